@@ -1,0 +1,107 @@
+// Ring appends, fill tests, start-code search and the user-data copy.
+#include "video/engine/bitstream_ring.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "video/engine/pts_map.h"
+
+namespace mpeg2 {
+
+BitstreamRing bitstreamRing;
+
+namespace {
+
+// The part of an append that runs past the ring end lands in the overrun
+// area, so one piece may be at most that long.
+uint32_t appendPiece(const uint8_t* data, uint32_t length) {
+    BitstreamRing& r = bitstreamRing;
+    uint32_t w = uint32_t((uint64_t(r.readPosition) + r.bitsAvailable) / 8);
+    if (w >= kRingBytes) {
+        // The write point has wrapped. Near the ring start, extend the mirror
+        // in the overrun area so a reader still running past the end sees it.
+        if (w - kRingBytes <= 1024) std::memcpy(r.ring + w, data, std::min<uint32_t>(length, 2048));
+        w -= kRingBytes;
+    }
+    std::memcpy(r.ring + w, data, length);
+    if (w + length > kRingBytes) std::memcpy(r.ring, r.overrunArea(), w + length - kRingBytes);
+    r.bitsAvailable += 8 * length;
+    return w;
+}
+
+}  // namespace
+
+void resetBitstream() {
+    bitstreamRing.readPosition = 0;
+    bitstreamRing.bitsAvailable = 0;
+    ptsMap.readIndex = 0;
+    ptsMap.writeIndex = 0;
+}
+
+uint32_t appendBitstream(const uint8_t* data, uint32_t length) {
+    // Appending to a ring that is already over-full (or whose count wrapped)
+    // would write outside it; that data is lost anyway.
+    if (bitstreamRing.bitsAvailable > kRingBits || bitstreamRing.readPosition >= kRingBits) resetBitstream();
+    uint32_t first = appendPiece(data, std::min(length, kOverrunBytes));
+    for (uint32_t done = std::min(length, kOverrunBytes); done < length;) {
+        uint32_t piece = std::min(length - done, kOverrunBytes);
+        appendPiece(data + done, piece);
+        done += piece;
+    }
+    return first;
+}
+
+uint32_t vbvThresholdBits() {
+    // At least the largest Main Level VBV buffer, so a lying small value cannot
+    // make a picture decode before it is wholly queued (0 would never stop);
+    // at most what leaves room for one more full append below the ring size.
+    constexpr int32_t kMinUnits = 112;
+    constexpr int32_t kMaxUnits = int32_t((kRingBits - 8 * kOverrunBytes) / 16384) - 1;  // 223
+    int32_t units = std::clamp(sequenceState.vbvBufferSize, kMinUnits, kMaxUnits);
+    return uint32_t(units) * 16384;
+}
+
+int hasDecodableData() {
+    if (bitstreamRing.bitsAvailable > kRingBits) {
+        resetBitstream();
+        return 0;
+    }
+    return bitstreamRing.bitsAvailable >= vbvThresholdBits() ? 1 : 0;
+}
+
+int isDrained() {
+    if (bitstreamRing.bitsAvailable > kRingBits) {
+        resetBitstream();
+        return 1;
+    }
+    // After the end of the stream only its closing sequence_end_code may stay.
+    uint32_t rest = decoderState.endOfStream ? 32 : 16384;
+    return bitstreamRing.bitsAvailable <= rest ? 1 : 0;
+}
+
+void nextStartCode() {
+    BitstreamRing& r = bitstreamRing;
+    uint32_t misalign = r.readPosition & 7;
+    if (misalign) skipBits(8 - misalign);
+    while (peekBits(24) != 0x000001) {
+        skipBits(8);
+        if (r.bitsAvailable >= kRingBits) {
+            DecoderErrorCode = kErrorRingUnderrun;
+            resetBitstream();
+            return;
+        }
+        if (r.readPosition >= kRingBits) r.readPosition -= kRingBits;
+    }
+}
+
+int copyUserData(uint8_t* destination, uint32_t capacity) {
+    uint32_t count = 0;
+    do {
+        uint32_t byte = readBits(8);
+        if (count < capacity) destination[count++] = uint8_t(byte);
+        if (!ringCheckpoint()) return int(count);
+    } while (peekBits(24) != 0x000001);
+    return int(count);
+}
+
+}  // namespace mpeg2

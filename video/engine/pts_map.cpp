@@ -1,0 +1,33 @@
+// The presentation-time map's push and look-up.
+#include "video/engine/pts_map.h"
+
+#include <algorithm>
+
+#include "video/engine/bitstream_ring.h"
+
+namespace mpeg2 {
+
+PtsMap ptsMap;
+
+void pushPts(uint32_t bytePosition, const ReferenceTime* time) {
+    ptsMap.entries[ptsMap.writeIndex] = {bytePosition, *time};
+    ptsMap.writeIndex = (ptsMap.writeIndex + 1) % kPtsSlots;
+    if (ptsMap.writeIndex == ptsMap.readIndex) ptsMap.readIndex = (ptsMap.readIndex + 1) % kPtsSlots;
+}
+
+int findPts(ReferenceTime* time) {
+    // Plain numbers, no regard to the wrap: an entry from before the wrap
+    // does not match a read position after it.
+    uint32_t target = std::max(bitstreamRing.readPosition / 8, kPtsWindowBytes);
+    for (uint32_t i = ptsMap.readIndex; i != ptsMap.writeIndex; i = (i + 1) % kPtsSlots) {
+        uint32_t position = ptsMap.entries[i].bytePosition;
+        if (position + kPtsWindowBytes >= target && position <= target + kPtsWindowBytes) {
+            *time = ptsMap.entries[i].time;
+            ptsMap.readIndex = (i + 1) % kPtsSlots;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace mpeg2
