@@ -45,6 +45,8 @@ enum DecoderError : int {
     kErrorInvalidCodedBlockPattern = 3,
     kErrorInvalidAddressIncrement = 4,
     kErrorInvalidMotionType = 5,
+    kErrorInvalidQuantiserScale = 6,  // quantiser_scale_code 0: the slice is damaged
+    kErrorInvalidFCode = 7,           // f_code 0 or 15 for vectors present: likewise
     kErrorUnexpectedStartCode = 10,  // also an invalid motion_code
     kErrorRingUnderrun = 150,        // ring and time map have been emptied
 };
