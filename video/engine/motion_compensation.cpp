@@ -1,9 +1,218 @@
-// Placeholder until motion compensation lands.
+// Motion compensation of one macroblock: picks the reference frame and field
+// of each prediction, derives the chroma vectors and runs the kernels.
 #include "video/engine/motion_compensation.h"
+
+#include <cstdint>
+
+#include "video/engine/engine_state.h"
+#include "video/engine/mc_kernels.h"
+#include "video/engine/prediction_buffer.h"
 
 namespace mpeg2 {
 
-void formPredictions(int, int) {}
-int selectMotionKernels() { return 1; }
+namespace {
+
+// One block prediction: luma and both chroma planes from one reference field
+// (or frame) with one vector.
+struct Prediction {
+  uint8_t* const* reference;  // Y, Cb, Cr of a frame store
+  int field;                  // 0 top, 1 bottom; 0 for frame prediction
+  int vx;                     // half samples of the lines being predicted
+  int vy;
+  int line;                // first predicted line, in those lines
+  int lineStep;            // 1 frame lines, 2 field lines
+  int lumaRows;            // 16 or 8
+  int lumaDestinationRow;  // first row of the prediction buffer written
+  int chromaDestinationRow;
+  int destinationPitch;  // 8, or 16 for every other row
+  bool average;
+};
+
+int64_t clampTo(int64_t value, int64_t low, int64_t high) {
+  return value < low ? low : (value > high ? high : value);
+}
+
+// Places the source block of one plane. A hostile vector must never make a
+// kernel read outside the plane, so the whole rectangle the kernel reads
+// (with its extra half-sample row and column) is moved inside the plane
+// field; a plane too small for it is left out. Returns false when left out.
+bool placeSource(const uint8_t* plane, int64_t planeWidth, int64_t planeHeight, const Prediction& p,
+                 int64_t firstLine, int64_t firstColumn, int rows, int columns, bool vertical,
+                 bool horizontal) {
+  const int64_t linesInField = planeHeight / p.lineStep;
+  const int64_t rowsRead = rows + (vertical ? 1 : 0);
+  const int64_t columnsRead = columns + (horizontal ? 1 : 0);
+  if (rowsRead > linesInField || columnsRead > planeWidth) return false;
+  const int64_t line = clampTo(firstLine, 0, linesInField - rowsRead);
+  const int64_t column = clampTo(firstColumn, 0, planeWidth - columnsRead);
+  mcKernelArgs.source = plane + p.field * planeWidth + line * p.lineStep * planeWidth + column;
+  mcKernelArgs.sourcePitch = static_cast<int32_t>(p.lineStep * planeWidth);
+  mcKernelArgs.rowCount = rows;
+  mcKernelArgs.destinationPitch = p.destinationPitch;
+  return true;
+}
+
+void predict(const Prediction& p, int x) {
+  const int64_t width = frameGeometry.codedWidth;
+  const int64_t height = frameGeometry.codedHeight;
+  const int average = p.average ? 4 : 0;
+
+  // Luma.
+  const bool lumaV = (p.vy & 1) != 0;
+  const bool lumaH = (p.vx & 1) != 0;
+  if (placeSource(p.reference[0], width, height, p, int64_t{p.line} + (p.vy >> 1),
+                  int64_t{x} + (p.vx >> 1), p.lumaRows, 16, lumaV, lumaH)) {
+    mcKernelArgs.destination = predictionBuffer.lumaLeft[p.lumaDestinationRow];
+    mcKernels16[average + (lumaV ? 1 : 0) + (lumaH ? 2 : 0)]();
+  }
+
+  // Chroma: the luma vector halved with truncation toward zero, as the
+  // standard derives it; a floor here would pull every odd negative vector a
+  // half sample too far and the error would drift through predicted pictures.
+  const int cx = p.vx / 2;
+  const int cy = p.vy / 2;
+  const bool chromaV = (cy & 1) != 0;
+  const bool chromaH = (cx & 1) != 0;
+  const McKernel kernel = mcKernels8[average + (chromaV ? 1 : 0) + (chromaH ? 2 : 0)];
+  const int64_t firstLine = int64_t{p.line / 2} + (cy >> 1);
+  const int64_t firstColumn = int64_t{x / 2} + (cx >> 1);
+  uint8_t* const destinations[2] = {predictionBuffer.cb[p.chromaDestinationRow],
+                                    predictionBuffer.cr[p.chromaDestinationRow]};
+  for (int plane = 1; plane <= 2; ++plane) {
+    if (placeSource(p.reference[plane], width / 2, height / 2, p, firstLine, firstColumn,
+                    p.lumaRows / 2, 8, chromaV, chromaH)) {
+      mcKernelArgs.destination = destinations[plane - 1];
+      kernel();
+    }
+  }
+}
+
+Prediction framePrediction(uint8_t* const* reference, int s, int y, bool average) {
+  const auto& mv = macroblockState.pmv[0][s];
+  return {reference, 0, mv[0], mv[1], y, 1, 16, 0, 0, 8, average};
+}
+
+// The top-field (r 0) or bottom-field (r 1) lines of a frame macroblock.
+Prediction fieldLinesPrediction(uint8_t* const* reference, int field, int vx, int vy, int r, int y,
+                                bool average) {
+  return {reference, field, vx, vy, y / 2, 2, 8, r, r, 16, average};
+}
+
+// Halves vector and rounds halves away from zero, for the dual-prime vectors.
+int scaledHalf(int v, int m) { return (v * m + (v > 0 ? 1 : 0)) >> 1; }
+
+// Returns false for a motion type that has no prediction.
+bool predictFramePicture(int s, int x, int y, bool average) {
+  const MacroblockState& mb = macroblockState;
+  uint8_t* const* reference = s == 0 ? frameStores.olderReference : frameStores.newerReference;
+  const bool forwardWithoutMotion = s == 0 && !(mb.macroblockType & kMbMotionForward);
+  int motion = mb.motionType;
+  if (forwardWithoutMotion) motion = 2;
+  if (s == 1 && motion != 2) motion = 1;  // backward: anything but frame is field
+  switch (motion) {
+    case 2:
+      predict(framePrediction(reference, s, y, average), x);
+      return true;
+    case 1:
+      for (int r = 0; r < 2; ++r) {
+        predict(fieldLinesPrediction(reference, mb.motionVerticalFieldSelect[r][s], mb.pmv[r][s][0],
+                                     mb.pmv[r][s][1] >> 1, r, y, average),
+                x);
+      }
+      return true;
+    case 3: {
+      const int vx = mb.pmv[0][0][0];
+      const int vy = mb.pmv[0][0][1] >> 1;
+      const bool topFirst = pictureState.topFieldFirst == 1;
+      const int mTop = topFirst ? 1 : 3;
+      const int mBottom = topFirst ? 3 : 1;
+      const int ax = scaledHalf(vx, mTop) + mb.dmvector[0];
+      const int ay = scaledHalf(vy, mTop) + mb.dmvector[1] - 1;
+      const int bx = scaledHalf(vx, mBottom) + mb.dmvector[0];
+      const int by = scaledHalf(vy, mBottom) + mb.dmvector[1] + 1;
+      predict(fieldLinesPrediction(reference, 0, vx, vy, 0, y, false), x);
+      predict(fieldLinesPrediction(reference, 1, ax, ay, 0, y, true), x);
+      predict(fieldLinesPrediction(reference, 1, vx, vy, 1, y, false), x);
+      predict(fieldLinesPrediction(reference, 0, bx, by, 1, y, true), x);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Forward reference of one field prediction: the second field of a P pair
+// reads the first field, held in the frame being decoded, when the vector
+// selects the other parity.
+uint8_t* const* fieldReference(int s, int selectedField) {
+  if (s == 1) return frameStores.newerReference;
+  const int parity = pictureState.pictureStructure == kBottomField ? 1 : 0;
+  if (pictureState.pictureCodingType == kPictureP && decoderState.secondFieldPending == 1 &&
+      selectedField != parity) {
+    return frameStores.newerReference;
+  }
+  return frameStores.olderReference;
+}
+
+bool predictFieldPicture(int s, int x, int y, bool average) {
+  const MacroblockState& mb = macroblockState;
+  int motion = mb.motionType;
+  if (s == 0 && !(mb.macroblockType & kMbMotionForward)) motion = 1;
+  switch (motion) {
+    case 1: {
+      const int field = mb.motionVerticalFieldSelect[0][s];
+      predict({fieldReference(s, field), field, mb.pmv[0][s][0], mb.pmv[0][s][1], y, 2, 16, 0, 0, 8,
+               average},
+              x);
+      return true;
+    }
+    case 2:
+      for (int r = 0; r < 2; ++r) {
+        const int field = mb.motionVerticalFieldSelect[r][s];
+        predict({fieldReference(s, field), field, mb.pmv[r][s][0], mb.pmv[r][s][1], y + 8 * r, 2, 8,
+                 8 * r, 4 * r, 8, average},
+                x);
+      }
+      return true;
+    case 3: {
+      if (s == 1) return false;
+      const bool bottom = pictureState.pictureStructure == kBottomField;
+      const int vx = mb.pmv[0][0][0];
+      const int vy = mb.pmv[0][0][1];
+      const int dx = scaledHalf(vx, 1) + mb.dmvector[0];
+      const int dy = scaledHalf(vy, 1) + mb.dmvector[1] + (bottom ? 1 : -1);
+      uint8_t* const* opposite = decoderState.secondFieldPending == 1 ? frameStores.newerReference
+                                                                     : frameStores.olderReference;
+      predict({frameStores.olderReference, bottom ? 1 : 0, vx, vy, y, 2, 16, 0, 0, 8, false}, x);
+      predict({opposite, bottom ? 0 : 1, dx, dy, y, 2, 16, 0, 0, 8, true}, x);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void formPredictions(int x, int y) {
+  const int type = macroblockState.macroblockType;
+  const bool framePicture = pictureState.pictureStructure == kFramePicture;
+  const bool forward = (type & kMbMotionForward) || pictureState.pictureCodingType == kPictureP;
+  const bool backward = (type & kMbMotionBackward) != 0;
+  bool formed = false;
+  if (forward) {
+    formed = framePicture ? predictFramePicture(0, x, y, false) : predictFieldPicture(0, x, y, false);
+    if (!formed) DecoderErrorCode = kErrorInvalidMotionType;
+  }
+  if (backward) {
+    const bool ok = framePicture ? predictFramePicture(1, x, y, formed) : predictFieldPicture(1, x, y, formed);
+    if (!ok) DecoderErrorCode = kErrorInvalidMotionType;
+  }
+}
+
+int selectMotionKernels() {
+  fillMotionKernelTables(decoderState.cpuLevel);
+  return 1;
+}
 
 }  // namespace mpeg2

@@ -4,7 +4,9 @@
 
 namespace mpeg2 {
 
-// Fills the prediction buffer for the non-intra macroblock at (x, y).
+// Fills the prediction buffer for the non-intra macroblock at (x, y): x the
+// macroblock column times 16, y its row times 16 in the picture being decoded
+// (field rows in a field picture). An invalid motion type sets the error code.
 void formPredictions(int x, int y);
 // Fills the motion-kernel tables for the current CPU level; returns 1.
 int selectMotionKernels();
