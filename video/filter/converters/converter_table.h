@@ -1,0 +1,13 @@
+// The converter table for a processor class.
+#pragma once
+
+#include "video/filter/converters/converter_state.h"
+
+namespace vfilter {
+
+// cpuLevel: 0 MMX, 1 3DNow!, 2 SSE or MMX extensions, 3 SSE2. Every entry of
+// every level gives the reference result; levels 2 and 3 use the
+// byte-average instruction for entries 4 to 7.
+const OutputConverterTable& outputConverterTable(int cpuLevel);
+
+}  // namespace vfilter

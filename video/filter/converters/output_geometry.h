@@ -1,0 +1,61 @@
+// Where and how the converted picture lands in the output buffer, from the
+// output type's few numbers. The caller reads those numbers from its media
+// type; nothing here knows the media-type structures.
+#pragma once
+
+#include <cstdint>
+
+#include "video/filter/converters/converter_state.h"
+
+namespace vfilter {
+
+// What the output type says, reduced to plain values.
+struct OutputTypeInfo {
+    int32_t formatIndex;  // OutputFormatIndex of the subtype, or -1 for any other subtype
+    bool isVideoInfo2;    // format block is a VIDEOINFOHEADER2
+    uint32_t bitCount;    // biBitCount
+    int32_t width;        // biWidth
+};
+
+struct OutputGeometry {
+    int32_t outputFormat = kOutputYuy2;
+    bool isVideoInfo2 = false;
+    uint32_t bytesPerPixel = 0;
+    uint32_t stride = 0;       // biWidth * bytesPerPixel, rounded up to 4
+    uint32_t chromaWidth = 0;  // picture width / 2 when the type was taken
+    bool flipActive = false;   // rows go bottom-up
+    int32_t startOffset = 0;   // first picture row in the buffer
+    int32_t rowStepBase = 0;   // added behind a row, before the stride adjust
+    ConverterRoutine converter = nullptr;
+};
+
+// Takes format, bytes per pixel and stride from the type. A subtype outside
+// the five keeps the previous format (and converter row) while the rest
+// comes from the new type.
+void takeOutputType(OutputGeometry& g, const OutputTypeInfo& type, int32_t pictureWidth);
+
+// Flip and row placement for a W x H picture. A VIDEOINFOHEADER output is
+// bottom-up unless flip is set; a VIDEOINFOHEADER2 output the reverse.
+void updateOutputGeometry(OutputGeometry& g, bool flip, int32_t pictureWidth, int32_t pictureHeight);
+
+// What choosing a converter reads besides the geometry.
+struct ConverterSettings {
+    int32_t pictureWidth;
+    int32_t pictureHeight;
+    bool flip;
+    int32_t deinterlaceMode;
+    bool blendAllowed;
+    int cpuLevel;
+};
+
+// The whole output-side update: the type if one is given (else the previous
+// values stay), then the geometry, then the converter of the format's row.
+void selectOutputFormat(OutputGeometry& g, const OutputTypeInfo* type, const ConverterSettings& settings,
+                        const PictureAdjustConstants& adjust, const OutputConverterTable& table);
+
+int32_t rowPitchInBytes(const OutputGeometry& g, int32_t strideAdjust);
+// 0 while no type with a usable bit count has been taken.
+uint32_t rowPitchInPixels(const OutputGeometry& g, int32_t strideAdjust);
+uint32_t outputBytesPerPixel(const OutputGeometry& g);
+
+}  // namespace vfilter
