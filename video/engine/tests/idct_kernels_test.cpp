@@ -1,0 +1,169 @@
+// Column inverse DCT: the MMX deliveries against the integer reference on
+// random blocks, the rounding and clamping rules, and the destination rows.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "video/engine/frame_stores.h"
+#include "video/engine/idct.h"
+#include "video/engine/prediction_buffer.h"
+
+namespace mpeg2 {
+namespace {
+
+using Block = std::array<int16_t, 64>;
+using Delivery = void (*)(uint8_t*, int);
+
+// A destination plane with bytes around the 8 x 8 target, all preset.
+struct Canvas {
+    static constexpr int kPitch = 40;
+    static constexpr int kRows = 12;
+    static constexpr int kLeft = 16;  // target column
+    static constexpr int kTop = 2;    // target row
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kPitch * kRows, 0xA5);
+    uint8_t* target() { return bytes.data() + kTop * kPitch + kLeft; }
+    uint8_t at(int j, int k) const { return bytes[(kTop + j) * kPitch + kLeft + k]; }
+    bool untouchedOutside() const {
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kPitch; ++c) {
+                const bool inside = r >= kTop && r < kTop + 8 && c >= kLeft && c < kLeft + 8;
+                if (!inside && bytes[r * kPitch + c] != 0xA5) return false;
+            }
+        return true;
+    }
+};
+
+alignas(8) uint8_t prediction[16 * 8];
+
+Canvas deliver(Delivery d, const Block& block) {
+    Canvas canvas;
+    std::memcpy(blockCoefficients[1], block.data(), sizeof(Block));
+    currentBlock = blockCoefficients[1];
+    currentPredictionBlock = {prediction, 8};
+    d(canvas.target(), Canvas::kPitch);
+    clearPackedState();
+    return canvas;
+}
+
+Block randomBlock(std::mt19937& rng, int style) {
+    Block b{};
+    for (auto& v : b) {
+        switch (style) {
+        case 0: v = int16_t(rng()); break;                        // anything, saturation everywhere
+        case 1: v = int16_t(int(rng() % 8192) - 4096); break;     // realistic residuals
+        case 2: v = rng() % 4 ? 0 : int16_t(int(rng() % 2048) - 1024); break;
+        default: v = int16_t(rng() % 2 ? 32767 : -32768); break;  // extremes
+        }
+    }
+    return b;
+}
+
+struct Pair {
+    const char* name;
+    Delivery kernel;
+    Delivery reference;
+};
+const Pair kPairs[] = {
+    {"put", idctPut, idctPutReference},
+    {"add frame", idctAddFrameDct, idctAddFrameDctReference},
+    {"add field", idctAddFieldDct, idctAddFieldDctReference},
+};
+
+TEST(IdctKernels, MatchTheReferenceOnRandomBlocks) {
+    std::mt19937 rng(77);
+    for (int n = 0; n < 20000; ++n) {
+        for (auto& p : prediction) p = uint8_t(rng());
+        const Block block = randomBlock(rng, n % 4);
+        for (const Pair& pair : kPairs) {
+            const Canvas expected = deliver(pair.reference, block);
+            const Canvas actual = deliver(pair.kernel, block);
+            ASSERT_EQ(expected.bytes, actual.bytes) << pair.name << " block " << n;
+            ASSERT_TRUE(actual.untouchedOutside()) << pair.name;
+        }
+    }
+}
+
+Block rowZero(int16_t value) {
+    Block b{};
+    for (int k = 0; k < 8; ++k) b[k] = value;
+    return b;
+}
+
+void expectAll(const Canvas& c, uint8_t value) {
+    for (int j = 0; j < 8; ++j)
+        for (int k = 0; k < 8; ++k) ASSERT_EQ(c.at(j, k), value) << j << "," << k;
+}
+
+TEST(IdctKernels, FlatBlocks) {
+    struct Case {
+        int16_t row0;
+        uint8_t sample;
+    } cases[] = {
+        {2048, 128},  // dc 1024
+        {0, 0},
+        {8, 1},       // halves round up
+        {7, 0},
+        {-8, 0},      // negative results clamp to 0
+        {4080, 255},
+        {8000, 255},  // past 255 clamps
+    };
+    for (const Case& c : cases) {
+        for (Delivery d : {idctPut, idctPutReference}) expectAll(deliver(d, rowZero(c.row0)), c.sample);
+    }
+}
+
+TEST(IdctKernels, AddingAResidual) {
+    for (int i = 0; i < 128; ++i) prediction[i] = uint8_t(i * 2);
+    for (Delivery d : {idctAddFrameDct, idctAddFrameDctReference, idctAddFieldDct, idctAddFieldDctReference}) {
+        const bool field = d == idctAddFieldDct || d == idctAddFieldDctReference;
+        const int pitch = field ? 16 : 8;
+        // An all-zero residual reproduces the prediction.
+        Canvas c = deliver(d, Block{});
+        for (int j = 0; j < 8; ++j)
+            for (int k = 0; k < 8; ++k) EXPECT_EQ(c.at(j, k), prediction[j * pitch + k]);
+        // +100 takes the large samples past 255, -200 the small ones below 0.
+        c = deliver(d, rowZero(1600));
+        for (int j = 0; j < 8; ++j)
+            for (int k = 0; k < 8; ++k) EXPECT_EQ(c.at(j, k), std::min(255, prediction[j * pitch + k] + 100));
+        c = deliver(d, rowZero(-3200));
+        for (int j = 0; j < 8; ++j)
+            for (int k = 0; k < 8; ++k) EXPECT_EQ(c.at(j, k), std::max(0, prediction[j * pitch + k] - 200));
+        EXPECT_TRUE(c.untouchedOutside());
+    }
+}
+
+TEST(IdctKernels, SumsSaturateWhileOperandShiftsWrap) {
+    // x0 = x4 = 32767: x0 + x4 saturates, so rows 0, 3, 4, 7 stay at the top
+    // (a wrapped sum would come out negative) and rows 1, 2, 5, 6 are 0.
+    Block saturating{};
+    for (int k = 0; k < 8; ++k) saturating[k] = saturating[32 + k] = 32767;
+    const uint8_t saturated[8] = {255, 0, 0, 255, 255, 0, 0, 255};
+    // x2 = 16384: (x2 - x6) << 2 wraps to 0 before the multiply, so tmp12 =
+    // -16384 and the rows alternate; without the wrap row 1 would be 255.
+    Block wrapping{};
+    for (int k = 0; k < 8; ++k) wrapping[16 + k] = 16384;
+    const uint8_t wrapped[8] = {255, 0, 255, 0, 0, 255, 0, 255};
+    for (Delivery d : {idctPut, idctPutReference}) {
+        const Canvas a = deliver(d, saturating);
+        const Canvas b = deliver(d, wrapping);
+        for (int j = 0; j < 8; ++j)
+            for (int k = 0; k < 8; ++k) {
+                EXPECT_EQ(a.at(j, k), saturated[j]) << j;
+                EXPECT_EQ(b.at(j, k), wrapped[j]) << j;
+            }
+    }
+}
+
+TEST(IdctKernels, FieldAddReadsEveryOtherPredictionRow) {
+    for (int i = 0; i < 128; ++i) prediction[i] = uint8_t(i / 8 * 10);  // row r holds 10 r
+    for (Delivery d : {idctAddFieldDct, idctAddFieldDctReference}) {
+        const Canvas c = deliver(d, Block{});
+        for (int j = 0; j < 8; ++j) EXPECT_EQ(c.at(j, 3), 20 * j);
+    }
+}
+
+}  // namespace
+}  // namespace mpeg2
