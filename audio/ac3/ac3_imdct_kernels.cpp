@@ -1,0 +1,48 @@
+// The transform kernels by processor level, and the level itself.
+#include <cpuid.h>
+
+#include "audio/ac3/ac3_imdct.h"
+
+namespace ac3 {
+
+namespace {
+
+constexpr ImdctKernels kMmxKernels = {{imdct512MmxClass0, imdct512MmxClass1, imdct512MmxClass2}};
+
+// Every level runs the MMX build: the later instruction sets add nothing
+// this transform needs.
+constexpr const ImdctKernels* kKernelsByLevel[4] = {&kMmxKernels, &kMmxKernels, &kMmxKernels,
+                                                    &kMmxKernels};
+
+int forcedLevel = -1;
+
+int detectLevel() {
+    unsigned a, b, c, d;
+    uint32_t standardEdx = 0, extendedEdx = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d)) standardEdx = d;
+    if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000001u) {
+        __cpuid(0x80000001u, a, b, c, d);
+        extendedEdx = d;
+    }
+    int level = 0;
+    if (standardEdx & (1u << 25)) level = 2;         // SSE
+    if (standardEdx & (1u << 26)) level = 3;         // SSE2
+    if (extendedEdx & (1u << 31)) level = 1;         // 3DNow!
+    if (extendedEdx & (1u << 22)) level = 2;         // AMD MMX extensions
+    return level;
+}
+
+}  // namespace
+
+const ImdctKernels* activeImdctKernels = &kMmxKernels;
+
+const ImdctKernels& imdctKernelsForLevel(int cpuLevel) {
+    if (cpuLevel < 0 || cpuLevel > 3) cpuLevel = 0;
+    return *kKernelsByLevel[cpuLevel];
+}
+
+int synthesisCpuLevel() { return forcedLevel >= 0 ? forcedLevel : detectLevel(); }
+
+void forceSynthesisCpuLevelForTesting(int level) { forcedLevel = level; }
+
+}  // namespace ac3
