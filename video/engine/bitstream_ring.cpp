@@ -98,8 +98,9 @@ int copyUserData(uint8_t* destination, uint32_t capacity) {
     uint32_t count = 0;
     do {
         uint32_t byte = readBits(8);
-        if (count < capacity) destination[count++] = uint8_t(byte);
+        // A byte read past the queued data is not part of the block.
         if (!ringCheckpoint()) return int(count);
+        if (count < capacity) destination[count++] = uint8_t(byte);
     } while (peekBits(24) != 0x000001);
     return int(count);
 }
