@@ -1,0 +1,60 @@
+#include "audio/ac3/ac3_coupling.h"
+
+#include <cmath>
+
+#include "audio/ac3/ac3_dither.h"
+#include "audio/ac3/ac3_mantissas.h"
+
+namespace ac3 {
+namespace {
+
+// 2^-15 ... 2^-39.
+struct PowersOfTwo {
+    double v[25];
+    PowersOfTwo() {
+        for (int i = 0; i < 25; ++i)
+            v[i] = std::ldexp(1.0, -(15 + i));
+    }
+};
+const PowersOfTwo kNegativePowers;
+
+int16_t saturate16(int64_t v) {
+    return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
+}  // namespace
+
+double couplingCoordinate(const Ac3Bsi* bsi, const Ac3AudioBlock* blk, int ch, int b) {
+    const int e = blk->cplcoexp[ch][b];
+    const int m = blk->cplcomant[ch][b];
+    const int mantissa = e == 15 ? m * 2048 : (m + 16) * 1024;
+    double cplco = mantissa * kNegativePowers.v[3 * blk->mstrcplco[ch] + e] * 8.0;
+    if (bsi->acmod == 2 && blk->phsflginu && ch == 1 && blk->phsflg[b])
+        cplco = -cplco;
+    return cplco;
+}
+
+void decoupleChannel(int16_t* row, const Ac3Bsi* bsi, Ac3AudioBlock* blk, int ch) {
+    const int16_t* bap = blk->bap[kCouplingRow];
+    const int16_t* exponent = blk->exponent[kCouplingRow];
+    const bool dither = blk->dithflag[ch] != 0;
+    int16_t& cls = blk->headroomClass[ch];
+    int band = -1;
+    double cplco = 0.0;
+    int bin = blk->cplstrtmant;
+    for (int s = 0; s < blk->ncplsubnd && bin < blk->cplendmant; ++s) {
+        if (s == 0 || blk->cplbndstrc[s] == 0) {
+            ++band;
+            cplco = couplingCoordinate(bsi, blk, ch, band);
+        }
+        for (int k = 0; k < 12 && bin < blk->cplendmant; ++k, ++bin) {
+            const int v = (dither && bap[bin] == 0) ? ditherValue() : blk->cplmant[bin];
+            const int64_t x = static_cast<int64_t>(v * cplco);
+            const int64_t c = x >> exponent[bin];
+            updateHeadroomClass(cls, static_cast<int>(c > 65536 ? 65536 : c < -65536 ? -65536 : c));
+            row[bin] = saturate16(c);
+        }
+    }
+}
+
+}  // namespace ac3

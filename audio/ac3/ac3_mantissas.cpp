@@ -1,0 +1,151 @@
+#include "audio/ac3/ac3_mantissas.h"
+
+#include "audio/ac3/ac3_bit_reader.h"
+#include "audio/ac3/ac3_coupling.h"
+#include "audio/ac3/ac3_dither.h"
+
+namespace ac3 {
+
+MantissaGroupTables mantissaGroupTables;
+MantissaGroupState mantissaGroups[3];
+
+namespace {
+
+// Symmetric quantiser levels k/L in Q15, truncated toward zero.
+constexpr int16_t kLevels3[3] = {-21845, 0, 21845};
+constexpr int16_t kLevels5[5] = {-26214, -13107, 0, 13107, 26214};
+constexpr int16_t kLevels7[7] = {-28086, -18724, -9362, 0, 9362, 18724, 28086};
+constexpr int16_t kLevels11[11] = {-29789, -23831, -17873, -11915, -5957, 0,
+                                   5957,   11915,  17873,  23831,  29789};
+constexpr int16_t kLevels15[15] = {-30583, -26214, -21845, -17476, -13107, -8738, -4369, 0,
+                                   4369,   8738,   13107,  17476,  21845,  26214, 30583};
+
+// Bits of the asymmetric mantissas, bap 6 ... 15.
+constexpr int kAsymmetricBits[16] = {0, 0, 0, 0, 0, 0, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16};
+
+struct GroupKind {
+    int codeBits;
+    int maxCode;
+    int perCode;
+    const int16_t* levels;
+};
+constexpr GroupKind kGroupKinds[3] = {
+    {5, 26, 3, kLevels3},
+    {7, 124, 3, kLevels5},
+    {7, 120, 2, kLevels11},
+};
+
+int groupedMantissa(int kind) {
+    const GroupKind& k = kGroupKinds[kind];
+    MantissaGroupState& g = mantissaGroups[kind];
+    if (g.index >= k.perCode) {
+        const int code = getBits(k.codeBits);
+        if (code > k.maxCode) {
+            frameError = 1;
+            return 0;
+        }
+        g.entry = kind == 0 ? mantissaGroupTables.bap1[code]
+                : kind == 1 ? mantissaGroupTables.bap2[code]
+                            : mantissaGroupTables.bap4[code];
+        g.index = 0;
+    }
+    return k.levels[g.entry[g.index++]];
+}
+
+}  // namespace
+
+void buildMantissaGroupTables() {
+    MantissaGroupTables& t = mantissaGroupTables;
+    for (int v = 0; v < 27; ++v) {
+        t.bap1[v][0] = static_cast<uint8_t>(v / 9);
+        t.bap1[v][1] = static_cast<uint8_t>((v % 9) / 3);
+        t.bap1[v][2] = static_cast<uint8_t>(v % 3);
+    }
+    for (int v = 0; v < 125; ++v) {
+        t.bap2[v][0] = static_cast<uint8_t>(v / 25);
+        t.bap2[v][1] = static_cast<uint8_t>((v % 25) / 5);
+        t.bap2[v][2] = static_cast<uint8_t>(v % 5);
+    }
+    for (int v = 0; v < 121; ++v) {
+        t.bap4[v][0] = static_cast<uint8_t>(v / 11);
+        t.bap4[v][1] = static_cast<uint8_t>(v % 11);
+    }
+}
+
+void resetMantissaGroups() {
+    for (MantissaGroupState& g : mantissaGroups) {
+        g.entry = nullptr;
+        g.index = 3;
+    }
+}
+
+int getMantissa(int bap, int dithflag) {
+    switch (bap) {
+    case 0:
+        return dithflag ? ditherValue() : 0;
+    case 1:
+        return groupedMantissa(0);
+    case 2:
+        return groupedMantissa(1);
+    case 4:
+        return groupedMantissa(2);
+    case 3: {
+        const int code = getBits(3);
+        if (code == 7) {
+            frameError = 1;
+            return 0;
+        }
+        return kLevels7[code];
+    }
+    case 5: {
+        const int code = getBits(4);
+        if (code == 15) {
+            frameError = 1;
+            return 0;
+        }
+        return kLevels15[code];
+    }
+    default: {
+        const int n = kAsymmetricBits[bap & 15];
+        return static_cast<int16_t>(static_cast<uint16_t>(getBits(n) << (16 - n)));
+    }
+    }
+}
+
+void unpackMantissas(const Ac3Bsi* bsi, Ac3AudioBlock* blk, int16_t rows[6][256]) {
+    for (int16_t& c : blk->headroomClass)
+        c = 0;
+    resetMantissaGroups();
+
+    bool couplingRead = false;
+    for (int ch = 0; ch < bsi->nfchans; ++ch) {
+        const int16_t* bap = blk->bap[ch];
+        const int16_t* exponent = blk->exponent[ch];
+        const int dith = blk->dithflag[ch];
+        int16_t& cls = blk->headroomClass[ch];
+        for (int bin = 0; bin < blk->endmant[ch]; ++bin) {
+            const int c = getMantissa(bap[bin], dith) >> exponent[bin];
+            updateHeadroomClass(cls, c);
+            rows[ch][bin] = static_cast<int16_t>(c);
+        }
+        if (blk->cplinu && blk->chincpl[ch] && !couplingRead) {
+            for (int bin = blk->cplstrtmant; bin < blk->cplendmant; ++bin)
+                blk->cplmant[bin] = static_cast<int16_t>(getMantissa(blk->bap[kCouplingRow][bin], 0));
+            couplingRead = true;
+        }
+    }
+    if (blk->cplinu) {
+        for (int ch = 0; ch < bsi->nfchans; ++ch)
+            if (blk->chincpl[ch])
+                decoupleChannel(rows[ch], bsi, blk, ch);
+    }
+    if (bsi->lfeon) {
+        for (int bin = 0; bin < 7; ++bin) {
+            const int c = getMantissa(blk->lfeBap[bin], 0) >> blk->lfeExponent[bin];
+            updateHeadroomClass(blk->headroomClass[5], c);
+            rows[kLfeRow][bin] = static_cast<int16_t>(c);
+        }
+    }
+}
+
+}  // namespace ac3
