@@ -12,6 +12,8 @@
 
 namespace mpeg2 {
 
+SliceLayerCounters sliceLayerCounters = {};
+
 namespace {
 
 constexpr uint32_t kMacroblockStuffing = 15;  // 0000 0001 111
@@ -34,6 +36,8 @@ void resetAllPredictors() {
 
 // A damaged slice: the rest of it keeps what the store held.
 int abandonSlice() {
+    ++sliceLayerCounters.slicesAbandoned;
+    sliceLayerCounters.lastAbandonError = DecoderErrorCode;
     DecoderErrorCode = kErrorNone;
     return 0;
 }
@@ -176,6 +180,7 @@ int decodeSlice(int count) {
         return -1;
     }
     skipBits(32);
+    ++sliceLayerCounters.slicesStarted;
     const int verticalPosition = int(startCode & 0xFF);
 
     const int extension = parseSliceHeader();
@@ -199,6 +204,7 @@ int decodeSlice(int count) {
     for (;;) {
         if (run == 0) {
             if (peekBits(23) == 0) {
+                ++sliceLayerCounters.slicesEnded;
                 DecoderErrorCode = kErrorNone;
                 return 0;
             }
@@ -236,7 +242,10 @@ int decodeSlice(int count) {
             x = 0;
             y += 16;
         }
-        if (address >= count) return -1;
+        if (address >= count) {
+            ++sliceLayerCounters.picturesCompleted;
+            return -1;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "video/engine/frame_stores.h"
 #include "video/engine/message_box.h"
 #include "video/engine/pts_map.h"
+#include "video/engine/slice_decoding.h"
 
 namespace mpeg2 {
 
@@ -26,6 +27,7 @@ void resetEngineForTesting() {
     macroblockState = {};
     frameGeometry = {};
     decoderState = {};
+    sliceLayerCounters = {};
     forcedCpuLevel = -1;
     recordMessageBoxesForTesting(true);
 }

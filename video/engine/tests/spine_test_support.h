@@ -56,6 +56,49 @@ private:
     size_t bitCount_ = 0;
 };
 
+// Header writers for hand-made streams (fields not given are typical values).
+struct SequenceFields {
+    uint32_t width = 352, height = 288, aspect = 1, frameRate = 3, vbv = 112;
+    const uint8_t* intraMatrix = nullptr;     // zigzag order; null: default
+    const uint8_t* nonIntraMatrix = nullptr;  // zigzag order; null: default
+};
+inline void writeSequenceHeader(BitWriter& w, const SequenceFields& f) {
+    w.startCode(0x1B3).bits(f.width & 0xFFF, 12).bits(f.height & 0xFFF, 12).bits(f.aspect, 4).bits(f.frameRate, 4);
+    w.bits(0x3FFFF, 18).bits(1, 1).bits(f.vbv & 0x3FF, 10).bits(0, 1);
+    for (const uint8_t* m : {f.intraMatrix, f.nonIntraMatrix}) {
+        w.bits(m ? 1 : 0, 1);
+        if (m)
+            for (int i = 0; i < 64; ++i) w.bits(m[i], 8);
+    }
+}
+struct SequenceExtensionFields {
+    uint32_t progressive = 1, chroma = 1, widthExtension = 0, heightExtension = 0, vbvExtension = 0;
+};
+inline void writeSequenceExtension(BitWriter& w, const SequenceExtensionFields& f) {
+    w.startCode(0x1B5).bits(1, 4).bits(0x48, 8).bits(f.progressive, 1).bits(f.chroma, 2);
+    w.bits(f.widthExtension, 2).bits(f.heightExtension, 2).bits(0, 12).bits(1, 1).bits(f.vbvExtension, 8);
+    w.bits(0, 1).bits(0, 2).bits(0, 5);
+}
+inline void writePictureHeader(BitWriter& w, uint32_t type) {
+    w.startCode(0x100).bits(0, 10).bits(type, 3).bits(0xFFFF, 16);
+    if (type == 2 || type == 3) w.bits(0x7, 4);
+    if (type == 3) w.bits(0x7, 4);
+    w.bits(0, 1);
+}
+struct PictureCodingFields {
+    uint32_t fCode[2][2] = {{1, 1}, {1, 1}};
+    uint32_t dcPrecision = 0, structure = 3, topFieldFirst = 1, framePredFrameDct = 1, concealment = 0;
+    uint32_t qScaleType = 0, intraVlc = 0, alternateScan = 0, repeatFirstField = 0, composite = 0;
+};
+inline void writePictureCodingExtension(BitWriter& w, const PictureCodingFields& f) {
+    w.startCode(0x1B5).bits(8, 4);
+    w.bits(f.fCode[0][0], 4).bits(f.fCode[0][1], 4).bits(f.fCode[1][0], 4).bits(f.fCode[1][1], 4);
+    w.bits(f.dcPrecision, 2).bits(f.structure, 2).bits(f.topFieldFirst, 1).bits(f.framePredFrameDct, 1);
+    w.bits(f.concealment, 1).bits(f.qScaleType, 1).bits(f.intraVlc, 1).bits(f.alternateScan, 1);
+    w.bits(f.repeatFirstField, 1).bits(1, 1).bits(1, 1).bits(f.composite, 1);
+    if (f.composite) w.bits(0xFFFFF, 20);
+}
+
 inline uint32_t append(const std::vector<uint8_t>& data) {
     return mpeg2::appendBitstream(data.data(), uint32_t(data.size()));
 }
