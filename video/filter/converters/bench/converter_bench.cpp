@@ -2,6 +2,7 @@
 // 720 x 576 frames, to YUY2 and RGB32, and how far the two RGB results lie
 // apart (the colour matrices differ slightly).
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
@@ -104,12 +105,22 @@ int main(int argc, char** argv) {
 
     std::printf("%d x %d, %d frames per measurement\n", kWidth, kHeight, frames);
     for (const Target& t : targets) {
-        SwsContext* sws = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV420P, kWidth, kHeight, t.swsFormat,
-                                         SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!sws) {
+        // With every instruction set of this machine, and held to the two
+        // our converters use, for a like-for-like figure.
+        auto makeContext = [&](int forcedFlags) {
+            av_force_cpu_flags(forcedFlags);
+            SwsContext* c = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV420P, kWidth, kHeight, t.swsFormat,
+                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
+            av_force_cpu_flags(-1);
+            return c;
+        };
+        SwsContext* swsAll = makeContext(-1);
+        SwsContext* swsMmx = makeContext(AV_CPU_FLAG_MMX | AV_CPU_FLAG_MMXEXT);
+        if (!swsAll || !swsMmx) {
             std::fprintf(stderr, "sws_getContext failed\n");
             return 1;
         }
+        SwsContext* sws = swsAll;
         auto swscale = [&](int i) {
             const Frame& f = source[i % kFrameCount];
             const uint8_t* planes[3] = {f.y.data(), f.cb.data(), f.cr.data()};
@@ -119,7 +130,10 @@ int main(int argc, char** argv) {
             sws_scale(sws, planes, pitches, 0, kHeight, dst, dstPitch);
         };
         std::printf("\n%s\n", t.name);
-        std::printf("  %-40s %8.1f fps\n", "libswscale (bilinear flags, unscaled)", framesPerSecond(frames, swscale));
+        std::printf("  %-40s %8.1f fps\n", "libswscale, all CPU features", framesPerSecond(frames, swscale));
+        sws = swsMmx;
+        std::printf("  %-40s %8.1f fps\n", "libswscale, MMX and MMX-ext only", framesPerSecond(frames, swscale));
+        sws = swsAll;
         const OutputConverterTable& mmx = outputConverterTable(0);
         const OutputConverterTable& ext = outputConverterTable(2);
         const OutputConverterTable& ref = referenceConverterTable();
@@ -161,7 +175,8 @@ int main(int argc, char** argv) {
             std::printf("  against libswscale: PSNR %.2f dB, largest difference %d\n",
                         mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0, worst);
         }
-        sws_freeContext(sws);
+        sws_freeContext(swsAll);
+        sws_freeContext(swsMmx);
     }
     return 0;
 }
