@@ -187,35 +187,55 @@ inline void packRgb(__m64 r, __m64 g, __m64 b, uint8_t* out) {
     }
 }
 
+// Eight pixels from eight luma bytes and four chroma samples held as words.
+template <int Format, class Avg, bool Average, bool Bright, bool Contrast>
+inline void rgbStep(const uint8_t* y0, const uint8_t* y1, __m64 cbWords, __m64 crWords, uint8_t* out,
+                    const Adjust& adj) {
+    const __m64 lowByte = lanes(kConstants.lowByteMask);
+    const __m64 chromaOffset = lanes(kConstants.chromaOffset);
+    __m64 y = lumaBytes<Avg, Average, Bright, Contrast>(y0, y1, adj);
+    y = _mm_subs_pu8(y, lanes(kConstants.lumaOffset));
+    const __m64 ysEven = _mm_mulhi_pi16(_mm_slli_pi16(_mm_and_si64(y, lowByte), 3), lanes(kConstants.yGain));
+    const __m64 ysOdd = _mm_mulhi_pi16(_mm_slli_pi16(_mm_srli_pi16(y, 8), 3), lanes(kConstants.yGain));
+    const __m64 u = _mm_slli_pi16(_mm_sub_pi16(cbWords, chromaOffset), 3);
+    const __m64 v = _mm_slli_pi16(_mm_sub_pi16(crWords, chromaOffset), 3);
+    const __m64 rt = _mm_mulhi_pi16(v, lanes(kConstants.crToR));
+    const __m64 gt = _mm_add_pi16(_mm_mulhi_pi16(u, lanes(kConstants.cbToG)), _mm_mulhi_pi16(v, lanes(kConstants.crToG)));
+    const __m64 bt = _mm_mulhi_pi16(u, lanes(kConstants.cbToB));
+    const __m64 r = interleaveClamped(_mm_adds_pi16(ysEven, rt), _mm_adds_pi16(ysOdd, rt));
+    const __m64 g = interleaveClamped(_mm_adds_pi16(ysEven, gt), _mm_adds_pi16(ysOdd, gt));
+    const __m64 b = interleaveClamped(_mm_adds_pi16(ysEven, bt), _mm_adds_pi16(ysOdd, bt));
+    packRgb<Format>(r, g, b, out);
+}
+
+// Two 8-pixel steps share one 8-byte chroma load; a row whose width is an odd
+// multiple of 8 ends with a single step on a 4-byte load.
 template <int Format, class Avg, bool Average, bool Bright, bool Contrast>
 inline void rgbRow(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb0, const uint8_t* cb1,
-                   const uint8_t* cr0, const uint8_t* cr1, uint8_t* out, uint32_t steps,
+                   const uint8_t* cr0, const uint8_t* cr1, uint8_t* out, uint32_t chromaWidth,
                    const Adjust& adj) {
     constexpr uint32_t stepBytes = 8 * kFormatBytesPerPixel[Format];
     const __m64 zero = _mm_setzero_si64();
-    const __m64 lowByte = lanes(kConstants.lowByteMask);
-    const __m64 chromaOffset = lanes(kConstants.chromaOffset);
-    for (uint32_t s = 0; s < steps; ++s) {
-        __m64 y = lumaBytes<Avg, Average, Bright, Contrast>(y0, y1, adj);
+    for (uint32_t s = 0; s < chromaWidth / 8; ++s) {
+        __m64 cb = load8(cb0), cr = load8(cr0);
+        if constexpr (Average) {
+            cb = Avg::apply(cb, load8(cb1));
+            cr = Avg::apply(cr, load8(cr1));
+        }
+        rgbStep<Format, Avg, Average, Bright, Contrast>(y0, y1, _mm_unpacklo_pi8(cb, zero), _mm_unpacklo_pi8(cr, zero),
+                                                        out, adj);
+        rgbStep<Format, Avg, Average, Bright, Contrast>(y0 + 8, y1 + 8, _mm_unpackhi_pi8(cb, zero),
+                                                        _mm_unpackhi_pi8(cr, zero), out + stepBytes, adj);
+        y0 += 16, y1 += 16, cb0 += 8, cb1 += 8, cr0 += 8, cr1 += 8, out += 2 * stepBytes;
+    }
+    if (chromaWidth & 4) {
         __m64 cb = load4(cb0), cr = load4(cr0);
         if constexpr (Average) {
             cb = Avg::apply(cb, load4(cb1));
             cr = Avg::apply(cr, load4(cr1));
         }
-        y = _mm_subs_pu8(y, lanes(kConstants.lumaOffset));
-        const __m64 ysEven = _mm_mulhi_pi16(_mm_slli_pi16(_mm_and_si64(y, lowByte), 3), lanes(kConstants.yGain));
-        const __m64 ysOdd = _mm_mulhi_pi16(_mm_slli_pi16(_mm_srli_pi16(y, 8), 3), lanes(kConstants.yGain));
-        const __m64 u = _mm_slli_pi16(_mm_sub_pi16(_mm_unpacklo_pi8(cb, zero), chromaOffset), 3);
-        const __m64 v = _mm_slli_pi16(_mm_sub_pi16(_mm_unpacklo_pi8(cr, zero), chromaOffset), 3);
-        const __m64 rt = _mm_mulhi_pi16(v, lanes(kConstants.crToR));
-        const __m64 gt = _mm_add_pi16(_mm_mulhi_pi16(u, lanes(kConstants.cbToG)),
-                                      _mm_mulhi_pi16(v, lanes(kConstants.crToG)));
-        const __m64 bt = _mm_mulhi_pi16(u, lanes(kConstants.cbToB));
-        const __m64 r = interleaveClamped(_mm_adds_pi16(ysEven, rt), _mm_adds_pi16(ysOdd, rt));
-        const __m64 g = interleaveClamped(_mm_adds_pi16(ysEven, gt), _mm_adds_pi16(ysOdd, gt));
-        const __m64 b = interleaveClamped(_mm_adds_pi16(ysEven, bt), _mm_adds_pi16(ysOdd, bt));
-        packRgb<Format>(r, g, b, out);
-        y0 += 8, y1 += 8, cb0 += 4, cb1 += 4, cr0 += 4, cr1 += 4, out += stepBytes;
+        rgbStep<Format, Avg, Average, Bright, Contrast>(y0, y1, _mm_unpacklo_pi8(cb, zero), _mm_unpacklo_pi8(cr, zero),
+                                                        out, adj);
     }
 }
 
@@ -232,7 +252,7 @@ inline void convertRow(const ConverterFrameState& f, uint32_t lumaRow, uint32_t 
     if constexpr (Format == kOutputYuy2) {
         yuy2Row<Avg, Average, Bright, Contrast>(y0, y1, cb0, cb1, cr0, cr1, out, f.chromaWidth / 8, adj);
     } else {
-        rgbRow<Format, Avg, Average, Bright, Contrast>(y0, y1, cb0, cb1, cr0, cr1, out, f.chromaWidth / 4, adj);
+        rgbRow<Format, Avg, Average, Bright, Contrast>(y0, y1, cb0, cb1, cr0, cr1, out, f.chromaWidth, adj);
     }
 }
 

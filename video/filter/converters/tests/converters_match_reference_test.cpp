@@ -19,9 +19,9 @@ struct Size {
     uint32_t width, height, lumaPitch;
 };
 
-// The smallest pictures each limit allows, odd chroma row counts, a source
-// pitch wider than the picture, and a full-width row.
-const Size kSizes[] = {{16, 2, 0}, {16, 4, 0}, {48, 6, 0}, {96, 10, 112}, {720, 8, 0}};
+// The smallest pictures each limit allows, widths that end on a half step,
+// odd chroma row counts, source pitches wider than the picture, a full row.
+const Size kSizes[] = {{8, 2, 0}, {16, 4, 0}, {24, 4, 0}, {40, 6, 48}, {48, 6, 0}, {96, 10, 112}, {720, 8, 0}};
 
 struct Adjust {
     int contrast, brightness;
