@@ -1,0 +1,132 @@
+// A capturing sink for filter tests: one input pin that records every sample
+// (bytes, times, flags, attached media type) and every end of stream, flush
+// and new segment, in order. It can accept one media type only, refuse
+// samples, keep their buffers, or block the streaming thread in Receive.
+// It stands in for a renderer: it completes the graph at end of stream and
+// passes seeking upstream.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "dshow/base_filter.h"
+#include "dshow/base_input_pin.h"
+#include "dshow/seeking_pass_through.h"
+
+struct CapturedSample {
+  std::vector<uint8_t> bytes;
+  bool hasStart = false;
+  bool hasStop = false;
+  REFERENCE_TIME start = 0;
+  REFERENCE_TIME stop = 0;
+  bool syncPoint = false;
+  bool discontinuity = false;
+  bool preroll = false;
+  std::optional<CMediaType> mediaType;  // attached to the sample
+};
+
+struct CaptureEvent {
+  enum class Kind { Sample, EndOfStream, BeginFlush, EndFlush, NewSegment, Reconnect };
+  Kind kind;
+  size_t sample = 0;  // index into samples() for Kind::Sample
+  REFERENCE_TIME start = 0;
+  REFERENCE_TIME stop = 0;
+  double rate = 0;
+};
+
+class CaptureSink;
+
+class CaptureInputPin : public CBaseInputPin {
+public:
+  CaptureInputPin(CaptureSink* filter, HRESULT* phr);
+
+  HRESULT CheckMediaType(const CMediaType* type) override;
+  // A pin already connected to the same peer takes a new type here.
+  STDMETHODIMP ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override;
+  STDMETHODIMP Receive(IMediaSample* sample) override;
+  STDMETHODIMP EndOfStream() override;
+  STDMETHODIMP BeginFlush() override;
+  STDMETHODIMP EndFlush() override;
+  STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+  HRESULT Inactive() override;
+
+private:
+  CaptureSink* sink_;
+};
+
+class CaptureSink : public CBaseFilter, public IAMFilterMiscFlags {
+public:
+  // Comes with one reference.
+  static CaptureSink* create();
+
+  DECLARE_IUNKNOWN
+  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+  STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
+
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int index) override;
+  STDMETHODIMP Run(REFERENCE_TIME start) override;
+  STDMETHODIMP Stop() override;
+
+  // Only this major type (and subtype, unless GUID_NULL) is accepted.
+  void acceptOnly(const GUID& majorType, const GUID& subtype = GUID_NULL);
+  // From now on Receive returns this result without recording (S_OK again to
+  // stop refusing).
+  void refuseWith(HRESULT result);
+  // Keep a reference to every received sample until released, so that the
+  // upstream allocator runs out of buffers.
+  void holdBuffers(bool hold);
+  void releaseHeldBuffers();
+  // Block the streaming thread in Receive until unblocked, flushed or stopped.
+  void blockReceive(bool block);
+
+  std::vector<CapturedSample> samples();
+  std::vector<CaptureEvent> events();
+  size_t sampleCount();
+  size_t refusedCount();
+  size_t endOfStreamCount();
+  size_t heldBufferCount();
+  bool waitForSamples(size_t count, DWORD timeoutMs);
+  bool waitForEndOfStream(DWORD timeoutMs);
+  bool waitForBlockedReceive(DWORD timeoutMs);
+  void clear();
+
+  CaptureInputPin* pin() { return pin_; }
+
+  // Called by the pin.
+  bool typeAccepted(const CMediaType& type);
+  HRESULT record(IMediaSample* sample);
+  void recordEvent(CaptureEvent event);
+  void endOfStream();
+  void wakeBlocked();
+  void releaseAll();
+
+private:
+  CaptureSink(HRESULT* phr);
+  ~CaptureSink() override;
+
+  CCritSec lock_;
+  CaptureInputPin* pin_ = nullptr;
+  CPosPassThru* seeking_ = nullptr;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  GUID acceptMajor_ = GUID_NULL;
+  GUID acceptSub_ = GUID_NULL;
+  HRESULT refuse_ = S_OK;
+  bool hold_ = false;
+  bool block_ = false;
+  bool blocked_ = false;
+  bool eosPending_ = false;  // end of stream seen while paused
+  std::vector<IMediaSample*> held_;
+  std::vector<CapturedSample> samples_;
+  std::vector<CaptureEvent> events_;
+  size_t refused_ = 0;
+  size_t eos_ = 0;
+};
