@@ -1,0 +1,20 @@
+# Shared by tools/wine-env and tools/wine-run: the environment of one build
+# tree's private prefix. Sourced with $build set.
+state="$build/wine"
+arch=win32
+if [ -f "$state/arch" ]; then
+  arch=$(cat "$state/arch")
+elif grep -q '^CMAKE_SYSTEM_PROCESSOR:.*=x86_64' "$build/CMakeCache.txt" 2>/dev/null; then
+  arch=win64
+fi
+if [ "$arch" = win64 ]; then loader=/usr/lib/wine/wine64 server=/usr/lib/wine/wineserver64
+else loader=wine server=/usr/lib/wine/wineserver32; fi
+export WINEPREFIX="$state/prefix" WINEARCH=$arch WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko installers in a test prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml=" HOME="$state/home"
+
+# Whether this kernel runs 32-bit x86 code at all (some virtual machines
+# refuse i386 executables outright, and 32-bit Wine with them).
+can_run_32bit() {
+  timeout 10 /usr/lib/wine/wineserver32 --version >/dev/null 2>&1
+}
