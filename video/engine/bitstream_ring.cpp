@@ -40,8 +40,10 @@ void resetBitstream() {
 
 uint32_t appendBitstream(const uint8_t* data, uint32_t length) {
     // Appending to a ring that is already over-full (or whose count wrapped)
-    // would write outside it; that data is lost anyway.
-    if (bitstreamRing.bitsAvailable > kRingBits || bitstreamRing.readPosition >= kRingBits) resetBitstream();
+    // would write outside it; that data is lost anyway. A read position left
+    // just past the end is wrapped as a checkpoint would.
+    if (bitstreamRing.bitsAvailable > kRingBits) resetBitstream();
+    if (bitstreamRing.readPosition >= kRingBits) bitstreamRing.readPosition %= kRingBits;
     uint32_t first = appendPiece(data, std::min(length, kOverrunBytes));
     for (uint32_t done = std::min(length, kOverrunBytes); done < length;) {
         uint32_t piece = std::min(length - done, kOverrunBytes);

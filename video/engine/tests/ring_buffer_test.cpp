@@ -61,6 +61,14 @@ TEST_F(RingTest, AppendPastTheEndExtendsTheMirrorOnlyNearTheStart) {
     }
 }
 
+TEST_F(RingTest, AppendToAnOverfullRingStartsAfresh) {
+    placeReader(1000, 0);
+    bitstreamRing.bitsAvailable = kRingBits + 8;
+    EXPECT_EQ(append({1, 2, 3}), 0u);
+    EXPECT_EQ(bitstreamRing.bitsAvailable, 24u);
+    EXPECT_EQ(peekBits(8), 1u);
+}
+
 TEST_F(RingTest, LongAppendIsSplitInsteadOfOverrunningTheOverrunArea) {
     // Starting near the ring end, a payload longer than the overrun area
     // would have written far beyond it.

@@ -293,6 +293,22 @@ TEST_F(SliceLayerTest, OtherStartCodeEndsThePictureUnread) {
     EXPECT_EQ(peekBits(32), 0x1B3u);
 }
 
+// A picture whose last slices are missing ends on the next picture's start
+// code without consuming it, so that picture is decoded, not skipped.
+TEST_F(SliceLayerTest, MissingSlicesDoNotCostTheNextPicture) {
+    startPicture(kPictureP);
+    BitWriter w = slice(1);
+    w.code("1").code(kPNotCoded).code(kZeroVector);
+    spine_test::writePictureHeader(w, 3);
+    spine_test::writePictureCodingExtension(w, {});
+    finish(w);
+    FramePlanes display;
+    decodePicture(&display);
+    EXPECT_EQ(sliceLayerCounters.slicesEnded, 1u);
+    EXPECT_EQ(decodeNextPictureHeaders(), 1);
+    EXPECT_EQ(pictureCodingType(), kPictureB);
+}
+
 TEST_F(SliceLayerTest, DamagedSlicesAreAbandonedOthersEndThePicture) {
     struct Case {
         const char* name;
