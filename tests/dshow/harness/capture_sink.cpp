@@ -58,6 +58,11 @@ STDMETHODIMP CaptureInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME st
   return S_OK;
 }
 
+HRESULT CaptureInputPin::Active() {
+  sink_->setActive(true);
+  return CBaseInputPin::Active();
+}
+
 HRESULT CaptureInputPin::Inactive() {
   sink_->releaseAll();
   return CBaseInputPin::Inactive();
@@ -179,9 +184,15 @@ void CaptureSink::wakeBlocked() {
   changed_.notify_all();
 }
 
+void CaptureSink::setActive(bool active) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  active_ = active;
+}
+
 void CaptureSink::releaseAll() {
   {
     std::lock_guard<std::mutex> guard(mutex_);
+    active_ = false;
     block_ = false;
     changed_.notify_all();
   }
@@ -191,6 +202,7 @@ void CaptureSink::releaseAll() {
 HRESULT CaptureSink::record(IMediaSample* sample) {
   {
     std::unique_lock<std::mutex> guard(mutex_);
+    if (!active_) return VFW_E_WRONG_STATE;
     if (refuse_ != S_OK) {
       ++refused_;
       changed_.notify_all();
@@ -200,13 +212,10 @@ HRESULT CaptureSink::record(IMediaSample* sample) {
       blocked_ = true;
       changed_.notify_all();
       // Released by blockReceive(false), a flush or a stop.
-      changed_.wait(guard, [this] { return !block_ || pin_->IsFlushing() || pin_->IsStopped(); });
+      changed_.wait(guard, [this] { return !block_ || !active_ || pin_->IsFlushing(); });
       blocked_ = false;
-      if (!block_) {
-        // fall through and record
-      } else {
-        return S_FALSE;
-      }
+      if (!active_) return VFW_E_WRONG_STATE;
+      if (block_) return S_FALSE;
     }
   }
   CapturedSample captured;
@@ -230,6 +239,7 @@ HRESULT CaptureSink::record(IMediaSample* sample) {
     DeleteMediaType(type);
   }
   std::lock_guard<std::mutex> guard(mutex_);
+  if (!active_) return VFW_E_WRONG_STATE;
   if (hold_) {
     sample->AddRef();
     held_.push_back(sample);

@@ -54,6 +54,7 @@ public:
   STDMETHODIMP BeginFlush() override;
   STDMETHODIMP EndFlush() override;
   STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+  HRESULT Active() override;
   HRESULT Inactive() override;
 
 private:
@@ -105,6 +106,9 @@ public:
   void recordEvent(CaptureEvent event);
   void endOfStream();
   void wakeBlocked();
+  void setActive(bool active);
+  // Stopping: refuse further samples, wake a blocked Receive, give back held
+  // buffers.
   void releaseAll();
 
 private:
@@ -124,6 +128,7 @@ private:
   bool block_ = false;
   bool blocked_ = false;
   bool eosPending_ = false;  // end of stream seen while paused
+  bool active_ = false;
   std::vector<IMediaSample*> held_;
   std::vector<CapturedSample> samples_;
   std::vector<CaptureEvent> events_;
