@@ -1,5 +1,7 @@
 #include "audio/ac3/ac3_audio_block.h"
 
+#include <cstring>
+
 #include "audio/ac3/ac3_bit_reader.h"
 
 namespace ac3 {
@@ -174,6 +176,19 @@ void parseAudioBlock(const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
         }
     }
 
+    // Deltas belong to their frame: at its first block the segments of the
+    // frame before are forgotten, so neither "none" (no deltbaie) nor a later
+    // "reuse" can bring them back.
+    if (blk->blockIndex == 0) {
+        blk->cpldeltbae = 2;
+        blk->cpldeltnseg = 0;
+        std::memset(blk->cpldeltlen, 0, sizeof blk->cpldeltlen);
+        for (int ch = 0; ch < kMaxFbwChannels; ++ch) {
+            blk->deltbae[ch] = 2;
+            blk->deltnseg[ch] = 0;
+            std::memset(blk->deltlen[ch], 0, sizeof blk->deltlen[ch]);
+        }
+    }
     if ((blk->deltbaie = getBits(1))) {
         if (blk->cplinu)
             blk->cpldeltbae = getBits(2);
@@ -193,11 +208,6 @@ void parseAudioBlock(const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
                 return;
             }
         }
-    } else if (blk->blockIndex == 0) {
-        // Deltas belong to their frame: a frame that sends none has none.
-        blk->cpldeltbae = 2;
-        for (int ch = 0; ch < kMaxFbwChannels; ++ch)
-            blk->deltbae[ch] = 2;
     }
 
     if ((blk->skiple = getBits(1))) {

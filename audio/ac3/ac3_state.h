@@ -70,7 +70,9 @@ struct Ac3AudioBlock {
     uint16_t fsnroffst[kMaxFbwChannels], fgaincod[kMaxFbwChannels];
     uint16_t lfefsnroffst, lfefgaincod;
     uint16_t cplleake, cplfleak, cplsleak;
-    uint16_t deltbaie, cpldeltbae, deltbae[kMaxFbwChannels];  // 0 reuse, 1 new, 2/3 none
+    // Delta strategy: 0 reuse (the segments last sent in this frame), 1 new,
+    // 2/3 none. A frame starts with none and no segments.
+    uint16_t deltbaie, cpldeltbae, deltbae[kMaxFbwChannels];
     uint16_t cpldeltnseg;
     uint16_t cpldeltoffst[kMaxDeltaSegments], cpldeltlen[kMaxDeltaSegments], cpldeltba[kMaxDeltaSegments];
     uint16_t deltnseg[kMaxFbwChannels];

@@ -327,6 +327,7 @@ std::vector<uint8_t> writeFrame(FrameDescription& d) {
     writeBsi(w, d.bsi);
 
     // The decoder's own view of the blocks, to know how many mantissa bits follow.
+    buildExponentGroupTable();
     Ac3AudioBlock writerState{};
     static Ac3AudioBlock sim;
     std::memset(&sim, 0, sizeof sim);
