@@ -1,14 +1,14 @@
-// Entry points of the packed kernel files, used by the table builder only.
+// Internal to the table builder.
 #pragma once
 
 #include "video/filter/converters/converter_state.h"
 
 namespace vfilter {
 
-// All 60 entries with plain MMX (the rounded average built from logic ops).
-void fillMmxConverters(OutputConverterTable& table);
-// Entries 4 to 7 of every row with the byte-average instruction of the MMX
-// extensions; only for processors that have it.
-void fillMmxExtConverters(OutputConverterTable& table);
+// Entries 4 to 7 of every row with a rounded average of MMX logic
+// operations: the same results as the byte-average routines, for tables of
+// processors that lack that instruction (the choice never picks these
+// entries there, but every entry of every table stays callable).
+void fillRoundedBlendWithoutByteAverage(OutputConverterTable& table);
 
 }  // namespace vfilter

@@ -21,7 +21,7 @@ constexpr uint64_t words(int v) { return uint64_t(uint16_t(v)) * 0x0001000100010
 constexpr uint64_t bytes(int v) { return uint64_t(uint8_t(v)) * 0x0101010101010101ull; }
 
 // One aligned block, read directly by the loops.
-struct alignas(8) Constants {
+struct alignas(8) ConverterConstants {
     uint64_t lumaOffset = bytes(kLumaOffset);
     uint64_t chromaOffset = words(kChromaOffset);
     uint64_t yGain = words(kYGain);
@@ -37,7 +37,7 @@ struct alignas(8) Constants {
     uint64_t halvingMask = bytes(0xFE);
     uint64_t one = bytes(0x01);
 };
-inline constexpr Constants kConstants{};
+inline constexpr ConverterConstants kConstants{};
 
 inline __m64 lanes(const uint64_t& v) { return *reinterpret_cast<const __m64*>(&v); }
 
@@ -52,7 +52,7 @@ inline __m64 load4(const uint8_t* p) {
 }
 
 // a / 2 + b / 2 + 1 per byte: bit 0 cleared, then one 64-bit shift halves all eight.
-struct HalvesAverage {
+struct BlendAvgMmx {
     static __m64 apply(__m64 a, __m64 b) {
         const __m64 mask = lanes(kConstants.halvingMask);
         a = _mm_srli_si64(_mm_and_si64(a, mask), 1);
@@ -63,7 +63,7 @@ struct HalvesAverage {
 
 // (a + b + 1) / 2 per byte without the byte-average instruction:
 // (a | b) - (a ^ b) / 2.
-struct RoundedAverageMmx {
+struct RoundedAvgPlainMmx {
     static __m64 apply(__m64 a, __m64 b) {
         const __m64 half = _mm_srli_si64(_mm_and_si64(_mm_xor_si64(a, b), lanes(kConstants.halvingMask)), 1);
         return _mm_sub_pi8(_mm_or_si64(a, b), half);

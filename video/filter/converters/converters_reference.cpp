@@ -17,9 +17,9 @@ int highHalf(int product) { return product >> 16; }
 template <int Group>
 uint8_t average(uint8_t a, uint8_t b) {
     if constexpr (Group == kGroupBlendRounded) {
-        return referenceRoundedAverage(a, b);
+        return blendAvgExt(a, b);
     } else {
-        return referenceHalvesAverage(a, b);
+        return blendAvgMmx(a, b);
     }
 }
 
@@ -114,9 +114,9 @@ OutputConverterTable makeTable() {
 
 }  // namespace
 
-uint8_t referenceRoundedAverage(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b + 1) / 2); }
+uint8_t blendAvgExt(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b + 1) / 2); }
 
-uint8_t referenceHalvesAverage(uint8_t a, uint8_t b) { return static_cast<uint8_t>(a / 2 + b / 2 + 1); }
+uint8_t blendAvgMmx(uint8_t a, uint8_t b) { return static_cast<uint8_t>(a / 2 + b / 2 + 1); }
 
 uint8_t referenceAdjustLuma(uint8_t y, bool applyBrightness, bool applyContrast, int brightness,
                             int contrast) {

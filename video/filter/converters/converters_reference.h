@@ -15,9 +15,9 @@ struct Rgb {
 };
 
 // (a + b + 1) / 2: line blending on processors with the byte-average instruction.
-uint8_t referenceRoundedAverage(uint8_t a, uint8_t b);
+uint8_t blendAvgExt(uint8_t a, uint8_t b);
 // a / 2 + b / 2 + 1: line blending with plain MMX.
-uint8_t referenceHalvesAverage(uint8_t a, uint8_t b);
+uint8_t blendAvgMmx(uint8_t a, uint8_t b);
 
 // Luma after the adjustment an entry applies; brightness -128..127, contrast 0..255.
 uint8_t referenceAdjustLuma(uint8_t y, bool applyBrightness, bool applyContrast, int brightness,

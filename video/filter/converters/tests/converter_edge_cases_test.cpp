@@ -112,8 +112,8 @@ TEST(LumaAdjustment, Yuy2BrightnessTouchesLumaBytesOnly) {
 TEST(LineAverages, RoundedAndHalvesAndOne) {
     const int cases[][4] = {{2, 2, 2, 3}, {0, 0, 0, 1}, {255, 255, 255, 255}, {3, 4, 4, 4}, {1, 2, 2, 2}, {254, 255, 255, 255}};
     for (const auto& c : cases) {
-        EXPECT_EQ(referenceRoundedAverage(c[0], c[1]), c[2]) << c[0] << "," << c[1];
-        EXPECT_EQ(referenceHalvesAverage(c[0], c[1]), c[3]) << c[0] << "," << c[1];
+        EXPECT_EQ(blendAvgExt(c[0], c[1]), c[2]) << c[0] << "," << c[1];
+        EXPECT_EQ(blendAvgMmx(c[0], c[1]), c[3]) << c[0] << "," << c[1];
         SourceFrame frame(16, 4);
         frame.fill(0, 128, 128);
         for (uint32_t x = 0; x < 16; ++x) frame.luma(1, x) = c[0], frame.luma(2, x) = c[1];
