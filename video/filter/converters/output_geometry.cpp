@@ -13,10 +13,12 @@ void takeOutputType(OutputGeometry& g, const OutputTypeInfo& type, int32_t pictu
     const uint32_t width = type.width > 0 ? static_cast<uint32_t>(type.width) : 0;
     g.stride = (width * g.bytesPerPixel + 3) & ~3u;
     g.chromaWidth = pictureWidth > 0 ? static_cast<uint32_t>(pictureWidth) / 2 : 0;
+    // Packed YUV is top-down whatever the sign of biHeight; RGB follows it.
+    g.typeRowsBottomUp = g.outputFormat != kOutputYuy2 && type.height > 0;
 }
 
 void updateOutputGeometry(OutputGeometry& g, bool flip, int32_t pictureWidth, int32_t pictureHeight) {
-    g.flipActive = flip != !g.isVideoInfo2;
+    g.flipActive = flip != g.typeRowsBottomUp;
     const int32_t stride = static_cast<int32_t>(g.stride);
     const int32_t rowBytes = pictureWidth * static_cast<int32_t>(g.bytesPerPixel);
     if (g.flipActive) {

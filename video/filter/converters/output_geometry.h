@@ -15,11 +15,13 @@ struct OutputTypeInfo {
     bool isVideoInfo2;    // format block is a VIDEOINFOHEADER2
     uint32_t bitCount;    // biBitCount
     int32_t width;        // biWidth
+    int32_t height;       // biHeight: for RGB, positive means bottom-up rows
 };
 
 struct OutputGeometry {
     int32_t outputFormat = kOutputYuy2;
     bool isVideoInfo2 = false;
+    bool typeRowsBottomUp = false;  // the row order the output type asks for
     uint32_t bytesPerPixel = 0;
     uint32_t stride = 0;       // biWidth * bytesPerPixel, rounded up to 4
     uint32_t chromaWidth = 0;  // picture width / 2 when the type was taken
@@ -34,8 +36,10 @@ struct OutputGeometry {
 // comes from the new type.
 void takeOutputType(OutputGeometry& g, const OutputTypeInfo& type, int32_t pictureWidth);
 
-// Flip and row placement for a W x H picture. A VIDEOINFOHEADER output is
-// bottom-up unless flip is set; a VIDEOINFOHEADER2 output the reverse.
+// Flip and row placement for a W x H picture. The picture is written in the
+// row order its type asks for, so it stands upright in the renderer: YUY2
+// always top-down, RGB bottom-up when biHeight is positive and top-down when
+// it is negative, whatever the format block; a set flip reverses the order.
 void updateOutputGeometry(OutputGeometry& g, bool flip, int32_t pictureWidth, int32_t pictureHeight);
 
 // What choosing a converter reads besides the geometry.

@@ -19,10 +19,11 @@ struct Fixture {
     OutputGeometry g;
     PictureAdjustConstants adjust{};
 
+    // bottomUp: an RGB type with a positive height.
     Fixture(int format, uint32_t bits, int32_t typeWidth, int32_t pictureWidth, int32_t pictureHeight,
-            bool videoInfo2 = true, int entry = 0) {
+            bool bottomUp = false, int entry = 0) {
         setPictureAdjust(adjust, 128, 0);
-        takeOutputType(g, {format, videoInfo2, bits, typeWidth}, pictureWidth);
+        takeOutputType(g, {format, true, bits, typeWidth, bottomUp ? pictureHeight : -pictureHeight}, pictureWidth);
         updateOutputGeometry(g, false, pictureWidth, pictureHeight);
         g.converter = outputConverterTable(2).rows[g.outputFormat][entry];
     }
@@ -79,7 +80,7 @@ TEST(ConvertFrame, NeverWritesPastTheBuffer) {
     std::mt19937 rng(13);
     frame.randomize(rng);
     struct Case {
-        bool videoInfo2;  // false: bottom-up
+        bool topDown;
         int32_t strideAdjust;
         size_t bufferSize;
         uint32_t rows;
@@ -91,9 +92,9 @@ TEST(ConvertFrame, NeverWritesPastTheBuffer) {
         {true, 0, 100, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "videoInfo2 " << c.videoInfo2 << " adjust " << c.strideAdjust << " size "
+        SCOPED_TRACE(::testing::Message() << "top-down " << c.topDown << " adjust " << c.strideAdjust << " size "
                                           << c.bufferSize);
-        Fixture fx(kOutputRgb32, 32, 64, 64, 32, c.videoInfo2);
+        Fixture fx(kOutputRgb32, 32, 64, 64, 32, !c.topDown);
         // Exactly the stated size: a write beyond shows in the sanitizer build,
         // and the guard after it in every build.
         std::vector<uint8_t> storage(c.bufferSize + 64, kUntouched);
@@ -107,16 +108,20 @@ TEST(ConvertFrame, NeverWritesPastTheBuffer) {
 TEST(ConvertFrame, BottomUpPutsTheFirstRowLast) {
     SourceFrame frame(16, 4);
     for (uint32_t r = 0; r < 4; ++r)
-        for (uint32_t x = 0; x < 16; ++x) frame.luma(r, x) = uint8_t(50 + r);
+        for (uint32_t x = 0; x < 16; ++x) frame.luma(r, x) = uint8_t(50 + 40 * r);
     for (auto& v : frame.cb) v = 128;
     for (auto& v : frame.cr) v = 128;
     for (int32_t strideAdjust : {0, 8}) {
-        Fixture fx(kOutputYuy2, 16, 16, 16, 4, /*videoInfo2=*/false);
+        Fixture fx(kOutputRgb565, 16, 16, 16, 4, /*bottomUp=*/true);
         ASSERT_TRUE(fx.g.flipActive);
         const int32_t pitch = 32 + strideAdjust;
         std::vector<uint8_t> buffer(size_t(pitch) * 4, kUntouched);
         convertFrame(fx.g, fx.adjust, decoded(frame), 16, 4, strideAdjust, buffer.data(), buffer.size());
-        for (int r = 0; r < 4; ++r) EXPECT_EQ(buffer[size_t(3 - r) * pitch], 50 + r) << strideAdjust;
+        for (int r = 0; r < 4; ++r) {
+            const uint8_t* p = &buffer[size_t(3 - r) * pitch];
+            EXPECT_EQ(p[0] | p[1] << 8, referencePackRgb565(referenceYuvToRgb(uint8_t(50 + 40 * r), 128, 128)))
+                << strideAdjust;
+        }
         if (strideAdjust) {
             EXPECT_EQ(buffer[32], kUntouched);  // the adjust bytes between rows
         }

@@ -20,7 +20,7 @@ TEST(OutputGeometry, StrideRoundsUpToFourBytes) {
                           {kOutputRgb24, 24, -720, 0}};
     for (const Case& c : cases) {
         OutputGeometry g;
-        takeOutputType(g, {c.format, false, c.bits, c.width}, 720);
+        takeOutputType(g, {c.format, false, c.bits, c.width, 576}, 720);
         EXPECT_EQ(g.stride, c.stride) << c.width;
         EXPECT_EQ(g.bytesPerPixel, c.bits / 8);
         EXPECT_EQ(g.outputFormat, c.format);
@@ -30,8 +30,8 @@ TEST(OutputGeometry, StrideRoundsUpToFourBytes) {
 
 TEST(OutputGeometry, UnknownSubtypeKeepsTheFormatButTakesTheRest) {
     OutputGeometry g;
-    takeOutputType(g, {kOutputRgb565, false, 16, 720}, 720);
-    takeOutputType(g, {-1, true, 8, 720}, 704);  // an RGB8 type
+    takeOutputType(g, {kOutputRgb565, false, 16, 720, 576}, 720);
+    takeOutputType(g, {-1, true, 8, 720, 576}, 704);  // an RGB8 type
     EXPECT_EQ(g.outputFormat, kOutputRgb565);
     EXPECT_EQ(g.bytesPerPixel, 1u);
     EXPECT_EQ(g.stride, 720u);
@@ -39,34 +39,50 @@ TEST(OutputGeometry, UnknownSubtypeKeepsTheFormatButTakesTheRest) {
     EXPECT_EQ(g.chromaWidth, 352u);
 }
 
-TEST(OutputGeometry, FlipFollowsFormatBlockAndSetting) {
+// Upright in the renderer: YUY2 top-down, RGB by the sign of biHeight, for
+// either format block; the flip setting reverses.
+TEST(OutputGeometry, RowOrderFollowsTheTypeAndTheFlipSetting) {
     struct Case {
-        bool videoInfo2, flip, flipActive;
+        int32_t format;
+        uint32_t bits;
+        bool videoInfo2;
+        int32_t height;
+        bool flipActive;  // with flip 0; flip 1 gives the reverse
     };
-    const Case cases[] = {{false, false, true}, {false, true, false}, {true, false, false}, {true, true, true}};
+    const Case cases[] = {
+        {kOutputYuy2, 16, false, 576, false},  {kOutputYuy2, 16, true, 576, false},
+        {kOutputYuy2, 16, false, -576, false}, {kOutputRgb32, 32, false, 576, true},
+        {kOutputRgb32, 32, false, -576, false}, {kOutputRgb32, 32, true, 576, true},
+        {kOutputRgb32, 32, true, -576, false},  {kOutputRgb565, 16, false, 576, true},
+        {kOutputRgb24, 24, true, -576, false},
+    };
     for (const Case& c : cases) {
-        OutputGeometry g;
-        takeOutputType(g, {kOutputRgb32, c.videoInfo2, 32, 720}, 720);
-        updateOutputGeometry(g, c.flip, 720, 576);
-        SCOPED_TRACE(::testing::Message() << "videoInfo2 " << c.videoInfo2 << " flip " << c.flip);
-        EXPECT_EQ(g.flipActive, c.flipActive);
-        if (c.flipActive) {
-            EXPECT_EQ(g.startOffset, 575 * 2880);
-            EXPECT_EQ(g.rowStepBase, -(2880 + 2880));
-        } else {
-            EXPECT_EQ(g.startOffset, 0);
-            EXPECT_EQ(g.rowStepBase, 0);
+        for (bool flip : {false, true}) {
+            OutputGeometry g;
+            takeOutputType(g, {c.format, c.videoInfo2, c.bits, 720, c.height}, 720);
+            updateOutputGeometry(g, flip, 720, 576);
+            SCOPED_TRACE(::testing::Message() << "format " << c.format << " videoInfo2 " << c.videoInfo2 << " height "
+                                              << c.height << " flip " << flip);
+            const int32_t stride = 720 * int32_t(c.bits / 8);
+            EXPECT_EQ(g.flipActive, c.flipActive != flip);
+            if (g.flipActive) {
+                EXPECT_EQ(g.startOffset, 575 * stride);
+                EXPECT_EQ(g.rowStepBase, -2 * stride);
+            } else {
+                EXPECT_EQ(g.startOffset, 0);
+                EXPECT_EQ(g.rowStepBase, 0);
+            }
         }
     }
     OutputGeometry g;
-    takeOutputType(g, {kOutputRgb24, true, 24, 721}, 720);
+    takeOutputType(g, {kOutputRgb24, true, 24, 721, -576}, 720);
     updateOutputGeometry(g, false, 720, 576);
     EXPECT_EQ(g.rowStepBase, 4);  // 2164 - 2160
 }
 
 TEST(OutputGeometry, PitchQueries) {
     OutputGeometry g;
-    takeOutputType(g, {kOutputRgb24, false, 24, 720}, 720);
+    takeOutputType(g, {kOutputRgb24, false, 24, 720, 576}, 720);
     EXPECT_EQ(rowPitchInBytes(g, 2), 2162);
     EXPECT_EQ(rowPitchInPixels(g, 2), 720u);
     EXPECT_EQ(rowPitchInBytes(g, -160), 2000);
@@ -81,7 +97,7 @@ TEST(OutputGeometry, SelectionPicksFromTheFormatsRow) {
     setPictureAdjust(adjust, 128, 0);
     OutputGeometry g;
     ConverterSettings s{720, 576, false, 0, true, 2};
-    const OutputTypeInfo rgb32{kOutputRgb32, false, 32, 720};
+    const OutputTypeInfo rgb32{kOutputRgb32, false, 32, 720, 576};
     selectOutputFormat(g, &rgb32, s, adjust, table);
     EXPECT_EQ(g.converter, table.rows[kOutputRgb32][4]);
     EXPECT_TRUE(g.flipActive);
@@ -96,7 +112,7 @@ TEST(OutputGeometry, SelectionPicksFromTheFormatsRow) {
     s.cpuLevel = 0;
     s.blendAllowed = true;
     setPictureAdjust(adjust, 128, 0);
-    const OutputTypeInfo yuy2{kOutputYuy2, true, 16, 720};
+    const OutputTypeInfo yuy2{kOutputYuy2, true, 16, 720, 576};
     selectOutputFormat(g, &yuy2, s, adjust, outputConverterTable(0));
     EXPECT_EQ(g.converter, outputConverterTable(0).rows[kOutputYuy2][8]);
     EXPECT_FALSE(g.flipActive);
