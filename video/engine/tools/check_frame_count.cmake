@@ -1,0 +1,21 @@
+# Runs mpeg2decode on a corpus stream and checks that it wrote exactly as
+# many bytes (frames of the display size) as ffmpeg's decode of the stream.
+#   cmake -DTOOL=... [-DEMULATOR=...] -DSTREAM=name -DOUT=file -P check_frame_count.cmake
+if(NOT DEFINED ENV{QUINTARO_MEDIA})
+  message(FATAL_ERROR "QUINTARO_MEDIA not set")
+endif()
+set(media $ENV{QUINTARO_MEDIA})
+set(reference "${media}/${STREAM}.ffmpeg.yuv")
+if(NOT EXISTS "${reference}")
+  message(FATAL_ERROR "missing corpus file ${reference}")
+endif()
+execute_process(COMMAND ${EMULATOR} ${TOOL} "${media}/${STREAM}.m2v" "${OUT}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mpeg2decode failed: ${rc}")
+endif()
+file(SIZE "${OUT}" ours)
+file(SIZE "${reference}" theirs)
+file(REMOVE "${OUT}")
+if(NOT ours EQUAL theirs)
+  message(FATAL_ERROR "${STREAM}: mpeg2decode wrote ${ours} bytes, ffmpeg ${theirs}")
+endif()
