@@ -68,7 +68,11 @@ int decodePicture(FramePlanes* display) {
     DecoderErrorCode = kErrorNone;
     const PictureState& p = pictureState;
     const bool bPicture = p.pictureCodingType == kPictureB;
-    if (!decoderState.storesAllocated) {
+    // A refused later sequence leaves its geometry behind; the stores of the
+    // earlier one may be too small for it.
+    const bool storesFit = int64_t(frameGeometry.codedWidth) * frameGeometry.codedHeight <=
+                           int64_t(decoderState.allocatedWidth) * decoderState.allocatedHeight;
+    if (!decoderState.storesAllocated || !storesFit) {
         *display = bPicture ? frameStores.bPicture : frameStores.olderReference;
         return 0;
     }

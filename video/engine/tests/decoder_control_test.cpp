@@ -7,6 +7,7 @@
 #include "video/engine/cpu_detection.h"
 #include "video/engine/frame_stores.h"
 #include "video/engine/message_box.h"
+#include "video/engine/slice_decoding.h"
 #include "video/engine/video_decoder.h"
 
 namespace {
@@ -149,6 +150,21 @@ TEST_F(DecoderControlTest, LargerSequenceReallocatesSmallerReuses) {
     EXPECT_EQ(frameStores.bPicture[0], bigStore);
     EXPECT_EQ(frameGeometry.codedWidth, 176);
     EXPECT_EQ(frameGeometry.predictionLimit, (144 - 14) * 176);
+}
+
+// After a refused, larger sequence the stores of the earlier one stay, but
+// nothing is decoded into them with the refused geometry.
+TEST_F(DecoderControlTest, NoDecodingIntoStoresTooSmallForTheGeometry) {
+    ASSERT_EQ(open(64, 32), 1);
+    resetDecoder();
+    ASSERT_EQ(open(1920, 1088, 1, 2), 0);
+    EXPECT_TRUE(decoderState.storesAllocated);
+    BitWriter w;
+    w.startCode(0x101).bits(8, 5).bits(0, 1).code("1 1").bits(0, 32);
+    append(w.data());
+    FramePlanes display;
+    decode(1, kFramePicture, &display);
+    EXPECT_EQ(sliceLayerCounters.slicesStarted, 0u);
 }
 
 TEST_F(DecoderControlTest, DisplayOrderFollowsTheReferenceRotation) {
