@@ -376,5 +376,122 @@ TEST(Liba52Oracle, RandomSideInformationGivesTheSameExponentsAndBaps) {
     std::printf("  %d random frames, %ld bins: exponents and baps agree\n", frames, cmp.bins);
 }
 
+
+// Clears every dithflag of every frame (and fixes the CRCs): liba52 has its
+// own dither generator, so dithered bins could not be compared.
+std::vector<uint8_t> withoutDither(std::vector<uint8_t> data) {
+    ac3DecoderInit();
+    size_t pos = 0;
+    while (pos + 8 < data.size()) {
+        uint32_t len = static_cast<uint32_t>(data.size() - pos);
+        if (!findSyncFrame(&syncInfo, &data[pos], &len)) {
+            pos += len ? len : 1;
+            continue;
+        }
+        uint8_t* frame = &data[pos];
+        parseBsi(&bsi);
+        std::vector<size_t> flagBits;
+        for (int b = 0; b < 6; ++b) {
+            const size_t at = static_cast<size_t>(bitReader.next - frame) * 8 - bitReader.bitsLeft;
+            for (int ch = 0; ch < bsi.nfchans; ++ch)
+                flagBits.push_back(at + bsi.nfchans + ch);
+            audioBlock.blockIndex = static_cast<uint16_t>(b);
+            parseAudioBlock(&bsi, &audioBlock);
+            decodeExponents(&bsi, &audioBlock);
+            computeBitAllocation(syncInfo.fscod, &bsi, &audioBlock);
+            unpackMantissas(&bsi, &audioBlock, coefficients);
+        }
+        for (size_t bit : flagBits)
+            frame[bit / 8] &= static_cast<uint8_t>(~(0x80 >> (bit % 8)));
+        std::vector<uint8_t> f(frame, frame + len);
+        test::fixCrc(f);
+        std::copy(f.begin(), f.end(), frame);
+        pos += len;
+    }
+    return data;
+}
+
+double blockSnr(const std::vector<double>& ref, const std::vector<double>& ours) {
+    double rr = 0, ro = 0, oo = 0;
+    for (size_t i = 0; i < ref.size(); ++i) {
+        rr += ref[i] * ref[i];
+        ro += ref[i] * ours[i];
+        oo += ours[i] * ours[i];
+    }
+    const double g = oo > 0 ? ro / oo : 0;
+    double noise = 0;
+    for (size_t i = 0; i < ref.size(); ++i)
+        noise += (ref[i] - g * ours[i]) * (ref[i] - g * ours[i]);
+    return 10 * std::log10(rr / std::max(noise, 1e-30));
+}
+
+// Through a double-precision transform, each channel's coefficient rows
+// (mantissas, decoupling, rematrixing) give liba52's output for that channel.
+TEST(Liba52Oracle, CorpusChannelsMatchLiba52ThroughAnExactTransform) {
+    const auto streams = corpusStreams();
+    if (!std::getenv("QUINTARO_MEDIA"))
+        GTEST_SKIP() << "QUINTARO_MEDIA not set";
+    ASSERT_GE(streams.size(), 10u);
+    for (const auto& path : streams) {
+        SCOPED_TRACE(path.filename().string());
+        std::vector<uint8_t> data = withoutDither(readFile(path));
+        data.resize(data.size() + 8, 0);
+        Liba52 ref;
+        ac3DecoderInit();
+        double delayRows[5][256] = {};
+        std::vector<double> snrs;
+        size_t pos = 0;
+        int frames = 0;
+        while (pos + 7 < data.size() - 8 && frames < 80) {
+            int flags = 0, rate = 0, bitrate = 0;
+            const int len52 = a52_syncinfo(&data[pos], &flags, &rate, &bitrate);
+            if (!len52) {
+                ++pos;
+                continue;
+            }
+            uint32_t len = static_cast<uint32_t>(data.size() - 8 - pos);
+            ASSERT_EQ(findSyncFrame(&syncInfo, &data[pos], &len), 1);
+            int f52 = flags & A52_CHANNEL_MASK;   // no fold-down, no LFE
+            float level = 1.0f;
+            ASSERT_EQ(a52_frame(ref.st, &data[pos], &f52, &level, 0), 0);
+            const bool good = decodeBlocks([&](int) {
+                EXPECT_EQ(a52_block(ref.st), 0);
+                const float* samples = a52_samples(ref.st);
+                for (int ch = 0; ch < bsi.nfchans; ++ch) {
+                    const std::vector<double> x = audioBlock.blksw[ch]
+                                                      ? testing::floatImdct256(coefficients[ch])
+                                                      : testing::floatImdct512(coefficients[ch]);
+                    std::vector<double> ours(256), theirs(256);
+                    double energy = 0;
+                    for (int n = 0; n < 256; ++n) {
+                        ours[n] = 2 * (x[n] + delayRows[ch][n]);
+                        delayRows[ch][n] = x[256 + n];
+                        theirs[n] = samples[256 * ch + n];
+                        energy += theirs[n] * theirs[n];
+                    }
+                    // Skip the onset frame and blocks below -60 dB full scale: there
+                    // the 16-bit rows keep only a few bits of a tiny signal.
+                    if (frames > 0 && energy / 256 > 1e-6)
+                        snrs.push_back(blockSnr(theirs, ours));
+                }
+                return true;
+            });
+            ASSERT_TRUE(good);
+            pos += len52;
+            ++frames;
+        }
+        ASSERT_FALSE(snrs.empty());
+        std::sort(snrs.begin(), snrs.end());
+        const double median = snrs[snrs.size() / 2], worst = snrs.front();
+        std::printf("  %-34s channel blocks %5zu  median %6.1f dB  worst %6.1f dB\n",
+                    path.filename().string().c_str(), snrs.size(), median, worst);
+        // Measured on the corpus: medians 42 ... 53 dB, worst blocks 37.7 dB and
+        // up; the 16-bit rows (coupled bins most) set that floor, a wrong
+        // mantissa, coordinate or rematrix step falls far below it.
+        EXPECT_GT(median, 38.0);
+        EXPECT_GT(worst, 34.0);
+    }
+}
+
 }  // namespace
 }  // namespace ac3
