@@ -140,6 +140,22 @@ bool decodeBlocks(After after) {
     return true;
 }
 
+TEST(Liba52Oracle, FrameSizeAndRateOfEveryCodeAgreeWithSyncinfo) {
+    for (int fscod = 0; fscod < 3; ++fscod) {
+        for (int code = 0; code < 38; ++code) {
+            // syncword, crc1, fscod/frmsizecod, bsid 8, acmod 2
+            uint8_t h[8] = {0x0B, 0x77, 0, 0, static_cast<uint8_t>(fscod << 6 | code), 0x40, 0x40, 0};
+            int flags = 0, rate = 0, bitrate = 0;
+            const int bytes = a52_syncinfo(h, &flags, &rate, &bitrate);
+            Ac3SyncInfo si{};
+            parseSyncInfo(&si, h + 2);
+            EXPECT_EQ(2 * si.frameSize, bytes) << fscod << " " << code;
+            EXPECT_EQ(si.sampleRate, rate);
+            EXPECT_EQ(si.bitRate * 1000, bitrate);
+        }
+    }
+}
+
 TEST(Liba52Oracle, CorpusSyncinfoExponentsAndBitAllocationAgreeBlockByBlock) {
     const auto streams = corpusStreams();
     if (!std::getenv("QUINTARO_MEDIA"))
