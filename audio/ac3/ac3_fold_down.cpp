@@ -1,8 +1,6 @@
 // Routing of every acmod to left and right, and the per-block gain.
 #include "audio/ac3/ac3_fold_down.h"
 
-#include <cstdlib>
-
 #include "audio/ac3/ac3_state.h"
 
 namespace ac3 {
@@ -19,14 +17,23 @@ const FoldDownRoute kFoldDownRoutes[8] = {
 };
 
 void foldDownChannel(int16_t* dst, const int16_t* a, const int16_t* b, const int16_t* c) {
+    // One source row at a time: loops without tests inside.
     int32_t s[256];
-    int32_t peak = 0;
-    for (int n = 0; n < 256; ++n) {
-        int32_t v = (a ? a[n] : 0) + (b ? b[n] : 0) + (c ? c[n] : 0);
-        s[n] = v;
-        int32_t m = v < 0 ? -v : v;
-        if (m > peak) peak = m;
+    if (a) {
+        for (int n = 0; n < 256; ++n) s[n] = a[n];
+    } else {
+        for (int n = 0; n < 256; ++n) s[n] = 0;
     }
+    if (b)
+        for (int n = 0; n < 256; ++n) s[n] += b[n];
+    if (c)
+        for (int n = 0; n < 256; ++n) s[n] += c[n];
+    int32_t hi = 0, lo = 0;
+    for (int n = 0; n < 256; ++n) {
+        hi = s[n] > hi ? s[n] : hi;
+        lo = s[n] < lo ? s[n] : lo;
+    }
+    int32_t peak = hi > -lo ? hi : -lo;
     if (peak == 0) peak = 1;
     if (peak <= 32767) {
         int32_t g = 32767 / peak;
