@@ -21,5 +21,8 @@ void idctAddFieldDct(uint8_t* dest, int pitch);
 void idctPutReference(uint8_t* dest, int pitch);
 void idctAddFrameDctReference(uint8_t* dest, int pitch);
 void idctAddFieldDctReference(uint8_t* dest, int pitch);
+// The column pass alone: the rounded residuals (out + 8) >> 4 before any
+// clamping, row-major. For characterising the transform.
+void idctResidualReference(const int16_t block[64], int16_t residual[64]);
 
 }  // namespace mpeg2

@@ -15,9 +15,8 @@ int16_t sub(int16_t a, int16_t b) { return sat(a - b); }
 int16_t shl(int16_t a, int s) { return int16_t(uint16_t(uint16_t(a) << s)); }
 int16_t mul(int16_t a, int16_t c) { return int16_t((int32_t(a) * c) >> 16); }
 
-// Column k of currentBlock into eight rounded values r[0..7].
-void columnPass(int k, int16_t r[8]) {
-    const int16_t* b = currentBlock;
+// Column k of block b into eight rounded values r[0..7].
+void columnPass(const int16_t* b, int k, int16_t r[8]) {
     const int16_t x0 = b[0 * 8 + k], x1 = b[1 * 8 + k], x2 = b[2 * 8 + k], x3 = b[3 * 8 + k];
     const int16_t x4 = b[4 * 8 + k], x5 = b[5 * 8 + k], x6 = b[6 * 8 + k], x7 = b[7 * 8 + k];
 
@@ -54,7 +53,7 @@ void idctAdd(uint8_t* dest, int pitch, int predictionPitch) {
     const uint8_t* prediction = currentPredictionBlock.data;
     for (int k = 0; k < 8; ++k) {
         int16_t r[8];
-        columnPass(k, r);
+        columnPass(currentBlock, k, r);
         for (int j = 0; j < 8; ++j)
             dest[j * pitch + k] = clampByte(add(int16_t(prediction[j * predictionPitch + k]), r[j]));
     }
@@ -65,12 +64,20 @@ void idctAdd(uint8_t* dest, int pitch, int predictionPitch) {
 void idctPutReference(uint8_t* dest, int pitch) {
     for (int k = 0; k < 8; ++k) {
         int16_t r[8];
-        columnPass(k, r);
+        columnPass(currentBlock, k, r);
         for (int j = 0; j < 8; ++j) dest[j * pitch + k] = clampByte(r[j]);
     }
 }
 
 void idctAddFrameDctReference(uint8_t* dest, int pitch) { idctAdd(dest, pitch, 8); }
+
+void idctResidualReference(const int16_t block[64], int16_t residual[64]) {
+    for (int k = 0; k < 8; ++k) {
+        int16_t r[8];
+        columnPass(block, k, r);
+        for (int j = 0; j < 8; ++j) residual[j * 8 + k] = r[j];
+    }
+}
 void idctAddFieldDctReference(uint8_t* dest, int pitch) { idctAdd(dest, pitch, 16); }
 
 }  // namespace mpeg2
