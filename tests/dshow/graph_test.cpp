@@ -6,9 +6,12 @@
 #include <thread>
 
 #include "harness/capture_sink.h"
+#include "harness/manual_clock.h"
 #include "harness/message_pump.h"
 #include "harness/push_source.h"
 #include "test_support.h"
+
+#include <dvdmedia.h>
 
 namespace {
 
@@ -137,6 +140,17 @@ TEST_F(GraphTest, ConnectsWithTheSourceTypeOnBothSides) {
   EXPECT_EQ(out->QueryAccept(&other), S_FALSE) << "CheckTransform refuses a different output type";
   EXPECT_EQ(out->QueryAccept(&type), S_OK);
 
+  // The connected peer may hand the sink a new type; anybody else may not.
+  IPin* sinkPin = sink->GetPin(0);
+  EXPECT_EQ(sinkPin->ReceiveConnection(out.get(), &other), S_OK);
+  AM_MEDIA_TYPE changed{};
+  ASSERT_EQ(sinkPin->ConnectionMediaType(&changed), S_OK);
+  EXPECT_TRUE(CMediaType(changed) == other);
+  FreeMediaType(changed);
+  EXPECT_EQ(sinkPin->ReceiveConnection(source->GetPin(0), &type), VFW_E_ALREADY_CONNECTED);
+  ASSERT_FALSE(sink->events().empty());
+  EXPECT_EQ(sink->events().back().kind, CaptureEvent::Kind::Reconnect);
+
   // Connections change only while stopped.
   ASSERT_EQ(control->Pause(), S_OK);
   EXPECT_EQ(out->Disconnect(), VFW_E_NOT_STOPPED);
@@ -177,6 +191,69 @@ TEST_F(GraphTest, RunsToEndOfStreamWithEverySampleAccountedFor) {
   EXPECT_EQ(c.newSegment, 1);
   ASSERT_EQ(control->Stop(), S_OK);
   EXPECT_EQ(counts().stopStreaming, 1);
+}
+
+TEST_F(GraphTest, DvdPacksPassWithTheTimesOfTheirPts) {
+  std::vector<uint8_t> program;
+  READ_CORPUS_OR_SKIP("dvd_program.vob", program);
+  CMediaType type(&MEDIATYPE_DVD_ENCRYPTED_PACK);
+  type.SetSubtype(&MEDIASUBTYPE_MPEG2_VIDEO);
+  type.SetFormatType(&FORMAT_MPEG2Video);
+  type.AllocFormatBuffer(sizeof(MPEG2VIDEOINFO));
+  std::vector<SourceSample> packs = dvdPacks(program, kVideoPacks);
+  size_t count = packs.size();
+  build(type, std::move(packs));
+  ASSERT_EQ(control->Run(), S_OK);
+  ASSERT_TRUE(waitForCompletion(graph.get(), kWait));
+  expectSamplesMatch(sink->samples(), 0, 0, 0);
+  EXPECT_EQ(counts().received, static_cast<LONG>(count));
+}
+
+// The video decoder's still timer relies on this: streaming starts on the
+// thread that pauses or runs the graph, and a thread timer set there fires
+// only while that thread pumps messages.
+TEST_F(GraphTest, StreamingStartsOnTheGraphThreadWhoseTimersNeedThePump) {
+  std::vector<uint8_t> stream;
+  READ_CORPUS_OR_SKIP("dvd_program.video.m2v", stream);
+  build(mpeg2VideoType(), corpusChunks(stream, 4, false));
+  ASSERT_EQ(control->Pause(), S_OK);
+  EXPECT_EQ(counts().streamingStartThread, GetCurrentThreadId());
+  Sleep(200);
+  EXPECT_EQ(counts().timerTicks, 0) << "a thread timer without a message pump";
+  EXPECT_TRUE(pumpMessagesUntil([&] { return counts().timerTicks >= 3; }, kWait));
+  ASSERT_EQ(control->Stop(), S_OK);
+  LONG ticks = counts().timerTicks;
+  pumpMessagesFor(200);
+  EXPECT_EQ(counts().timerTicks, ticks) << "the timer ends with streaming";
+}
+
+TEST_F(GraphTest, StreamTimeFollowsTheGraphClock) {
+  std::vector<uint8_t> stream;
+  READ_CORPUS_OR_SKIP("dvd_program.video.m2v", stream);
+  ComPtr<ManualClock> clock(ManualClock::create(50000000));
+  ASSERT_TRUE(clock);
+  build(mpeg2VideoType(), corpusChunks(stream, 4, false));
+  ComPtr<IMediaFilter> graphFilter;
+  ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, graphFilter.outVoid()), S_OK);
+  ASSERT_EQ(graphFilter->SetSyncSource(clock.get()), S_OK);
+
+  REFERENCE_TIME streamTime = 0;
+  EXPECT_EQ(sink->StreamTime(streamTime), S_OK) << "the graph hands its clock to every filter";
+  ComPtr<IMediaFilter> transformFilter;
+  ASSERT_EQ(transform->QueryInterface(IID_IMediaFilter, transformFilter.outVoid()), S_OK);
+  ComPtr<IReferenceClock> used;
+  ASSERT_EQ(transformFilter->GetSyncSource(used.out()), S_OK);
+  EXPECT_EQ(used.get(), static_cast<IReferenceClock*>(clock.get()));
+
+  ASSERT_EQ(control->Run(), S_OK);
+  REFERENCE_TIME start = sink->m_tStart;
+  EXPECT_GE(start, 50000000) << "streams start at or after the clock time of Run";
+  clock->setTime(start + 12345);
+  ASSERT_EQ(sink->StreamTime(streamTime), S_OK);
+  EXPECT_EQ(streamTime, 12345);
+  ASSERT_EQ(control->Stop(), S_OK);
+  ASSERT_EQ(graphFilter->SetSyncSource(nullptr), S_OK);
+  EXPECT_EQ(sink->StreamTime(streamTime), VFW_E_NO_CLOCK);
 }
 
 TEST_F(GraphTest, PauseRunStopAndRunAgainRestartStreaming) {

@@ -8,6 +8,11 @@
 
 namespace {
 
+// A thread timer has no window to find its filter through.
+volatile LONG timerTicks = 0;
+
+void CALLBACK countTick(HWND, UINT, UINT_PTR, DWORD) { InterlockedIncrement(&timerTicks); }
+
 class PassThroughTransform : public CTransformFilter, public IPassThroughStats {
 public:
   explicit PassThroughTransform(IUnknown* outer)
@@ -25,6 +30,7 @@ public:
     if (!counts) return E_POINTER;
     CAutoLock lock(&statsLock_);
     *counts = counts_;
+    counts->timerTicks = timerTicks;
     return S_OK;
   }
 
@@ -78,12 +84,19 @@ public:
   HRESULT StartStreaming() override {
     CAutoLock lock(&statsLock_);
     ++counts_.startStreaming;
+    counts_.streamingStartThread = GetCurrentThreadId();
+    InterlockedExchange(&timerTicks, 0);
+    if (!timerId_) timerId_ = SetTimer(nullptr, 0, 20, countTick);
     return S_OK;
   }
 
   HRESULT StopStreaming() override {
     CAutoLock lock(&statsLock_);
     ++counts_.stopStreaming;
+    if (timerId_) {
+      KillTimer(nullptr, timerId_);
+      timerId_ = 0;
+    }
     return S_OK;
   }
 
@@ -129,6 +142,7 @@ private:
   CCritSec statsLock_;
   PassThroughCounts counts_{};
   volatile BOOL consumeQuality_ = FALSE;
+  UINT_PTR timerId_ = 0;
 };
 
 }  // namespace

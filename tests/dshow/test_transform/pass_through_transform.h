@@ -28,6 +28,10 @@ struct PassThroughCounts {
   // The last new segment passed on.
   REFERENCE_TIME segmentStart;
   double segmentRate;
+  // The thread that last started streaming, and the ticks of the 20 ms
+  // thread timer set there (it fires only while that thread pumps messages).
+  DWORD streamingStartThread;
+  LONG timerTicks;
 };
 
 struct IPassThroughStats : public IUnknown {
