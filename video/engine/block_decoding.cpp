@@ -85,7 +85,9 @@ int decodeIntraBlocks(const BlockDestinations& d) {
         const int predictor = decodeDcDifferential(b < 4 ? 0 : b - 3);
         const int dc = predictor << (3 - pictureState.intraDcPrecision);
         if (!kernel(scan, dc)) {
-            DecoderErrorCode = kErrorInvalidCoefficient;
+            // A block that ran past the written data is an under-run (the
+            // picture ends), not a damaged slice.
+            if (ringCheckpoint()) DecoderErrorCode = kErrorInvalidCoefficient;
             return 0;
         }
         idctPut(d.block[b], d.blockPitch[b]);

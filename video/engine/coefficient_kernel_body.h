@@ -112,7 +112,8 @@ inline int decodeCoefficientBlock(const uint8_t* scan, int dc) {
         if (i >= 64) break;
 
         int value = level;
-        if (!intra) value = level > 0 ? 2 * level + 1 : 2 * level - 1;
+        // (2 level + sign(level)); an escaped level 0 stays 0.
+        if (!intra) value = 2 * level + (level > 0) - (level < 0);
         const int p = scan[i++];
         const int16_t v = int16_t((value * int(quant[p])) >> 1);
         accumulateRow<Lanes, !intra>(block, p, v);

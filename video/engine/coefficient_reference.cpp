@@ -96,7 +96,7 @@ int decodeBlock(const uint8_t* scan, int dc, bool intra, bool b15) {
             bits.finish();
             return 0;
         }
-        const int value = intra ? level : level > 0 ? 2 * level + 1 : 2 * level - 1;
+        const int value = intra ? level : level > 0 ? 2 * level + 1 : level < 0 ? 2 * level - 1 : 0;
         const int p = scan[i++];
         const int16_t v = int16_t((value * int(quant[p])) >> 1);
         int16_t* row = block + (p & ~7);

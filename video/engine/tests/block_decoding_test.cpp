@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "video/engine/bitstream_ring.h"
@@ -236,15 +237,20 @@ TEST_P(BlockDecodingTest, PatternZeroCopiesThePredictionAndResetsTheDc) {
 }
 
 TEST_P(BlockDecodingTest, MotionOnlyMacroblockCopiesAndResetsTheDc) {
-    pictureState.intraDcPrecision = 1;
-    for (int& p : macroblockState.dcDctPred) p = 5;
-    macroblockState.macroblockType = kMbMotionForward;
-    load(BitWriter());
-    ASSERT_EQ(decodeMacroblockBlocks(16, 0), 1);
-    EXPECT_EQ(bitstreamRing.readPosition, 0u);
-    paintPrediction(16, 0);
-    expectPlanes();
-    for (int p : macroblockState.dcDctPred) EXPECT_EQ(p, 256);
+    // The reset value is 128 << intra_dc_precision.
+    const int resets[] = {128, 256, 512, 1024};
+    for (int precision = 0; precision < 4; ++precision) {
+        SetUp();
+        pictureState.intraDcPrecision = precision;
+        for (int& p : macroblockState.dcDctPred) p = 5;
+        macroblockState.macroblockType = kMbMotionForward;
+        load(BitWriter());
+        ASSERT_EQ(decodeMacroblockBlocks(16, 0), 1);
+        EXPECT_EQ(bitstreamRing.readPosition, 0u);
+        paintPrediction(16, 0);
+        expectPlanes();
+        for (int p : macroblockState.dcDctPred) EXPECT_EQ(p, resets[precision]);
+    }
 }
 
 TEST_P(BlockDecodingTest, BottomFieldWritesAlternateFrameRows) {
@@ -306,6 +312,8 @@ TEST_P(BlockDecodingTest, Failures) {
         // A failing non-intra block still adds what it had; the code stays 0.
         {"non-intra run past coefficient 63", kMbPattern, 0, "1010 10 000001 111111 000000000001 10", 0, 0, true},
         {"block read past the data", kMbIntra, 0, "100 10 100 10", 3, kErrorRingUnderrun, false},
+        // A failing block that also ran past the data reports the under-run.
+        {"failing block past the data", kMbIntra, 0, "100 000000000000 1", 2, kErrorRingUnderrun, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,7 +333,8 @@ TEST_P(BlockDecodingTest, Failures) {
         if (c.error == kErrorRingUnderrun) {
             EXPECT_EQ(bitstreamRing.bitsAvailable, 0u);  // the ring was emptied
             EXPECT_EQ(bitstreamRing.readPosition, 0u);
-            paint(0, 16, 16, 1, 8, 8, [](int, int) { return 128; });  // the block itself was written
+            if (std::string(c.name) == "block read past the data")
+                paint(0, 16, 16, 1, 8, 8, [](int, int) { return 128; });  // the block itself was written
         }
         expectPlanes();
     }

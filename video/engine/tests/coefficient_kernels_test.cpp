@@ -248,6 +248,7 @@ TEST_F(CoefficientKernelTest, DecodingRules) {
          2, 1, 26, {{63, 3}}},
         {"twelve zeros: error, code left unread", Kind::IntraB14, "0110 000000000000 1111", 0, 2, 0, 4,
          {{8, 1}}},
+        {"non-intra escape level 0 stays 0", Kind::NonIntra, "000001 000000 000000000000 10", 0, 2, 1, 26, {}},
         {"odd weights: (value * W) >> 1 floors", Kind::NonIntra, "11 10", 0, 3, 1, 4, {{0, -5}}},
         {"products wrap in 16 bits", Kind::IntraB14, "000001 000000 011111111111 10", 0, 28560, 1, 26,
          {{1, int16_t((2047 * 28560) >> 1)}}},
