@@ -9,7 +9,11 @@
 #include "audio/ac3/ac3_bsi.h"
 #include "audio/ac3/ac3_crc.h"
 #include "audio/ac3/ac3_exponents.h"
+#include "audio/ac3/ac3_decoder.h"
 #include "audio/ac3/ac3_frame_sizes.h"
+#include "audio/ac3/ac3_mantissas.h"
+#include "audio/ac3/ac3_rematrix.h"
+#include "audio/ac3/ac3_sync.h"
 
 namespace ac3::test {
 
@@ -317,7 +321,7 @@ void fixCrc(std::vector<uint8_t>& f) {
     f[n - 1] = static_cast<uint8_t>(crc2 & 0xFF);
 }
 
-std::vector<uint8_t> writeFrame(FrameDescription& d) {
+std::vector<uint8_t> writeFrame(FrameDescription d, const Ac3AudioBlock* prior) {
     const size_t frameBytes = 2u * kFrameSizeTable[d.frmsizecod].words[d.fscod];
     BitWriter w;
     w.put(0x0B77, 16);
@@ -329,8 +333,13 @@ std::vector<uint8_t> writeFrame(FrameDescription& d) {
     // The decoder's own view of the blocks, to know how many mantissa bits follow.
     buildExponentGroupTable();
     Ac3AudioBlock writerState{};
+    if (prior)
+        writerState = *prior;
     static Ac3AudioBlock sim;
-    std::memset(&sim, 0, sizeof sim);
+    if (prior)
+        sim = *prior;
+    else
+        std::memset(&sim, 0, sizeof sim);
     const int savedError = frameError;
     for (int b = 0; b < 6; ++b) {
         Ac3AudioBlock& k = d.blocks[b];
@@ -356,7 +365,7 @@ std::vector<uint8_t> writeFrame(FrameDescription& d) {
             w.put(0, 1);
     }
     frameError = savedError;
-    if (w.bitCount() + 16 > frameBytes * 8)
+    if (w.bitCount() + 16 > frameBytes * 8 && !d.truncate)
         throw std::runtime_error("frame too small for its blocks");
     std::vector<uint8_t> f = w.bytes();
     f.resize(frameBytes, 0);
@@ -388,6 +397,72 @@ Ac3AudioBlock plainBlock(int nfchans, int absexp, int csnroffst) {
     return k;
 }
 
+Ac3AudioBlock coupledBlock(int nfchans, int absexp, int csnroffst, int begf, int endf) {
+    Ac3AudioBlock k = plainBlock(nfchans, absexp, csnroffst);
+    k.cplinu = 1;
+    k.cplbegf = static_cast<uint16_t>(begf);
+    k.cplendf = static_cast<uint16_t>(endf);
+    for (int ch = 0; ch < nfchans; ++ch) {
+        k.chincpl[ch] = 1;
+        k.cplcoe[ch] = 1;
+        for (int b = 0; b < kMaxCouplingBands; ++b) {
+            k.cplcoexp[ch][b] = 0;
+            k.cplcomant[ch][b] = 0;   // (0 + 16) / 32 = 1/2
+        }
+    }
+    k.cplexpstr = 1;
+    k.cplabsexp = static_cast<uint16_t>(absexp / 2);
+    for (auto& g : k.cplexps)
+        g = 62;
+    k.cplfgaincod = 4;
+    k.cplleake = 1;
+    return k;
+}
+
 Ac3AudioBlock reuseBlock() { return Ac3AudioBlock{}; }
+
+FrameDescription describe(int acmod, int lfeon, const Ac3AudioBlock& first,
+                          const Ac3AudioBlock& others) {
+    FrameDescription d;
+    d.bsi.bsid = 8;
+    d.bsi.acmod = static_cast<uint16_t>(acmod);
+    d.bsi.lfeon = static_cast<uint16_t>(lfeon);
+    d.blocks[0] = first;
+    for (int b = 1; b < 6; ++b)
+        d.blocks[b] = others;
+    return d;
+}
+
+int runBlocks(const std::vector<uint8_t>& frame, const std::function<void(int)>& after,
+              bool init) {
+    if (init)
+        ac3DecoderInit();
+    std::vector<uint8_t> f = frame;
+    f.resize(f.size() + 8, 0);
+    uint32_t len = static_cast<uint32_t>(frame.size());
+    if (!findSyncFrame(&syncInfo, f.data(), &len))
+        return -1;
+    parseBsi(&bsi);
+    for (int b = 0; b < 6; ++b) {
+        audioBlock.blockIndex = static_cast<uint16_t>(b);
+        for (auto& row : coefficients)
+            std::memset(row, 0, sizeof row);
+        parseAudioBlock(&bsi, &audioBlock);
+        if (frameError)
+            return b;
+        decodeExponents(&bsi, &audioBlock);
+        if (frameError)
+            return b;
+        computeBitAllocation(syncInfo.fscod, &bsi, &audioBlock);
+        unpackMantissas(&bsi, &audioBlock, coefficients);
+        if (frameError)
+            return b;
+        if (bsi.acmod == 2)
+            rematrix(&audioBlock, coefficients);
+        if (after)
+            after(b);
+    }
+    return 6;
+}
 
 }  // namespace ac3::test

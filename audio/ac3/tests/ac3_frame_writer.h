@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "audio/ac3/ac3_state.h"
@@ -32,20 +33,39 @@ struct FrameDescription {
     uint16_t mantissaPattern = 0;
     // Extra raw bits appended after block b's mantissas (e.g. to shift it).
     int trailingZeroBits[6]{};
+    // Cut what does not fit at the frame's end instead of refusing.
+    bool truncate = false;
 };
 
 // Fills the fields the writer derives itself (ncplsubnd, ncplbnd, cplstrtmant,
 // cplendmant, ncplgrps, endmant, nchgrps) and writes one frame with sync,
 // syncinfo, bsi, six blocks, zero padding and both CRCs. The mantissa bit
 // count follows the decoder's own bit allocation of each block.
-std::vector<uint8_t> writeFrame(FrameDescription& d);
+// prior: the decoder's block state before this frame, for frames that
+// reuse what an earlier frame sent (zero state when null).
+std::vector<uint8_t> writeFrame(FrameDescription d, const Ac3AudioBlock* prior = nullptr);
 
 // Recomputes crc1 (first 5/8 of the frame) and crc2 after a patch.
 void fixCrc(std::vector<uint8_t>& frame);
 
+// Accepts the frame (after ac3DecoderInit when init is set) and runs the
+// decoder's block steps on it: parse, exponents, bit allocation, mantissas,
+// rematrixing. after(b) sees the module state after block b. Returns the
+// number of blocks completed before frameError.
+int runBlocks(const std::vector<uint8_t>& frame, const std::function<void(int)>& after,
+              bool init = true);
+
+// A frame of the given blocks (block 0 first, the rest repeated from
+// `others`), with the bsi of acmod and lfeon.
+FrameDescription describe(int acmod, int lfeon, const Ac3AudioBlock& first,
+                          const Ac3AudioBlock& others);
+
 // A plain mono block: D15 exponents, all exponent differences 0 from absexp,
 // bandwidth code 60, fixed bit-allocation parameters.
 Ac3AudioBlock plainBlock(int nfchans, int absexp, int csnroffst);
+// plainBlock with every channel coupled from cplbegf to cplendf (flat
+// coupling exponents from 2 * absexp / 2, coordinates 1/2 in every band).
+Ac3AudioBlock coupledBlock(int nfchans, int absexp, int csnroffst, int begf, int endf);
 // A block that resends nothing (reuses every strategy and parameter).
 Ac3AudioBlock reuseBlock();
 
