@@ -13,7 +13,20 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "audio/ac3/ac3_audio_block.h"
+#include "audio/ac3/ac3_bit_allocation.h"
+#include "audio/ac3/ac3_bit_reader.h"
+#include "audio/ac3/ac3_bsi.h"
 #include "audio/ac3/ac3_decoder.h"
+#include "audio/ac3/ac3_exponents.h"
+#include "audio/ac3/ac3_mantissas.h"
+#include "audio/ac3/ac3_state.h"
+#include "audio/ac3/ac3_sync.h"
+#include "audio/ac3/tests/ac3_frame_writer.h"
 
 namespace ac3 {
 namespace {
@@ -49,6 +62,39 @@ std::vector<int16_t> decodeStream(const std::vector<uint8_t>& stream) {
         pos += len;
     }
     return pcm;
+}
+
+// The stream with every dithflag cleared (CRCs fixed): each decoder has its
+// own dither generator, so dithered bins differ between any two of them.
+std::vector<uint8_t> withoutDither(std::vector<uint8_t> data) {
+    ac3DecoderInit();
+    size_t pos = 0;
+    while (pos + 8 < data.size()) {
+        uint32_t len = static_cast<uint32_t>(data.size() - pos);
+        if (!findSyncFrame(&syncInfo, &data[pos], &len)) {
+            pos += len ? len : 1;
+            continue;
+        }
+        uint8_t* frame = &data[pos];
+        parseBsi(&bsi);
+        std::vector<size_t> flags;
+        for (int b = 0; b < 6 && !frameError; ++b) {
+            // dithflag[ch] follows the nfchans blksw bits at the block start.
+            const size_t at = static_cast<size_t>(bitReader.next - frame) * 8 - bitReader.bitsLeft;
+            for (int ch = 0; ch < bsi.nfchans; ++ch) flags.push_back(at + bsi.nfchans + ch);
+            audioBlock.blockIndex = static_cast<uint16_t>(b);
+            parseAudioBlock(&bsi, &audioBlock);
+            decodeExponents(&bsi, &audioBlock);
+            computeBitAllocation(syncInfo.fscod, &bsi, &audioBlock);
+            unpackMantissas(&bsi, &audioBlock, coefficients);
+        }
+        for (size_t bit : flags) frame[bit / 8] &= static_cast<uint8_t>(~(0x80 >> (bit % 8)));
+        std::vector<uint8_t> f(frame, frame + len);
+        test::fixCrc(f);
+        std::copy(f.begin(), f.end(), frame);
+        pos += len;
+    }
+    return data;
 }
 
 std::vector<fs::path> corpusStreams() {
@@ -126,6 +172,9 @@ TEST(Ac3Corpus, StereoOutputMatchesFfmpegBlockByBlock) {
     if (!std::getenv("QUINTARO_MEDIA")) GTEST_SKIP() << "QUINTARO_MEDIA not set";
     auto streams = corpusStreams();
     ASSERT_FALSE(streams.empty()) << "no AC-3 stream in the corpus";
+    const fs::path scratch = fs::temp_directory_path() / ("ac3_pcm_corpus_" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    std::printf("%-30s acmod  blocks   as coded: median  worst   dither off: median  worst\n", "");
     for (const auto& p : streams) {
         SCOPED_TRACE(p.filename().string());
         auto data = readAll(p);
@@ -136,22 +185,40 @@ TEST(Ac3Corpus, StereoOutputMatchesFfmpegBlockByBlock) {
         ASSERT_FALSE(ref.empty()) << "ffmpeg gave nothing";
         // Every frame decodes: a frame error would lose its blocks.
         EXPECT_EQ(ref.size(), ours.size());
-        BlockSnr s = compare(ours, ref);
-        std::printf("%-34s acmod %d  blocks %5d  median %6.1f dB  worst %6.1f dB\n",
-                    p.filename().string().c_str(), acmod, s.compared, s.median, s.worst);
-        // Measured: tone streams median 42.7 ... 46.2 dB, worst 32.4 ... 41.2 dB,
-        // bounded by the 16-bit transform's noise floor (about -66 dBFS
-        // against tones at -18 dBFS). Dense streams median 32.3 ... 37.2 dB,
-        // worst 11.7 ... 28.1 dB: both decoders dither the bins that carry
-        // no bits, each with its own generator, and in pink noise at 192
-        // kbit/s those bins hold a good part of the energy (ours and
-        // ffmpeg's decode are equally close to the encoder's source). A
-        // bit-allocation or exponent fault drops far below these.
+        BlockSnr coded = compare(ours, ref);
+
+        const fs::path plain = scratch / p.filename();
+        auto cleared = withoutDither(data);
+        {
+            FILE* f = std::fopen(plain.string().c_str(), "wb");
+            ASSERT_TRUE(f);
+            std::fwrite(cleared.data(), 1, cleared.size(), f);
+            std::fclose(f);
+        }
+        BlockSnr exact = compare(decodeStream(cleared), ffmpegStereo(plain, acmod));
+        fs::remove(plain);
+
+        std::printf("%-30s %5d  %6d   %15.1f  %5.1f   %17.1f  %5.1f\n", p.filename().string().c_str(),
+                    acmod, coded.compared, coded.median, coded.worst, exact.median, exact.worst);
+        // Measured as coded: tone streams median 42.7 ... 46.2 dB, worst 32.4
+        // ... 41.2 dB, bounded by the 16-bit transform's noise floor (about
+        // -66 dBFS against tones at -18 dBFS). Dense streams median 32.3 ...
+        // 37.2 dB, worst 11.7 ... 28.1 dB: both decoders dither the bins that
+        // carry no bits, each with its own generator, and in pink noise at
+        // 192 kbit/s those bins hold a good part of the energy. With the
+        // dither flags cleared both decode the same coefficients and only
+        // the transform's precision is left: measured median 32.3 ... 46.2 dB,
+        // worst 28.0 ... 41.2 dB (the dense 5.1 streams lowest: five quieter
+        // channels, each with its own transform noise, summed into a side).
+        // A bit-allocation or exponent fault drops far below these.
         const bool tonal = p.filename().string().find("tone") != std::string::npos;
-        EXPECT_GT(s.compared, 0);
-        EXPECT_GE(s.median, tonal ? 40.0 : 29.0);
-        EXPECT_GE(s.worst, tonal ? 30.0 : 9.0);
+        EXPECT_GT(coded.compared, 0);
+        EXPECT_GE(coded.median, tonal ? 40.0 : 29.0);
+        EXPECT_GE(coded.worst, tonal ? 30.0 : 9.0);
+        EXPECT_GE(exact.median, tonal ? 40.0 : 29.0);
+        EXPECT_GE(exact.worst, tonal ? 30.0 : 25.0);
     }
+    fs::remove_all(scratch);
 }
 #endif
 
