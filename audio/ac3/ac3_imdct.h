@@ -59,6 +59,12 @@ void imdct512MmxClass2(const int16_t* coefficients, int16_t* out, int16_t* delay
 // Derives the kernels' lane-ordered tables from imdctTables.
 void prepareImdctMmxTables();
 
+// SSE2 builds (eight lanes), bit for bit the same.
+void imdct512Sse2Class0(const int16_t* coefficients, int16_t* out, int16_t* delay);
+void imdct512Sse2Class1(const int16_t* coefficients, int16_t* out, int16_t* delay);
+void imdct512Sse2Class2(const int16_t* coefficients, int16_t* out, int16_t* delay);
+void prepareImdctSse2Tables();
+
 // The 256-point transform pair, window and overlap-add (plain 32-bit code).
 void imdct256(const int16_t* coefficients, int16_t* out, int16_t* delay);
 

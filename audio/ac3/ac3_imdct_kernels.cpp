@@ -8,11 +8,12 @@ namespace ac3 {
 namespace {
 
 constexpr ImdctKernels kMmxKernels = {{imdct512MmxClass0, imdct512MmxClass1, imdct512MmxClass2}};
+constexpr ImdctKernels kSse2Kernels = {{imdct512Sse2Class0, imdct512Sse2Class1, imdct512Sse2Class2}};
 
-// Every level runs the MMX build: the later instruction sets add nothing
-// this transform needs.
+// 3DNow! and the MMX extensions add nothing this transform needs; SSE2
+// doubles the lanes.
 constexpr const ImdctKernels* kKernelsByLevel[4] = {&kMmxKernels, &kMmxKernels, &kMmxKernels,
-                                                    &kMmxKernels};
+                                                    &kSse2Kernels};
 
 int forcedLevel = -1;
 

@@ -75,6 +75,7 @@ void initFixedTwiddles() {
     int level = synthesisCpuLevel();
     activeImdctKernels = &imdctKernelsForLevel(level);
     prepareImdctMmxTables();
+    prepareImdctSse2Tables();
     selectPcmKernel(level);
 }
 
