@@ -73,8 +73,9 @@ TEST(Ac3DecodeFrame, AFailingBlockCostsItselfAndTheRestButTheFrameIsConsumed) {
         const Decoded r = decode(f);
         EXPECT_EQ(r.bytes, c.bytes);
         EXPECT_EQ(r.len, garbage.size() + frameBytes);
-        if (c.bytes < 6144)
+        if (c.bytes < 6144) {
             EXPECT_EQ(r.out[c.bytes], 0xEE) << "nothing of the failing block is written";
+        }
     }
 }
 

@@ -198,8 +198,8 @@ void writeSideInfo(BitWriter& w, const Ac3Bsi& bsi, Ac3AudioBlock& k, Ac3AudioBl
         if (!k.chexpstr[ch])
             continue;
         w.put(k.exps[ch][0], 4);
-        for (int g = 1; g <= k.nchgrps[ch]; ++g)
-            w.put(k.exps[ch][g], 7);
+        for (int g = 1; g <= k.nchgrps[ch]; ++g)   // past 84 only for damaged bandwidths
+            w.put(g < 85 ? k.exps[ch][g] : 0, 7);
         w.put(k.gainrng[ch], 2);
     }
     if (bsi.lfeon && k.lfeexpstr) {

@@ -139,8 +139,9 @@ TEST(Ac3Sync, WindowCasesAndTheBytesThatMayBeDropped) {
         EXPECT_EQ(findSyncFrame(&si, w.data(), &len), c.result);
         EXPECT_EQ(len, c.lenAfter);
         EXPECT_EQ(frameError, c.frameErrorAfter);
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(si.syncword, 0x0B77);
+        }
     }
 }
 
