@@ -25,11 +25,13 @@ int detectLevel() {
         __cpuid(0x80000001u, a, b, c, d);
         extendedEdx = d;
     }
+    // The best instruction set present decides (the transform has no use
+    // for 3DNow!, and a processor with SSE2 runs the SSE2 build whatever
+    // else it has).
     int level = 0;
-    if (standardEdx & (1u << 25)) level = 2;         // SSE
-    if (standardEdx & (1u << 26)) level = 3;         // SSE2
-    if (extendedEdx & (1u << 31)) level = 1;         // 3DNow!
-    if (extendedEdx & (1u << 22)) level = 2;         // AMD MMX extensions
+    if (extendedEdx & (1u << 31)) level = 1;                             // 3DNow!
+    if ((standardEdx & (1u << 25)) || (extendedEdx & (1u << 22))) level = 2;  // SSE / AMD MMX ext.
+    if (standardEdx & (1u << 26)) level = 3;                             // SSE2
     return level;
 }
 
