@@ -166,6 +166,41 @@ TEST_F(GraphTest, ConnectsWithTheSourceTypeOnBothSides) {
   EXPECT_EQ(graph->ConnectDirect(out.get(), sink->GetPin(0), nullptr), S_OK);
 }
 
+// The output pin takes the downstream allocator with the downstream
+// requirements, or makes its own when downstream offers none.
+TEST_F(GraphTest, OutputAllocatorFollowsTheDownstreamPin) {
+  std::vector<uint8_t> stream;
+  READ_CORPUS_OR_SKIP("dvd_program.video.m2v", stream);
+  struct Case {
+    const char* what;
+    bool offered;
+  };
+  for (Case c : {Case{"downstream allocator", true}, Case{"own allocator", false}}) {
+    SCOPED_TRACE(c.what);
+    if (source) {
+      graph->RemoveFilter(source.get());
+      graph->RemoveFilter(transform.get());
+      graph->RemoveFilter(sink.get());
+      sink.reset(CaptureSink::create());
+      ASSERT_TRUE(sink);
+    }
+    ALLOCATOR_PROPERTIES wanted{3, 0, 16, 8};
+    sink->setAllocatorRequirements(wanted);
+    sink->offerAllocator(c.offered);
+    build(mpeg2VideoType(), corpusChunks(stream, 10, false));
+    ALLOCATOR_PROPERTIES got{};
+    ASSERT_TRUE(sink->connectedAllocator(got)) << "the sink was told no allocator";
+    EXPECT_GE(got.cBuffers, 3);
+    EXPECT_GE(got.cbBuffer, 4096);
+    EXPECT_EQ(got.cbAlign, 16);
+    EXPECT_EQ(got.cbPrefix, 8);
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_TRUE(waitForCompletion(graph.get(), kWait));
+    expectSamplesMatch(sink->samples(), 0, 0, 0);
+    ASSERT_EQ(control->Stop(), S_OK);
+  }
+}
+
 TEST_F(GraphTest, RunsToEndOfStreamWithEverySampleAccountedFor) {
   std::vector<uint8_t> stream;
   READ_CORPUS_OR_SKIP("dvd_program.video.m2v", stream);

@@ -191,6 +191,40 @@ TEST_F(LibraryTest, TransformPinsAnswerTheirIdsDirectionsAndUnconnectedState) {
   EXPECT_EQ(seeking->GetDuration(&duration), E_NOTIMPL);
   ComPtr<IPin> missing;
   EXPECT_EQ(filter->FindPin(L"XForm In", missing.out()), VFW_E_NOT_FOUND);
+
+  // Streaming calls on unconnected pins are refused, and output pins take
+  // none of the calls that only travel downstream into input pins.
+  ComPtr<IPin> input;
+  ASSERT_EQ(filter->FindPin(L"In", input.out()), S_OK);
+  EXPECT_EQ(input->BeginFlush(), VFW_E_NOT_CONNECTED);
+  EXPECT_EQ(input->EndFlush(), VFW_E_NOT_CONNECTED);
+  EXPECT_EQ(input->EndOfStream(), VFW_E_NOT_CONNECTED);
+  ComPtr<IMemInputPin> memInput;
+  ASSERT_EQ(input->QueryInterface(IID_IMemInputPin, memInput.outVoid()), S_OK);
+  ComPtr<IMemAllocator> allocator;
+  ASSERT_EQ(memInput->GetAllocator(allocator.out()), S_OK) << "an input pin offers the system allocator";
+  EXPECT_EQ(output->EndOfStream(), E_UNEXPECTED);
+  EXPECT_EQ(output->BeginFlush(), E_UNEXPECTED);
+  EXPECT_EQ(output->EndFlush(), E_UNEXPECTED);
+  ComPtr<IMemInputPin> notOnOutput;
+  EXPECT_EQ(output->QueryInterface(IID_IMemInputPin, notOnOutput.outVoid()), E_NOINTERFACE);
+
+  // State changes of an unconnected transform are plain bookkeeping.
+  FILTER_STATE state;
+  EXPECT_EQ(filter->Pause(), S_OK);
+  EXPECT_EQ(filter->GetState(0, &state), S_OK);
+  EXPECT_EQ(state, State_Paused);
+  EXPECT_EQ(filter->Run(0), S_OK);
+  EXPECT_EQ(filter->GetState(0, &state), S_OK);
+  EXPECT_EQ(state, State_Running);
+  EXPECT_EQ(filter->Stop(), S_OK);
+  EXPECT_EQ(filter->GetState(0, &state), S_OK);
+  EXPECT_EQ(state, State_Stopped);
+  PassThroughCounts counts{};
+  ComPtr<IPassThroughStats> stats;
+  ASSERT_EQ(filter->QueryInterface(IID_IPassThroughStats, stats.outVoid()), S_OK);
+  stats->GetCounts(&counts);
+  EXPECT_EQ(counts.startStreaming, 0) << "no streaming without both pins connected";
 }
 
 }  // namespace

@@ -28,6 +28,19 @@ STDMETHODIMP CaptureInputPin::ReceiveConnection(IPin* connector, const AM_MEDIA_
   return CBaseInputPin::ReceiveConnection(connector, type);
 }
 
+STDMETHODIMP CaptureInputPin::GetAllocator(IMemAllocator** allocator) {
+  if (!sink_->allocatorOffered()) {
+    if (allocator) *allocator = nullptr;
+    return VFW_E_NO_ALLOCATOR;
+  }
+  return CBaseInputPin::GetAllocator(allocator);
+}
+
+STDMETHODIMP CaptureInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props) {
+  if (!props) return E_POINTER;
+  return sink_->allocatorRequirements(*props) ? S_OK : E_NOTIMPL;
+}
+
 STDMETHODIMP CaptureInputPin::Receive(IMediaSample* sample) {
   HRESULT hr = CBaseInputPin::Receive(sample);
   if (hr != S_OK) return hr;
@@ -152,6 +165,35 @@ bool CaptureSink::typeAccepted(const CMediaType& type) {
   if (acceptMajor_ != GUID_NULL && type.majortype != acceptMajor_) return false;
   if (acceptSub_ != GUID_NULL && type.subtype != acceptSub_) return false;
   return true;
+}
+
+void CaptureSink::setAllocatorRequirements(const ALLOCATOR_PROPERTIES& wanted) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  requirements_ = wanted;
+  haveRequirements_ = true;
+}
+
+void CaptureSink::offerAllocator(bool offer) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  offerAllocator_ = offer;
+}
+
+bool CaptureSink::allocatorOffered() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return offerAllocator_;
+}
+
+bool CaptureSink::allocatorRequirements(ALLOCATOR_PROPERTIES& wanted) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!haveRequirements_) return false;
+  wanted = requirements_;
+  return true;
+}
+
+bool CaptureSink::connectedAllocator(ALLOCATOR_PROPERTIES& properties) {
+  CAutoLock lock(m_pLock);
+  if (!pin_->m_pAllocator) return false;
+  return SUCCEEDED(pin_->m_pAllocator->GetProperties(&properties));
 }
 
 void CaptureSink::refuseWith(HRESULT result) {

@@ -49,6 +49,8 @@ public:
   HRESULT CheckMediaType(const CMediaType* type) override;
   // A pin already connected to the same peer takes a new type here.
   STDMETHODIMP ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override;
+  STDMETHODIMP GetAllocator(IMemAllocator** allocator) override;
+  STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props) override;
   STDMETHODIMP Receive(IMediaSample* sample) override;
   STDMETHODIMP EndOfStream() override;
   STDMETHODIMP BeginFlush() override;
@@ -77,6 +79,14 @@ public:
 
   // Only this major type (and subtype, unless GUID_NULL) is accepted.
   void acceptOnly(const GUID& majorType, const GUID& subtype = GUID_NULL);
+  // Allocator negotiation: the requirements the pin reports, and whether it
+  // offers an allocator of its own (set before connecting).
+  void setAllocatorRequirements(const ALLOCATOR_PROPERTIES& wanted);
+  void offerAllocator(bool offer);
+  bool allocatorOffered();
+  bool allocatorRequirements(ALLOCATOR_PROPERTIES& wanted);
+  // Properties of the allocator the upstream pin chose, once connected.
+  bool connectedAllocator(ALLOCATOR_PROPERTIES& properties);
   // From now on Receive returns this result without recording (S_OK again to
   // stop refusing).
   void refuseWith(HRESULT result);
@@ -129,6 +139,9 @@ private:
   bool blocked_ = false;
   bool eosPending_ = false;  // end of stream seen while paused
   bool active_ = false;
+  bool offerAllocator_ = true;
+  bool haveRequirements_ = false;
+  ALLOCATOR_PROPERTIES requirements_{};
   std::vector<IMediaSample*> held_;
   std::vector<CapturedSample> samples_;
   std::vector<CaptureEvent> events_;
