@@ -15,7 +15,7 @@ namespace ac3 {
 namespace {
 
 struct alignas(16) Sse2Tables {
-    uint8_t gatherK[128];
+    uint8_t gatherA[128], gatherB[128];   // X indices of the pre-twiddle's A and B
     int16_t preCos[128], preSin[128];
     int16_t w0r[8], w0i[8], w1r[8], w1i[8], w2r[8], w2i[8];
     int16_t win[8][64];
@@ -44,18 +44,24 @@ inline void butterfly(__m128i& ar, __m128i& ai, __m128i& br, __m128i& bi, __m128
     ai = _mm_adds_epi16(ai, ti);
 }
 
+// Eight coefficients by index, inserted lane by lane (no round trip
+// through memory, which would stall on the narrow stores).
+inline __m128i gather(const int16_t* x, const uint8_t* idx) {
+    __m128i v = _mm_cvtsi32_si128(static_cast<uint16_t>(x[idx[0]]));
+    v = _mm_insert_epi16(v, x[idx[1]], 1);
+    v = _mm_insert_epi16(v, x[idx[2]], 2);
+    v = _mm_insert_epi16(v, x[idx[3]], 3);
+    v = _mm_insert_epi16(v, x[idx[4]], 4);
+    v = _mm_insert_epi16(v, x[idx[5]], 5);
+    v = _mm_insert_epi16(v, x[idx[6]], 6);
+    return _mm_insert_epi16(v, x[idx[7]], 7);
+}
+
 inline __m128i window(__m128i v, const int16_t* c) { return mulhi(dbl(v), ld(c)); }
 
 template <int Cls>
 void imdct512(const int16_t* x, int16_t* out, int16_t* dl) {
-    alignas(16) int16_t ga[128], gb[128];
     alignas(16) int16_t re[128], im[128];
-
-    for (int p = 0; p < 128; ++p) {
-        int k = st2.gatherK[p];
-        ga[p] = x[255 - 2 * k];
-        gb[p] = x[2 * k];
-    }
 
     // Pre-twiddle and stages 0 .. 3, one group of sixteen at a time.
     const __m128i w0r = ld(st2.w0r), w0i = ld(st2.w0i);
@@ -65,7 +71,7 @@ void imdct512(const int16_t* x, int16_t* out, int16_t* dl) {
     for (int p = 0; p < 128; p += 16) {
         __m128i r[2], i[2];
         for (int h = 0; h < 2; ++h) {
-            __m128i a = ld(ga + p + 8 * h), b = ld(gb + p + 8 * h);
+            __m128i a = gather(x, st2.gatherA + p + 8 * h), b = gather(x, st2.gatherB + p + 8 * h);
             if (Cls == 0) {
                 a = dbl(a);
                 b = dbl(b);
@@ -156,7 +162,8 @@ void prepareImdctSse2Tables() {
     for (int p = 0; p < 128; ++p) {
         int e = (p & ~15) + kGroupOrder[p & 15];
         int k = kBitReverse7[e];
-        st2.gatherK[p] = static_cast<uint8_t>(k);
+        st2.gatherA[p] = static_cast<uint8_t>(255 - 2 * k);
+        st2.gatherB[p] = static_cast<uint8_t>(2 * k);
         st2.preCos[p] = imdctTables.tcos1[k];
         st2.preSin[p] = imdctTables.tsin1[k];
     }
