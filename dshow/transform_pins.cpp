@@ -108,6 +108,7 @@ CTransformOutputPin::~CTransformOutputPin() { delete m_pPosition; }
 STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   if (riid == IID_IMediaSeeking) {
+    CAutoLock lock(m_pLock);
     if (!m_pPosition) {
       HRESULT hr = S_OK;
       m_pPosition = new (std::nothrow) CPosPassThru(NAME("Seeking pass-through"), GetOwner(), &hr,
