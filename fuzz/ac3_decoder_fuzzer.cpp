@@ -12,6 +12,7 @@
 
 #include "audio/ac3/ac3_decoder.h"
 #include "audio/ac3/ac3_frame_sizes.h"
+#include "audio/ac3/ac3_imdct.h"
 #include "fuzz/fuzz_schedule.h"
 
 namespace {
@@ -56,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> stream(streamSize + kReadSlack, 0);
     if (streamSize) std::memcpy(stream.data(), data + skip, streamSize);
 
+    // Bits 2-3 pick the synthesis kernels' processor level.
+    ac3::forceSynthesisCpuLevelForTesting((schedule.flags() >> 2) & 3);
     ac3::ac3DecoderInit();
     static uint8_t pcm[ac3::kMaxOutputBytes];
     size_t pos = 0;
