@@ -163,8 +163,12 @@ void computeBap(int start, int end, int snroffset, const int16_t* psd, int16_t* 
 }
 
 void computeBitAllocation(int fscod, const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
-    bool changed = blk->bitAllocationStale || blk->cplexpstr || blk->lfeexpstr || blk->baie ||
-                   blk->snroffste || blk->deltbaie;
+    // Parameters shared by every row: when one of them is resent, all rows
+    // are recomputed; otherwise only the rows whose exponents (or, for the
+    // coupling channel, leaks) are new. A row whose inputs did not change
+    // would come out the same.
+    const bool all = blk->bitAllocationStale || blk->baie || blk->snroffste || blk->deltbaie;
+    bool changed = all || blk->cplexpstr || blk->lfeexpstr || blk->cplleake;
     for (int ch = 0; ch < kMaxFbwChannels; ++ch)
         changed = changed || blk->chexpstr[ch];
     if (!changed)
@@ -187,21 +191,21 @@ void computeBitAllocation(int fscod, const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
     }
 
     for (int ch = 0; ch < bsi->nfchans; ++ch) {
-        if (blk->endmant[ch] == 0)
+        if (blk->endmant[ch] == 0 || !(all || blk->chexpstr[ch]))
             continue;
         allocateChannel(fscod, {0, blk->endmant[ch], kFastGain[blk->fgaincod[ch]], 0, 0,
                                 snrOffset(blk->csnroffst, blk->fsnroffst[ch]), blk->deltbae[ch],
                                 blk->deltnseg[ch], blk->deltoffst[ch], blk->deltba[ch],
                                 blk->deltlen[ch], blk->exponent[ch], blk->bap[ch]});
     }
-    if (blk->cplinu && blk->cplendmant > blk->cplstrtmant) {
+    if (blk->cplinu && blk->cplendmant > blk->cplstrtmant && (all || blk->cplexpstr || blk->cplleake)) {
         allocateChannel(fscod, {blk->cplstrtmant, blk->cplendmant, kFastGain[blk->cplfgaincod],
                                 (blk->cplfleak + 3) * 256, (blk->cplsleak + 3) * 256,
                                 snrOffset(blk->csnroffst, blk->cplfsnroffst), blk->cpldeltbae,
                                 blk->cpldeltnseg, blk->cpldeltoffst, blk->cpldeltba,
                                 blk->cpldeltlen, blk->exponent[kCouplingRow], blk->bap[kCouplingRow]});
     }
-    if (bsi->lfeon) {
+    if (bsi->lfeon && (all || blk->lfeexpstr)) {
         allocateChannel(fscod, {0, 7, kFastGain[blk->lfefgaincod], 0, 0,
                                 snrOffset(blk->csnroffst, blk->lfefsnroffst), 2, 0, nullptr,
                                 nullptr, nullptr, blk->lfeExponent, blk->lfeBap});
