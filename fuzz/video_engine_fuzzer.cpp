@@ -47,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mpeg2::forceCpuLevelForTesting(schedule.flags() & 3);
     consumeUserData = (schedule.flags() & 8) == 0;
     if (schedule.flags() & 4) mpeg2::setUserDataCallback(onUserData);
+    // Half the inputs start with the ring nearly used up, as it stands after
+    // half a megabyte of stream, so appends and reads run across its end.
+    if (schedule.oneIn(2)) mpeg2::bitstreamRing.readPosition = (mpeg2::kRingBytes - schedule.range(1, 65536)) * 8;
 
     fuzzing::VideoRoad road(touchFrame);
     long long time = 0;
