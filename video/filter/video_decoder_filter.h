@@ -1,0 +1,101 @@
+// VideoDecoderFilter: the DirectShow transform filter that feeds MPEG-2
+// video to the process-wide engine and delivers the decoded pictures as
+// YUY2 or RGB frames on "Video Out".
+#pragma once
+
+#include "dshow/base_classes.h"
+#include "video/engine/video_decoder.h"
+#include "video/filter/video_decoder_control.h"
+#include "video/filter/video_pins.h"
+
+class VideoDecoderFilter : public CTransformFilter, public IVideoDecoderControl {
+public:
+  static CUnknown* CALLBACK CreateInstance(IUnknown* outer, HRESULT* phr);
+
+  explicit VideoDecoderFilter(IUnknown* outer);
+  ~VideoDecoderFilter() override;
+
+  DECLARE_IUNKNOWN
+  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+  int GetPinCount() override { return 4; }
+  CBasePin* GetPin(int index) override;
+
+  HRESULT CheckInputType(const CMediaType* type) override;
+  HRESULT CheckTransform(const CMediaType* input, const CMediaType* output) override;
+  HRESULT GetMediaType(int position, CMediaType* type) override;
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+  HRESULT AlterQuality(Quality) override { return S_OK; }
+
+  HRESULT Receive(IMediaSample* sample) override;
+  HRESULT StartStreaming() override;
+  HRESULT StopStreaming() override;
+  HRESULT EndOfStream() override;
+  HRESULT EndFlush() override;
+  HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+
+  // Media-type changes between this filter and its neighbours.
+  HRESULT setInputMediaType(const CMediaType* type);
+  bool handleInputFormat(const AM_MEDIA_TYPE& type);
+  void sendMediaTypeChange();
+  void applyOutputTypeChange(IMediaSample* sample);
+
+  // Called by the still timer on the thread that started streaming.
+  void onStillTimer();
+
+  // IVideoDecoderControl
+  STDMETHODIMP getBrightness(signed char* brightness) override;
+  STDMETHODIMP setBrightness(BYTE brightness) override;
+  STDMETHODIMP getDeinterlaceMode(LONG* mode) override;
+  STDMETHODIMP setDeinterlaceMode(LONG mode) override;
+  STDMETHODIMP getFilmDetection(LONG* value) override;
+  STDMETHODIMP setFilmDetection(LONG value) override;
+  STDMETHODIMP getAspectOverride(LONG* enabled, LONG* aspectX, LONG* aspectY) override;
+  STDMETHODIMP setAspectOverride(LONG enabled, LONG aspectX, LONG aspectY) override;
+  STDMETHODIMP getSourceRect(RECT* rect) override;
+  STDMETHODIMP setSourceRect(const RECT* rect) override;
+  STDMETHODIMP getTargetRect(RECT* rect) override;
+  STDMETHODIMP setTargetRect(const RECT* rect) override;
+  STDMETHODIMP getCurrentFrame(BYTE** planes, LONG* width, LONG* height, LONG* aspectX, LONG* aspectY) override;
+  STDMETHODIMP setFrameCallback(FrameCallback callback) override;
+  STDMETHODIMP enableClosedCaptions(BOOL enable) override;
+  STDMETHODIMP getContrast(BYTE* contrast) override;
+  STDMETHODIMP setContrast(BYTE contrast) override;
+  STDMETHODIMP getFlip(BYTE* flip) override;
+  STDMETHODIMP setFlip(BYTE flip) override;
+  STDMETHODIMP getStrideAdjust(LONG* bytes) override;
+  STDMETHODIMP setStrideAdjust(LONG bytes) override;
+  STDMETHODIMP arePinsConnected(BYTE* connected) override;
+
+  bool packMode = false;
+
+private:
+  int resetDecoderState();
+  void destroyPins();
+
+  // The streaming road.
+  void softReset();
+  void fullReset();
+  void computeFrameDuration();
+  bool nextDisplayFrame(int64_t pictureTime, mpeg2::FramePlanes* planes, int64_t* outTime);
+  bool decodeUntilFrame(int64_t pictureTime, mpeg2::FramePlanes* planes, int64_t* outTime);
+  void appendPayload(const BYTE* data, size_t length, bool timed, REFERENCE_TIME start);
+  bool deliverNextFrame();
+  void drainAtEndOfStream();
+  void deliverDrainedFrame(mpeg2::FramePlanes planes, int64_t outTime);
+  void redeliverStillFrame();
+  // A delivery buffer with the downstream type change taken up; null when
+  // none could be had.
+  IMediaSample* deliveryBuffer(BYTE** data);
+  void startStillTimer();
+  void stopStillTimer();
+
+  SubpictureInputPin* subpicturePin = nullptr;
+  ClosedCaptionOutputPin* closedCaptionPin = nullptr;
+  UINT_PTR stillTimerId = 0;
+  DWORD stillTimerThread = 0;
+  DWORD lastDiscontinuityTick = 0;
+  DWORD lastReceiveTick = 0;
+  DWORD lastDeliveryTick = 0;
+  bool dataSinceDelivery = false;
+};

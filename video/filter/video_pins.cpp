@@ -1,0 +1,69 @@
+#include "video/filter/video_pins.h"
+
+#include "video/filter/output_control.h"
+#include "video/filter/video_decoder_filter.h"
+#include "video/filter/video_decoder_identity.h"
+
+VideoInputPin::VideoInputPin(VideoDecoderFilter* filter, HRESULT* phr)
+    : CTransformInputPin(NAME("Video In"), filter, phr, kVideoInPinName), decoder_(filter) {}
+
+HRESULT VideoInputPin::SetMediaType(const CMediaType* type) {
+  HRESULT hr = CTransformInputPin::SetMediaType(type);
+  if (FAILED(hr)) return hr;
+  return decoder_->setInputMediaType(type);
+}
+
+VideoOutputPin::VideoOutputPin(VideoDecoderFilter* filter, HRESULT* phr)
+    : CTransformOutputPin(NAME("Video Out"), filter, phr, kVideoOutPinName) {}
+
+HRESULT VideoOutputPin::SetMediaType(const CMediaType* type) {
+  HRESULT hr = CTransformOutputPin::SetMediaType(type);
+  selectOutputFormat(type);
+  return hr;
+}
+
+SubpictureInputPin::SubpictureInputPin(VideoDecoderFilter* filter, CCritSec* lock, HRESULT* phr)
+    : CBaseInputPin(NAME("Subpicture In"), filter, lock, phr, kSubpictureInPinName) {}
+
+HRESULT SubpictureInputPin::CheckMediaType(const CMediaType* type) {
+  return type->majortype == MEDIATYPE_DVD_ENCRYPTED_PACK && type->subtype == MEDIASUBTYPE_DVD_SUBPICTURE
+             ? S_OK
+             : E_INVALIDARG;
+}
+
+STDMETHODIMP SubpictureInputPin::Receive(IMediaSample* sample) {
+  HRESULT hr = CBaseInputPin::Receive(sample);
+  if (hr != S_OK) return hr;
+  return S_OK;
+}
+
+ClosedCaptionOutputPin::ClosedCaptionOutputPin(VideoDecoderFilter* filter, HRESULT* phr)
+    : CTransformOutputPin(NAME("~Closed Caption Out"), filter, phr, kClosedCaptionOutPinName) {}
+
+HRESULT ClosedCaptionOutputPin::GetMediaType(int position, CMediaType* type) {
+  if (!m_pTransformFilter->m_pInput || !m_pTransformFilter->m_pInput->IsConnected()) return E_UNEXPECTED;
+  if (position < 0) return E_INVALIDARG;
+  if (position > 0) return VFW_S_NO_MORE_ITEMS;
+  type->InitMediaType();
+  type->SetType(&MEDIATYPE_AUXLine21Data);
+  type->SetSubtype(&MEDIASUBTYPE_Line21_GOPPacket);
+  type->SetFormatType(&GUID_NULL);
+  type->SetTemporalCompression(FALSE);
+  return S_OK;
+}
+
+HRESULT ClosedCaptionOutputPin::CheckMediaType(const CMediaType* type) {
+  // The video output's rules do not apply to line-21 data.
+  if (!m_pTransformFilter->m_pInput || !m_pTransformFilter->m_pInput->IsConnected()) return E_INVALIDARG;
+  return type->majortype == MEDIATYPE_AUXLine21Data ? S_OK : E_INVALIDARG;
+}
+
+HRESULT ClosedCaptionOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+  request->cBuffers = 4;
+  request->cbBuffer = 2048;
+  if (request->cbAlign == 0) request->cbAlign = 1;
+  ALLOCATOR_PROPERTIES granted{};
+  HRESULT hr = allocator->SetProperties(request, &granted);
+  if (FAILED(hr)) return hr;
+  return granted.cbBuffer >= request->cbBuffer ? S_OK : E_FAIL;
+}
