@@ -64,6 +64,17 @@ std::vector<int16_t> decodeStream(const std::vector<uint8_t>& stream) {
     return pcm;
 }
 
+std::vector<fs::path> corpusStreams() {
+    std::vector<fs::path> v;
+    const char* media = std::getenv("QUINTARO_MEDIA");
+    if (!media) return v;
+    for (const auto& e : fs::directory_iterator(media))
+        if (e.path().extension() == ".ac3") v.push_back(e.path());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+#ifndef _WIN32
 // The stream with every dithflag cleared (CRCs fixed): each decoder has its
 // own dither generator, so dithered bins differ between any two of them.
 std::vector<uint8_t> withoutDither(std::vector<uint8_t> data) {
@@ -97,17 +108,6 @@ std::vector<uint8_t> withoutDither(std::vector<uint8_t> data) {
     return data;
 }
 
-std::vector<fs::path> corpusStreams() {
-    std::vector<fs::path> v;
-    const char* media = std::getenv("QUINTARO_MEDIA");
-    if (!media) return v;
-    for (const auto& e : fs::directory_iterator(media))
-        if (e.path().extension() == ".ac3") v.push_back(e.path());
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
-#ifndef _WIN32
 // The routing of each acmod in ffmpeg's channel names.
 const char* const kPan[8] = {
     "c0=FL|c1=FL",          "c0=FC|c1=FC",          "c0=FL|c1=FR",
