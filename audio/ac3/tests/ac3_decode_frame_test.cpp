@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,44 @@ TEST(Ac3DecodeFrame, DitherNeitherDrawsFromNorDisturbsTheHostGenerator) {
     EXPECT_EQ(std::rand(), expected[1]);
     EXPECT_EQ(std::rand(), expected[2]);
     EXPECT_EQ(first.out, second.out);
+}
+
+// Damaged side information that still passes the CRC: whatever the fields
+// ask for, the decoder stays inside the frame and its tables (the sanitizer
+// build turns any stray access into a failure) and consumes the frame.
+TEST(Ac3DecodeFrame, FramesWithRandomlyFlippedBitsStayInsideTheFrame) {
+    std::mt19937 rng(7);
+    std::vector<std::vector<uint8_t>> frames;
+    Ac3AudioBlock k5 = coupledBlock(5, 8, 14, 2, 12);
+    k5.lfeexpstr = 1;
+    k5.lfeexps[0] = 5;
+    k5.lfeexps[1] = k5.lfeexps[2] = 62;
+    frames.push_back(writeFrame(describe(7, 1, k5, reuseBlock())));
+    Ac3AudioBlock k2 = coupledBlock(2, 8, 14, 0, 6);
+    k2.rematstr = 1;
+    k2.phsflginu = 1;
+    k2.deltbaie = 1;
+    k2.deltbae[0] = 1;
+    k2.deltnseg[0] = 1;
+    k2.deltlen[0][0] = k2.deltlen[0][1] = 4;
+    frames.push_back(writeFrame(describe(2, 0, k2, plainBlock(2, 6, 10))));
+    frames.push_back(writeFrame(describe(0, 0, plainBlock(2, 9, 12), reuseBlock())));
+    int shortFrames = 0;
+    ac3DecoderInit();
+    for (int i = 0; i < 400; ++i) {
+        std::vector<uint8_t> f = frames[i % frames.size()];
+        const size_t frameBytes = f.size();
+        for (int flips = 1 + i % 6; flips > 0; --flips) {
+            const size_t bit = 40 + rng() % (frameBytes * 8 - 56);
+            f[bit / 8] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
+        }
+        test::fixCrc(f);
+        const Decoded r = decode(f, i % 40 == 0);
+        EXPECT_EQ(r.len, frameBytes);
+        EXPECT_EQ(r.bytes % 1024, 0);
+        shortFrames += r.bytes < 6144;
+    }
+    EXPECT_GT(shortFrames, 50);   // the damage did reach the decoder's checks
 }
 
 TEST(Ac3DecodeFrame, EveryCorpusFrameDecodesAllSixBlocks) {
