@@ -17,7 +17,7 @@ namespace ac3 {
 namespace {
 
 struct alignas(8) MmxTables {
-    uint8_t gatherK[128];                 // pre-twiddle index held at each position
+    uint8_t gatherA[128], gatherB[128];   // X indices of the pre-twiddle's A and B
     int16_t preCos[128], preSin[128];     // tcos1 / tsin1 in that order
     int16_t w0r[4], w0i[4], w1r[4], w1i[4];  // first two stages, lane patterns
     int16_t win[8][64];                   // window, one row per output quarter-half
@@ -50,18 +50,22 @@ inline void butterfly(__m64& ar, __m64& ai, __m64& br, __m64& bi, __m64 wr, __m6
     ai = _mm_adds_pi16(ai, ti);
 }
 
+// Four coefficients by index, paired in integer registers and moved in as
+// two doublewords (no round trip through memory, which would stall on the
+// narrow stores).
+inline __m64 gather(const int16_t* x, const uint8_t* idx) {
+    auto pair = [&](int i) {
+        return static_cast<int>(static_cast<uint16_t>(x[idx[i]]) |
+                                (static_cast<uint32_t>(static_cast<uint16_t>(x[idx[i + 1]])) << 16));
+    };
+    return _mm_unpacklo_pi32(_mm_cvtsi32_si64(pair(0)), _mm_cvtsi32_si64(pair(2)));
+}
+
 inline __m64 window(__m64 v, const int16_t* c) { return mulhi(dbl(v), ld(c)); }
 
 template <int Cls>
 void imdct512(const int16_t* x, int16_t* out, int16_t* dl) {
-    alignas(8) int16_t ga[128], gb[128];
     alignas(8) int16_t re[128], im[128];
-
-    for (int p = 0; p < 128; ++p) {
-        int k = mt.gatherK[p];
-        ga[p] = x[255 - 2 * k];
-        gb[p] = x[2 * k];
-    }
 
     // Pre-twiddle and stages 0 .. 2, one group of eight at a time.
     const __m64 w0r = ld(mt.w0r), w0i = ld(mt.w0i);
@@ -70,7 +74,7 @@ void imdct512(const int16_t* x, int16_t* out, int16_t* dl) {
     for (int p = 0; p < 128; p += 8) {
         __m64 r[2], i[2];
         for (int h = 0; h < 2; ++h) {
-            __m64 a = ld(ga + p + 4 * h), b = ld(gb + p + 4 * h);
+            __m64 a = gather(x, mt.gatherA + p + 4 * h), b = gather(x, mt.gatherB + p + 4 * h);
             if (Cls == 0) {
                 a = dbl(a);
                 b = dbl(b);
@@ -160,7 +164,8 @@ void prepareImdctMmxTables() {
     for (int p = 0; p < 128; ++p) {
         int e = (p & ~7) + kGroupOrder[p & 7];
         int k = kBitReverse7[e];
-        mt.gatherK[p] = static_cast<uint8_t>(k);
+        mt.gatherA[p] = static_cast<uint8_t>(255 - 2 * k);
+        mt.gatherB[p] = static_cast<uint8_t>(2 * k);
         mt.preCos[p] = imdctTables.tcos1[k];
         mt.preSin[p] = imdctTables.tsin1[k];
     }
