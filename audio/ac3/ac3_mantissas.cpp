@@ -1,5 +1,7 @@
 #include "audio/ac3/ac3_mantissas.h"
 
+#include <algorithm>
+
 #include "audio/ac3/ac3_bit_reader.h"
 #include "audio/ac3/ac3_coupling.h"
 #include "audio/ac3/ac3_dither.h"
@@ -122,12 +124,15 @@ void unpackMantissas(const Ac3Bsi* bsi, Ac3AudioBlock* blk, int16_t rows[6][256]
         const int16_t* bap = blk->bap[ch];
         const int16_t* exponent = blk->exponent[ch];
         const int dith = blk->dithflag[ch];
-        int16_t& cls = blk->headroomClass[ch];
+        // The class depends only on the largest magnitude: track that.
+        int peak = 0;
         for (int bin = 0; bin < blk->endmant[ch]; ++bin) {
-            const int c = getMantissa(bap[bin], dith) >> exponent[bin];
-            updateHeadroomClass(cls, c);
+            const int m = bap[bin] == 0 && !dith ? 0 : getMantissa(bap[bin], dith);
+            const int c = m >> exponent[bin];
+            peak = std::max(peak, c < 0 ? -c : c);
             rows[ch][bin] = static_cast<int16_t>(c);
         }
+        updateHeadroomClass(blk->headroomClass[ch], peak);
         if (blk->cplinu && blk->chincpl[ch] && !couplingRead) {
             for (int bin = blk->cplstrtmant; bin < blk->cplendmant; ++bin)
                 blk->cplmant[bin] = static_cast<int16_t>(getMantissa(blk->bap[kCouplingRow][bin], 0));
