@@ -36,17 +36,17 @@ int64_t clampTo(int64_t value, int64_t low, int64_t high) {
 // kernel read outside the plane, so the whole rectangle the kernel reads
 // (with its extra half-sample row and column) is moved inside the plane
 // field; a plane too small for it is left out. Returns false when left out.
-bool placeSource(const uint8_t* plane, int64_t planeWidth, int64_t planeHeight, const Prediction& p,
-                 int64_t firstLine, int64_t firstColumn, int rows, int columns, bool vertical,
-                 bool horizontal) {
-  const int64_t linesInField = planeHeight / p.lineStep;
+inline bool placeSource(const uint8_t* plane, int64_t planeWidth, int64_t linesInField, const Prediction& p,
+                        int64_t firstLine, int64_t firstColumn, int rows, int columns, bool vertical,
+                        bool horizontal) {
   const int64_t rowsRead = rows + (vertical ? 1 : 0);
   const int64_t columnsRead = columns + (horizontal ? 1 : 0);
   if (rowsRead > linesInField || columnsRead > planeWidth) return false;
   const int64_t line = clampTo(firstLine, 0, linesInField - rowsRead);
   const int64_t column = clampTo(firstColumn, 0, planeWidth - columnsRead);
-  mcKernelArgs.source = plane + p.field * planeWidth + line * p.lineStep * planeWidth + column;
-  mcKernelArgs.sourcePitch = static_cast<int32_t>(p.lineStep * planeWidth);
+  const int64_t pitch = planeWidth * p.lineStep;
+  mcKernelArgs.source = plane + p.field * planeWidth + line * pitch + column;
+  mcKernelArgs.sourcePitch = static_cast<int32_t>(pitch);
   mcKernelArgs.rowCount = rows;
   mcKernelArgs.destinationPitch = p.destinationPitch;
   return true;
@@ -54,14 +54,15 @@ bool placeSource(const uint8_t* plane, int64_t planeWidth, int64_t planeHeight, 
 
 void predict(const Prediction& p, int x) {
   const int64_t width = frameGeometry.codedWidth;
-  const int64_t height = frameGeometry.codedHeight;
+  // Lines of the frame, or of one field: lineStep is 1 or 2.
+  const int64_t lines = int64_t{frameGeometry.codedHeight} >> (p.lineStep - 1);
   const int average = p.average ? 4 : 0;
 
   // Luma.
   const bool lumaV = (p.vy & 1) != 0;
   const bool lumaH = (p.vx & 1) != 0;
-  if (placeSource(p.reference[0], width, height, p, int64_t{p.line} + (p.vy >> 1),
-                  int64_t{x} + (p.vx >> 1), p.lumaRows, 16, lumaV, lumaH)) {
+  if (placeSource(p.reference[0], width, lines, p, int64_t{p.line} + (p.vy >> 1), int64_t{x} + (p.vx >> 1),
+                  p.lumaRows, 16, lumaV, lumaH)) {
     mcKernelArgs.destination = predictionBuffer.lumaLeft[p.lumaDestinationRow];
     mcKernels16[average + (lumaV ? 1 : 0) + (lumaH ? 2 : 0)]();
   }
@@ -74,16 +75,16 @@ void predict(const Prediction& p, int x) {
   const bool chromaV = (cy & 1) != 0;
   const bool chromaH = (cx & 1) != 0;
   const McKernel kernel = mcKernels8[average + (chromaV ? 1 : 0) + (chromaH ? 2 : 0)];
-  const int64_t firstLine = int64_t{p.line / 2} + (cy >> 1);
-  const int64_t firstColumn = int64_t{x / 2} + (cx >> 1);
-  uint8_t* const destinations[2] = {predictionBuffer.cb[p.chromaDestinationRow],
-                                    predictionBuffer.cr[p.chromaDestinationRow]};
-  for (int plane = 1; plane <= 2; ++plane) {
-    if (placeSource(p.reference[plane], width / 2, height / 2, p, firstLine, firstColumn,
-                    p.lumaRows / 2, 8, chromaV, chromaH)) {
-      mcKernelArgs.destination = destinations[plane - 1];
-      kernel();
-    }
+  const int64_t firstLine = int64_t{p.line >> 1} + (cy >> 1);
+  const int64_t firstColumn = int64_t{x >> 1} + (cx >> 1);
+  if (placeSource(p.reference[1], width >> 1, lines >> 1, p, firstLine, firstColumn, p.lumaRows >> 1, 8, chromaV,
+                  chromaH)) {
+    mcKernelArgs.destination = predictionBuffer.cb[p.chromaDestinationRow];
+    kernel();
+    // Cr has Cb's geometry: only the plane differs.
+    mcKernelArgs.source = p.reference[2] + (mcKernelArgs.source - p.reference[1]);
+    mcKernelArgs.destination = predictionBuffer.cr[p.chromaDestinationRow];
+    kernel();
   }
 }
 
