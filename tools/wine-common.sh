@@ -4,7 +4,7 @@ state="$build/wine"
 arch=win32
 if [ -f "$state/arch" ]; then
   arch=$(cat "$state/arch")
-elif grep -q '^CMAKE_SYSTEM_PROCESSOR:.*=x86_64' "$build/CMakeCache.txt" 2>/dev/null; then
+elif grep -qE '^CMAKE_TOOLCHAIN_FILE:[A-Z]+=.*x86_64-mingw' "$build/CMakeCache.txt" 2>/dev/null; then
   arch=win64
 fi
 if [ "$arch" = win64 ]; then loader=/usr/lib/wine/wine64 server=/usr/lib/wine/wineserver64
