@@ -11,17 +11,21 @@ using mc_detail::store8;
 
 namespace {
 
-inline __m64 averageApproximate(__m64 a, __m64 b) {
-  const __m64 highBits = _mm_set1_pi8(static_cast<char>(0xFE));
-  const __m64 one = _mm_set1_pi8(1);
-  const __m64 halfA = _mm_srli_si64(_mm_and_si64(a, highBits), 1);
-  const __m64 halfB = _mm_srli_si64(_mm_and_si64(b, highBits), 1);
-  return _mm_adds_pu8(_mm_adds_pu8(halfA, one), halfB);
-}
+// A function object, not a function: passed by type, it is inlined into the
+// row loop on every target.
+struct AverageApproximate {
+  __m64 operator()(__m64 a, __m64 b) const {
+    const __m64 highBits = _mm_set1_pi8(static_cast<char>(0xFE));
+    const __m64 one = _mm_set1_pi8(1);
+    const __m64 halfA = _mm_srli_si64(_mm_and_si64(a, highBits), 1);
+    const __m64 halfB = _mm_srli_si64(_mm_and_si64(b, highBits), 1);
+    return _mm_adds_pu8(_mm_adds_pu8(halfA, one), halfB);
+  }
+};
 
 template <int kWidth, int kHalf, bool kAverage>
 inline void approximate() {
-  predictBlock<kWidth, kHalf, kAverage>(averageApproximate);
+  predictBlock<kWidth, kHalf, kAverage>(AverageApproximate{});
 }
 
 }  // namespace

@@ -10,11 +10,15 @@ using mc_detail::predictBlock;
 
 namespace {
 
-inline __m64 averageExact(__m64 a, __m64 b) { return _mm_avg_pu8(a, b); }
+// A function object, not a function: passed by type, it is inlined into the
+// row loop on every target.
+struct AverageExact {
+  __m64 operator()(__m64 a, __m64 b) const { return _mm_avg_pu8(a, b); }
+};
 
 template <int kWidth, int kHalf, bool kAverage>
 inline void exact() {
-  predictBlock<kWidth, kHalf, kAverage>(averageExact);
+  predictBlock<kWidth, kHalf, kAverage>(AverageExact{});
 }
 
 }  // namespace
