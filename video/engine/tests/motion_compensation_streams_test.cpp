@@ -147,6 +147,10 @@ const StreamCase kStreams[] = {
     {"ipb_odd_350x238", false, {49.1, 52.2, 45.3, 48.6}, {51.4, 53.8, 45.6, 48.8}},
     {"dualprime", true, {38.9, 47.3, 40.6, 48.3}, {48.2, 53.8, 47.2, 52.1}},
     {"dvd_program.video", false, {49.7, 53.6, 45.0, 49.2}, {54.0, 56.7, 45.0, 49.3}},
+    // Hand-made (tools/handmade-m2v): field pictures, 16x8, dual prime in
+    // field pictures, concealment vectors; motion only, so the difference is
+    // the kernels' averages alone.
+    {"field_pictures", true, {47.7, 56.7, 47.1, 56.2}, {60.3, 69.4, 60.6, 70.0}},
 };
 
 class PredictedStreams : public ::testing::TestWithParam<StreamCase> {};
