@@ -101,6 +101,8 @@ HRESULT VideoDecoderFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR
   if (size < frame) size = frame;
   request->cBuffers = 1;
   request->cbBuffer = static_cast<long>(size + 4);
+  // Zeroed properties (the reconnection after a size change) name no alignment.
+  if (request->cbAlign == 0) request->cbAlign = 1;
   ALLOCATOR_PROPERTIES granted{};
   HRESULT hr = allocator->SetProperties(request, &granted);
   if (FAILED(hr)) return hr;
