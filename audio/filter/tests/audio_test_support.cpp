@@ -103,7 +103,9 @@ void AudioGraphTest::TearDown() {
   source.reset();
   sink.reset();
   graph.reset();
-  if (library.canUnloadNow) EXPECT_EQ(library.canUnloadNow(), S_OK) << "leaked objects of the filter library";
+  if (library.canUnloadNow) {
+    EXPECT_EQ(library.canUnloadNow(), S_OK) << "leaked objects of the filter library";
+  }
   ComTest::TearDown();
 }
 
