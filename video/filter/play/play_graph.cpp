@@ -12,6 +12,7 @@
 #include <dvdmedia.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,11 @@ int main(int argc, char** argv) {
   }
   printf("playing\n");
   fflush(stdout);
+  // Tells a waiting script that the picture is up.
+  if (const char* mark = getenv("QUINTARO_PLAY_MARK")) {
+    pumpMessagesFor(1000);
+    if (FILE* f = fopen(mark, "w")) fclose(f);
+  }
   bool complete = false, failed = false;
   pumpMessagesUntil(
       [&] {
