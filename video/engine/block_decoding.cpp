@@ -57,8 +57,9 @@ void resetDcPredictors() {
     for (int& predictor : macroblockState.dcDctPred) predictor = reset;
 }
 
+// The blocks are kept all zero between uses: the inverse DCT clears the block
+// it consumes, so only a block left behind by a failing kernel needs a clear.
 int16_t* clearedBlock(int b) {
-    std::memset(blockCoefficients[b], 0, sizeof blockCoefficients[b]);
     currentBlock = blockCoefficients[b];
     return currentBlock;
 }
@@ -85,6 +86,7 @@ int decodeIntraBlocks(const BlockDestinations& d) {
         const int predictor = decodeDcDifferential(b < 4 ? 0 : b - 3);
         const int dc = predictor << (3 - pictureState.intraDcPrecision);
         if (!kernel(scan, dc)) {
+            std::memset(blockCoefficients[b], 0, sizeof blockCoefficients[b]);
             // A block that ran past the written data is an under-run (the
             // picture ends), not a damaged slice.
             if (ringCheckpoint()) DecoderErrorCode = kErrorInvalidCoefficient;

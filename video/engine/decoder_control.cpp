@@ -6,6 +6,7 @@
 #include "video/engine/cpu_detection.h"
 #include "video/engine/frame_stores.h"
 #include "video/engine/message_box.h"
+#include "video/engine/prediction_buffer.h"
 #include "video/engine/slice_decoding.h"
 #include "video/engine/stream_headers.h"
 #include "video/engine/video_decoder.h"
@@ -79,6 +80,9 @@ int decodePicture(FramePlanes* display) {
     const bool framePicture = p.pictureStructure == kFramePicture;
     if (framePicture) decoderState.secondFieldPending = 0;
     setupPictureBuffers();
+    // The block layer relies on the coefficient blocks being clear; start each
+    // picture from that whatever was left in them before.
+    std::memset(blockCoefficients, 0, sizeof blockCoefficients);
 
     // A field holds whole macroblock rows only, so an odd frame height in
     // macroblocks (possible only in a progressive sequence) cannot make the

@@ -1,7 +1,7 @@
 // Column half of the inverse DCT and the delivery of a block's samples.
 // Input is currentBlock after a coefficient kernel (each row already
-// row-transformed and scaled by its row factor); the block is used as scratch
-// and not preserved. Outputs are rounded as (out + 8) >> 4 and clamped to
+// row-transformed and scaled by its row factor); the block is left all zero,
+// cleared for the next coefficient kernel. Outputs are rounded as (out + 8) >> 4 and clamped to
 // bytes; only the 8 x 8 destination bytes are written.
 #pragma once
 

@@ -1,6 +1,5 @@
 // Column pass of the inverse DCT in MMX, four columns per packed operand:
-// columns 4..7 first, their rounded results parked in the block (which is
-// scratch), then columns 0..3, after which each row of the two halves is
+// columns 4..7, then columns 0..3, after which each row of the two halves is
 // packed into the destination.
 #include <mmintrin.h>
 
@@ -56,31 +55,32 @@ inline void columnPass(const int16_t* column, __m64 r[8]) {
     r[3] = _mm_srai_pi16(_mm_adds_pi16(_mm_subs_pi16(tmp3, tmp4), rounding), 4);
 }
 
-// Both halves of the pass; afterwards row j of the block holds the rounded
-// residual of row j (columns 0..7).
-inline void transformBlock() {
+// Both halves of the pass, rows j of columns 0..3 in l[j] and 4..7 in r[j].
+// The block is left all zero: that is the clearing the next coefficient
+// kernel needs, done while the rows are in hand.
+inline void transformBlock(__m64 l[8], __m64 r[8]) {
     int16_t* block = currentBlock;
-    __m64 r[8];
     columnPass(block + 4, r);
-    __m64 l[8];
     columnPass(block, l);
+    const __m64 zero = _mm_setzero_si64();
     for (int j = 0; j < 8; ++j) {
         __m64* row = reinterpret_cast<__m64*>(block + j * 8);
-        row[0] = l[j];
-        row[1] = r[j];
+        row[0] = zero;
+        row[1] = zero;
     }
 }
 
 template <int predictionPitch>
 inline void addToPrediction(uint8_t* dest, int pitch) {
-    transformBlock();
-    const int16_t* block = currentBlock;
+    __m64 l[8];
+    __m64 r[8];
+    transformBlock(l, r);
     const uint8_t* prediction = currentPredictionBlock.data;
     const __m64 zero = _mm_setzero_si64();
     for (int j = 0; j < 8; ++j) {
         const __m64 p = *reinterpret_cast<const __m64*>(prediction + j * predictionPitch);
-        const __m64 low = _mm_adds_pi16(_mm_unpacklo_pi8(p, zero), load(block + j * 8));
-        const __m64 high = _mm_adds_pi16(_mm_unpackhi_pi8(p, zero), load(block + j * 8 + 4));
+        const __m64 low = _mm_adds_pi16(_mm_unpacklo_pi8(p, zero), l[j]);
+        const __m64 high = _mm_adds_pi16(_mm_unpackhi_pi8(p, zero), r[j]);
         *reinterpret_cast<__m64*>(dest + j * pitch) = _mm_packs_pu16(low, high);
     }
 }
@@ -88,14 +88,10 @@ inline void addToPrediction(uint8_t* dest, int pitch) {
 }  // namespace
 
 void idctPut(uint8_t* dest, int pitch) {
-    int16_t* block = currentBlock;
-    __m64 r[8];
-    columnPass(block + 4, r);
-    for (int j = 0; j < 8; ++j) *reinterpret_cast<__m64*>(block + j * 8 + 4) = r[j];
     __m64 l[8];
-    columnPass(block, l);
-    for (int j = 0; j < 8; ++j)
-        *reinterpret_cast<__m64*>(dest + j * pitch) = _mm_packs_pu16(l[j], load(block + j * 8 + 4));
+    __m64 r[8];
+    transformBlock(l, r);
+    for (int j = 0; j < 8; ++j) *reinterpret_cast<__m64*>(dest + j * pitch) = _mm_packs_pu16(l[j], r[j]);
 }
 
 void idctAddFrameDct(uint8_t* dest, int pitch) { addToPrediction<8>(dest, pitch); }

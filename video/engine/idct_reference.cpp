@@ -1,6 +1,7 @@
 // Plain-integer statement of the column pass: signed 16-bit values, adds and
 // subtracts saturating, operand shifts wrapping, multiplies keeping the high
 // half of the 32-bit product.
+#include <algorithm>
 #include <cstdint>
 
 #include "video/engine/idct.h"
@@ -57,6 +58,7 @@ void idctAdd(uint8_t* dest, int pitch, int predictionPitch) {
         for (int j = 0; j < 8; ++j)
             dest[j * pitch + k] = clampByte(add(int16_t(prediction[j * predictionPitch + k]), r[j]));
     }
+    std::fill_n(currentBlock, 64, int16_t{0});
 }
 
 }  // namespace
@@ -67,6 +69,7 @@ void idctPutReference(uint8_t* dest, int pitch) {
         columnPass(currentBlock, k, r);
         for (int j = 0; j < 8; ++j) dest[j * pitch + k] = clampByte(r[j]);
     }
+    std::fill_n(currentBlock, 64, int16_t{0});
 }
 
 void idctAddFrameDctReference(uint8_t* dest, int pitch) { idctAdd(dest, pitch, 8); }

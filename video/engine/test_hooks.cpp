@@ -7,6 +7,7 @@
 #include "video/engine/cpu_detection.h"
 #include "video/engine/frame_stores.h"
 #include "video/engine/message_box.h"
+#include "video/engine/prediction_buffer.h"
 #include "video/engine/pts_map.h"
 #include "video/engine/slice_decoding.h"
 
@@ -21,6 +22,7 @@ void resetEngineForTesting() {
     pictureState = {};
     std::memset(intraQuantTable, 0, sizeof intraQuantTable);
     std::memset(nonIntraQuantTable, 0, sizeof nonIntraQuantTable);
+    std::memset(blockCoefficients, 0, sizeof blockCoefficients);
     intraQuantRow = intraQuantTable[0];
     nonIntraQuantRow = nonIntraQuantTable[0];
     userDataCallback = nullptr;

@@ -82,6 +82,8 @@ TEST(IdctKernels, MatchTheReferenceOnRandomBlocks) {
             const Canvas actual = deliver(pair.kernel, block);
             ASSERT_EQ(expected.bytes, actual.bytes) << pair.name << " block " << n;
             ASSERT_TRUE(actual.untouchedOutside()) << pair.name;
+            // The block layer counts on the consumed block being left clear.
+            ASSERT_EQ(Block{}, std::to_array(blockCoefficients[1])) << pair.name << " block " << n;
         }
     }
 }
