@@ -12,6 +12,12 @@
 
 namespace {
 
+int callbacks = 0;
+
+void CALLBACK countFrame(VideoFramePlanes, LONG w, LONG h, LONG, LONG) {
+  if (w == 352 && h == 288) ++callbacks;
+}
+
 class ControlTest : public DecoderGraphTest {
 protected:
   void TearDown() override {
@@ -120,11 +126,8 @@ TEST_F(ControlTest, RectanglesAspectAndTheTypeSample) {
 TEST_F(ControlTest, CurrentFrameIsACopyAndTheCallbackSeesEachFrame) {
   std::vector<uint8_t> stream;
   READ_CORPUS_OR_SKIP("intra_default.m2v", stream);
-  static int callbacks = 0;
   callbacks = 0;
-  decoderControl->setFrameCallback([](VideoFramePlanes, LONG w, LONG h, LONG, LONG) {
-    if (w == 352 && h == 288) ++callbacks;
-  });
+  decoderControl->setFrameCallback(countFrame);
   build(mpeg2InputType(MEDIATYPE_Video, 352, 288, 4, 3), elementaryStreamChunks(stream, 4096), MEDIASUBTYPE_RGB32);
   runToEnd();
   EXPECT_GT(callbacks, 10);
