@@ -34,7 +34,8 @@ function(quintaro_test name target)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QUINTARO_MEDIA=${QUINTARO_MEDIA_DIR};QUINTARO_SOURCE=${CMAKE_SOURCE_DIR};QUINTARO_BUILD=${CMAKE_BINARY_DIR}")
   if(WIN32)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77
+      SKIP_REGULAR_EXPRESSION "this machine cannot run 32-bit programs")
   endif()
   if(T_MEDIA)
     set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED media)
