@@ -28,6 +28,16 @@ struct Prediction {
   bool average;
 };
 
+// Where predict() writes: the prediction buffer (pitch 8 in every plane), or
+// the macroblock's own place in the picture being decoded when it has no
+// residual, which spares copying the buffer out.
+struct PredictionTarget {
+  uint8_t* plane[3];
+  int pitch[3];
+  bool inPlace;
+};
+PredictionTarget target;
+
 int64_t clampTo(int64_t value, int64_t low, int64_t high) {
   return value < low ? low : (value > high ? high : value);
 }
@@ -63,8 +73,21 @@ void predict(const Prediction& p, int x) {
   const bool lumaH = (p.vx & 1) != 0;
   if (placeSource(p.reference[0], width, lines, p, int64_t{p.line} + (p.vy >> 1), int64_t{x} + (p.vx >> 1),
                   p.lumaRows, 16, lumaV, lumaH)) {
-    mcKernelArgs.destination = predictionBuffer.lumaLeft[p.lumaDestinationRow];
-    mcKernels16[average + (lumaV ? 1 : 0) + (lumaH ? 2 : 0)]();
+    const int halfCase = average + (lumaV ? 1 : 0) + (lumaH ? 2 : 0);
+    if (target.inPlace) {
+      // The 16-wide kernels put the right half in the buffer's other column,
+      // so a picture takes the two 8-wide halves instead.
+      mcKernelArgs.destination = target.plane[0] + p.lumaDestinationRow * target.pitch[0];
+      mcKernelArgs.destinationPitch = p.destinationPitch / 8 * target.pitch[0];
+      const McKernel half = mcKernels8[halfCase];
+      half();
+      mcKernelArgs.source += 8;
+      mcKernelArgs.destination += 8;
+      half();
+    } else {
+      mcKernelArgs.destination = predictionBuffer.lumaLeft[p.lumaDestinationRow];
+      mcKernels16[halfCase]();
+    }
   }
 
   // Chroma: the luma vector halved with truncation toward zero, as the
@@ -79,11 +102,12 @@ void predict(const Prediction& p, int x) {
   const int64_t firstColumn = int64_t{x >> 1} + (cx >> 1);
   if (placeSource(p.reference[1], width >> 1, lines >> 1, p, firstLine, firstColumn, p.lumaRows >> 1, 8, chromaV,
                   chromaH)) {
-    mcKernelArgs.destination = predictionBuffer.cb[p.chromaDestinationRow];
+    mcKernelArgs.destination = target.plane[1] + p.chromaDestinationRow * target.pitch[1];
+    mcKernelArgs.destinationPitch = p.destinationPitch / 8 * target.pitch[1];
     kernel();
     // Cr has Cb's geometry: only the plane differs.
     mcKernelArgs.source = p.reference[2] + (mcKernelArgs.source - p.reference[1]);
-    mcKernelArgs.destination = predictionBuffer.cr[p.chromaDestinationRow];
+    mcKernelArgs.destination = target.plane[2] + p.chromaDestinationRow * target.pitch[2];
     kernel();
   }
 }
@@ -193,9 +217,7 @@ bool predictFieldPicture(int s, int x, int y, bool average) {
   }
 }
 
-}  // namespace
-
-void formPredictions(int x, int y) {
+void predictInto(int x, int y) {
   const int type = macroblockState.macroblockType;
   const bool framePicture = pictureState.pictureStructure == kFramePicture;
   const bool forward = (type & kMbMotionForward) || pictureState.pictureCodingType == kPictureP;
@@ -209,6 +231,27 @@ void formPredictions(int x, int y) {
     const bool ok = framePicture ? predictFramePicture(1, x, y, formed) : predictFieldPicture(1, x, y, formed);
     if (!ok) DecoderErrorCode = kErrorInvalidMotionType;
   }
+}
+
+}  // namespace
+
+void formPredictions(int x, int y) {
+  target = {{predictionBuffer.lumaLeft[0], predictionBuffer.cb[0], predictionBuffer.cr[0]}, {8, 8, 8}, false};
+  predictInto(x, y);
+}
+
+void formPredictionsInPlace(int x, int y) {
+  // The macroblock's rows in the frame, or in its field.
+  const int width = frameGeometry.codedWidth;
+  const bool framePicture = pictureState.pictureStructure == kFramePicture;
+  const int lumaPitch = framePicture ? width : 2 * width;
+  const int chromaPitch = framePicture ? width / 2 : width;
+  uint8_t* const* planes = decoderState.currentPlanes;
+  target = {{planes[0] + x + y * lumaPitch, planes[1] + x / 2 + (y / 2) * chromaPitch,
+             planes[2] + x / 2 + (y / 2) * chromaPitch},
+            {lumaPitch, chromaPitch, chromaPitch},
+            true};
+  predictInto(x, y);
 }
 
 int selectMotionKernels() {

@@ -8,6 +8,9 @@ namespace mpeg2 {
 // macroblock column times 16, y its row times 16 in the picture being decoded
 // (field rows in a field picture). An invalid motion type sets the error code.
 void formPredictions(int x, int y);
+// The same predictions written straight into the macroblock's place in the
+// picture being decoded, for a macroblock without residual.
+void formPredictionsInPlace(int x, int y);
 // Fills the motion-kernel tables for the current CPU level; returns 1.
 int selectMotionKernels();
 

@@ -223,14 +223,18 @@ int decodeSlice(int count) {
             prepareSkippedMacroblock();
         }
         if (!ringCheckpoint()) return -1;
-        if (!(mb.macroblockType & kMbIntra)) formPredictions(x, y);
-        if (coded) {
+        // Without residual the prediction is the macroblock: it goes straight
+        // into the picture.
+        const bool residual = coded && (mb.macroblockType & (kMbPattern | kMbIntra));
+        if (!residual) {
+            formPredictionsInPlace(x, y);
+            if (coded) resetDcPredictors();
+        } else {
+            if (!(mb.macroblockType & kMbIntra)) formPredictions(x, y);
             if (!decodeMacroblockBlocks(x, y)) {
                 if (DecoderErrorCode == kErrorRingUnderrun) return -1;
                 return abandonSlice();
             }
-        } else {
-            copyPrediction(x, y);
         }
 
         ++address;

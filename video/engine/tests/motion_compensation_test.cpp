@@ -214,6 +214,46 @@ TEST_F(MotionCompensation, EveryPredictionKindReadsTheRightBlocks) {
   }
 }
 
+// Without residual the predictions go straight into the picture: the bytes
+// must be those of the buffer laid into the macroblock's rows, and nothing
+// else may change, at both average families.
+TEST_F(MotionCompensation, InPlacePredictionEqualsTheBufferLaidIntoThePicture) {
+  for (const int level : {0, 3}) {
+    decoderState.cpuLevel = level;
+    selectMotionKernels();
+    for (const KindCase& c : kKinds) {
+      setMacroblock(c);
+      const int x = 16, y = 16;
+      const bool frame = c.structure == kFramePicture;
+      const int lumaPitch = frame ? kWidth : 2 * kWidth, chromaPitch = lumaPitch / 2;
+      std::vector<uint8_t> expected[3], got[3];
+      for (int plane = 0; plane < 3; ++plane) {
+        const size_t size = plane == 0 ? kWidth * kHeight : kWidth * kHeight / 4;
+        expected[plane].assign(size, 0x5A);
+        got[plane].assign(size, 0x5A);
+      }
+      const PredictionBuffer buffer = run(x, y);
+      for (int j = 0; j < 16; ++j)
+        for (int k = 0; k < 16; ++k)
+          expected[0][(c.structure == kBottomField ? kWidth : 0) + (y + j) * lumaPitch + x + k] =
+              k < 8 ? buffer.lumaLeft[j][k] : buffer.lumaRight[j][k - 8];
+      for (int j = 0; j < 8; ++j)
+        for (int k = 0; k < 8; ++k) {
+          const int at = (c.structure == kBottomField ? kWidth / 2 : 0) + (y / 2 + j) * chromaPitch + x / 2 + k;
+          expected[1][at] = buffer.cb[j][k];
+          expected[2][at] = buffer.cr[j][k];
+        }
+      for (int plane = 0; plane < 3; ++plane)
+        decoderState.currentPlanes[plane] =
+            got[plane].data() + (c.structure == kBottomField ? (plane == 0 ? kWidth : kWidth / 2) : 0);
+      formPredictionsInPlace(x, y);
+      clearPackedState();
+      for (int plane = 0; plane < 3; ++plane)
+        EXPECT_EQ(expected[plane], got[plane]) << c.name << ", plane " << plane << ", level " << level;
+    }
+  }
+}
+
 TEST_F(MotionCompensation, ChromaVectorHalvesTowardZero) {
   pictureState.pictureStructure = kFramePicture;
   pictureState.pictureCodingType = kPictureP;
