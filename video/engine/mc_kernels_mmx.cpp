@@ -30,18 +30,31 @@ inline void approximate() {
 
 }  // namespace
 
+// The full-sample copies are written out four rows at a time (every row count
+// is a multiple of four), so a row costs little more than its loads and stores.
+namespace {
+
+inline void copyLumaRow(const uint8_t* source, uint8_t* destination) {
+  const __m64 left = load8(source);
+  const __m64 right = load8(source + 8);
+  store8(destination, left);
+  store8(destination + kLumaRightOffset, right);
+}
+
+}  // namespace
+
 void mcPut16Full() {
   const uint8_t* source = mcKernelArgs.source;
   uint8_t* destination = mcKernelArgs.destination;
   const int sourcePitch = mcKernelArgs.sourcePitch;
   const int destinationPitch = mcKernelArgs.destinationPitch;
-  for (int row = 0; row < mcKernelArgs.rowCount; row += 8) {
-    for (int i = 0; i < 8; ++i) {
-      store8(destination, load8(source));
-      store8(destination + kLumaRightOffset, load8(source + 8));
-      source += sourcePitch;
-      destination += destinationPitch;
-    }
+  for (int row = mcKernelArgs.rowCount; row > 0; row -= 4) {
+    copyLumaRow(source, destination);
+    copyLumaRow(source + sourcePitch, destination + destinationPitch);
+    copyLumaRow(source + 2 * sourcePitch, destination + 2 * destinationPitch);
+    copyLumaRow(source + 3 * sourcePitch, destination + 3 * destinationPitch);
+    source += 4 * sourcePitch;
+    destination += 4 * destinationPitch;
   }
 }
 
@@ -50,12 +63,17 @@ void mcPut8Full() {
   uint8_t* destination = mcKernelArgs.destination;
   const int sourcePitch = mcKernelArgs.sourcePitch;
   const int destinationPitch = mcKernelArgs.destinationPitch;
-  for (int row = 0; row < mcKernelArgs.rowCount; row += 4) {
-    for (int i = 0; i < 4; ++i) {
-      store8(destination, load8(source));
-      source += sourcePitch;
-      destination += destinationPitch;
-    }
+  for (int row = mcKernelArgs.rowCount; row > 0; row -= 4) {
+    const __m64 r0 = load8(source);
+    const __m64 r1 = load8(source + sourcePitch);
+    const __m64 r2 = load8(source + 2 * sourcePitch);
+    const __m64 r3 = load8(source + 3 * sourcePitch);
+    store8(destination, r0);
+    store8(destination + destinationPitch, r1);
+    store8(destination + 2 * destinationPitch, r2);
+    store8(destination + 3 * destinationPitch, r3);
+    source += 4 * sourcePitch;
+    destination += 4 * destinationPitch;
   }
 }
 
