@@ -91,29 +91,31 @@ inline int decodeCoefficientBlock(const uint8_t* scan, int dc) {
         position += code.length;
 
         int run;
-        int level;
+        int value;  // the level, or for non-intra blocks 2 level + sign(level)
         if (code.run == kRunEndOfBlock) {
             result = 1;
             break;
         }
         if (code.run == kRunEscape) {
             run = int((w >> 20) & 63);
-            level = int((w >> 8) & 4095);
+            int level = int((w >> 8) & 4095);
             if (level >= 2048) level -= 4096;
+            // An escaped level 0 stays 0.
+            value = intra ? level : 2 * level + (level > 0) - (level < 0);
             position += 18;
         } else {
+            // A table level is at least 1; the sign bit (all ones when set)
+            // negates the magnitude without a branch.
             run = code.run;
-            level = code.level;
-            if ((w << code.length) & 0x80000000u) level = -level;
+            const int magnitude = intra ? code.level : 2 * code.level + 1;
+            const int sign = int32_t(w << code.length) >> 31;
+            value = (magnitude ^ sign) - sign;
             position += 1;
         }
 
         i += run;
         if (i >= 64) break;
 
-        int value = level;
-        // (2 level + sign(level)); an escaped level 0 stays 0.
-        if (!intra) value = 2 * level + (level > 0) - (level < 0);
         const int p = scan[i++];
         const int16_t v = int16_t((value * int(quant[p])) >> 1);
         accumulateRow<Lanes, !intra>(block, p, v);
