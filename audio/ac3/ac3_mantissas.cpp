@@ -37,7 +37,7 @@ constexpr GroupKind kGroupKinds[3] = {
     {7, 120, 2, kLevels11},
 };
 
-int groupedMantissa(int kind) {
+[[gnu::always_inline]] inline int groupedMantissa(int kind) {
     const GroupKind& k = kGroupKinds[kind];
     MantissaGroupState& g = mantissaGroups[kind];
     if (g.index >= k.perCode) {
@@ -81,7 +81,11 @@ void resetMantissaGroups() {
     }
 }
 
-int getMantissa(int bap, int dithflag) {
+namespace {
+
+// The per-bin read, inlined into the unpack loops: a call per mantissa cost
+// more than most of the reads themselves.
+[[gnu::always_inline]] inline int readMantissa(int bap, int dithflag) {
     switch (bap) {
     case 0:
         return dithflag ? ditherValue() : 0;
@@ -114,6 +118,12 @@ int getMantissa(int bap, int dithflag) {
     }
 }
 
+}  // namespace
+
+int getMantissa(int bap, int dithflag) {
+    return readMantissa(bap, dithflag);
+}
+
 void unpackMantissas(const Ac3Bsi* bsi, Ac3AudioBlock* blk, int16_t rows[6][256]) {
     for (int16_t& c : blk->headroomClass)
         c = 0;
@@ -127,7 +137,7 @@ void unpackMantissas(const Ac3Bsi* bsi, Ac3AudioBlock* blk, int16_t rows[6][256]
         // The class depends only on the largest magnitude: track that.
         int peak = 0;
         for (int bin = 0; bin < blk->endmant[ch]; ++bin) {
-            const int m = bap[bin] == 0 && !dith ? 0 : getMantissa(bap[bin], dith);
+            const int m = bap[bin] == 0 && !dith ? 0 : readMantissa(bap[bin], dith);
             const int c = m >> exponent[bin];
             peak = std::max(peak, c < 0 ? -c : c);
             rows[ch][bin] = static_cast<int16_t>(c);
@@ -135,7 +145,7 @@ void unpackMantissas(const Ac3Bsi* bsi, Ac3AudioBlock* blk, int16_t rows[6][256]
         updateHeadroomClass(blk->headroomClass[ch], peak);
         if (blk->cplinu && blk->chincpl[ch] && !couplingRead) {
             for (int bin = blk->cplstrtmant; bin < blk->cplendmant; ++bin)
-                blk->cplmant[bin] = static_cast<int16_t>(getMantissa(blk->bap[kCouplingRow][bin], 0));
+                blk->cplmant[bin] = static_cast<int16_t>(readMantissa(blk->bap[kCouplingRow][bin], 0));
             couplingRead = true;
         }
     }
@@ -146,7 +156,7 @@ void unpackMantissas(const Ac3Bsi* bsi, Ac3AudioBlock* blk, int16_t rows[6][256]
     }
     if (bsi->lfeon) {
         for (int bin = 0; bin < 7; ++bin) {
-            const int c = getMantissa(blk->lfeBap[bin], 0) >> blk->lfeExponent[bin];
+            const int c = readMantissa(blk->lfeBap[bin], 0) >> blk->lfeExponent[bin];
             updateHeadroomClass(blk->headroomClass[5], c);
             rows[kLfeRow][bin] = static_cast<int16_t>(c);
         }
