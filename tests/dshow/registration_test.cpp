@@ -3,55 +3,17 @@
 // and unregistration removes both.
 #include <string>
 
+#include "harness/registry_checks.h"
+
 #include "test_support.h"
 
 namespace {
 
-std::wstring guidText(REFGUID guid) {
-  WCHAR text[64] = {};
-  StringFromGUID2(guid, text, 64);
-  return text;
-}
+using harness::guidText;
+using harness::keyExists;
+using harness::readString;
 
-// regsvr32's exit code, or -1 when it cannot be started.
-long runRegsvr32(bool unregister) {
-  std::wstring command = L"regsvr32.exe /s ";
-  if (unregister) command += L"/u ";
-  command += L"\"" + testTransformPath() + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    return -1;
-  }
-  WaitForSingleObject(process.hProcess, 60000);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<long>(code);
-}
-
-bool keyExists(const std::wstring& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
-
-// A string value under HKEY_CLASSES_ROOT; empty name for the default value.
-bool readString(const std::wstring& path, LPCWSTR name, std::wstring& value) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  WCHAR buffer[1024] = {};
-  DWORD size = sizeof(buffer) - sizeof(WCHAR);
-  DWORD type = 0;
-  LONG error = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(key);
-  if (error != ERROR_SUCCESS || type != REG_SZ) return false;
-  value = buffer;
-  return true;
-}
+long runRegsvr32(bool unregister) { return harness::runRegsvr32(testTransformPath(), unregister); }
 
 struct MapperMatch {
   bool found = false;
