@@ -35,8 +35,12 @@ inline void accumulateRow(int16_t* block, int p, int16_t v) {
     __m64 low = _mm_mulhi_pi16(lanes, cosines[0]);
     __m64 high = _mm_mulhi_pi16(lanes, cosines[1]);
     if (halve) {
-        low = _mm_srai_pi16(low, 1);
-        high = _mm_srai_pi16(high, 1);
+        // Halving rounds, (d + 1) >> 1: a plain shift after the truncating
+        // multiply leaves every coded block of a predicted picture about a
+        // tenth of a level too dark, and that drifts through the P pictures.
+        const __m64 one = _mm_set1_pi16(1);
+        low = _mm_srai_pi16(_mm_add_pi16(low, one), 1);
+        high = _mm_srai_pi16(_mm_add_pi16(high, one), 1);
     }
     row[0] = _mm_adds_pi16(row[0], low);
     row[1] = _mm_adds_pi16(row[1], high);

@@ -102,7 +102,7 @@ int decodeBlock(const uint8_t* scan, int dc, bool intra, bool b15) {
         int16_t* row = block + (p & ~7);
         for (int k = 0; k < 8; ++k) {
             int16_t d = mulHigh(v, rowIdctTable[p][k]);
-            if (!intra) d = int16_t(d >> 1);
+            if (!intra) d = int16_t((d + 1) >> 1);
             row[k] = saturate16(row[k] + d);
         }
     }

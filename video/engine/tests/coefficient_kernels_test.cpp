@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -192,7 +193,7 @@ std::array<int16_t, 64> expectedBlock(bool intra, int dc, const std::vector<Coef
     for (const Coefficient& c : coefficients) {
         for (int k = 0; k < 8; ++k) {
             int d = (int16_t(c.value) * rowIdctTable[c.position][k]) >> 16;
-            if (!intra) d >>= 1;
+            if (!intra) d = (d + 1) >> 1;  // the non-intra halving rounds
             int v = b[(c.position & ~7) + k] + d;
             b[(c.position & ~7) + k] = int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
         }
@@ -303,6 +304,51 @@ TEST_F(CoefficientKernelTest, SixtyFourCoefficientsThenEndOfBlock) {
         for (CoefficientKernel k : {decodeNonIntraReference, decodeNonIntraMmx, decodeNonIntraMmxExt})
             EXPECT_EQ(run(k, w.bytes(), 0, 0, quant.data(), scanOrders[1]).result, extra ? 0 : 1);
     }
+}
+
+// Predicted pictures add one coded block onto another through a whole GOP,
+// so the row pass of a non-intra block must carry no mean error: a biased
+// halving (a plain shift after the truncating multiply, about -0.75 per
+// coefficient) made chroma drift to 38.6 dB over eleven P pictures.
+TEST_F(CoefficientKernelTest, NonIntraRowsCarryNoMeanError) {
+    std::mt19937 random(7);
+    std::array<uint16_t, 64> quant;
+    double sum = 0, absolute = 0;
+    long samples = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        for (auto& q : quant) q = uint16_t(2 + random() % 60);
+        // Escaped coefficients at zigzag indices 0, 1 and 5: raster 0, 1, 2,
+        // all in row 0, where a bias moves every sample of the block.
+        BitWriter w;
+        const int indices[] = {0, 1, 5};
+        int levels[3], previous = -1;
+        for (int n = 0; n < 3; ++n) {
+            levels[n] = int(random() % 81) - 40;
+            w.put("000001");
+            w.put(uint32_t(indices[n] - previous - 1), 6);
+            w.put(uint32_t(levels[n]) & 4095u, 12);
+            previous = indices[n];
+        }
+        w.put("10");
+        double exact[8] = {};
+        const int raster[] = {0, 1, 2};
+        for (int n = 0; n < 3; ++n) {
+            const int value = 2 * levels[n] + (levels[n] > 0) - (levels[n] < 0);
+            const int v = (value * quant[raster[n]]) >> 1;
+            for (int k = 0; k < 8; ++k) exact[k] += v * double(rowIdctTable[raster[n]][k]) / 131072.0;
+        }
+        for (CoefficientKernel k : {decodeNonIntraReference, decodeNonIntraMmx, decodeNonIntraMmxExt}) {
+            const Outcome o = run(k, w.bytes(), 0, 0, quant.data(), scanOrders[0]);
+            ASSERT_EQ(o.result, 1);
+            for (int c = 0; c < 8; ++c) {
+                sum += o.block[c] - exact[c];
+                absolute += std::abs(o.block[c] - exact[c]);
+                ++samples;
+            }
+        }
+    }
+    EXPECT_LT(std::abs(sum / samples), 0.15) << "mean error of a row element";
+    EXPECT_LT(absolute / samples, 1.0) << "mean absolute error of a row element";
 }
 
 TEST(CoefficientTables, ScanOrdersArePermutationsStartingAtDc) {

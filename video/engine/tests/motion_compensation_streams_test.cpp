@@ -10,10 +10,10 @@
 // approximate average, one too high wherever two even bytes meet, which
 // drifts upward through every predicted picture of a GOP (worst frames 2 to
 // 9 dB below the exact family, worst with dual prime, which averages on
-// every macroblock). The rest is the engine's fixed-point inverse DCT, whose
-// truncating multiplies leave a small negative mean error that accumulates
-// through long chains of P pictures: it dominates the exact family and is
-// what sets the chroma minimum of ip_only (eleven P pictures per GOP). The
+// every macroblock). The rest is the engine's fixed-point inverse DCT (about
+// one sample in three of a coded block off by 1 from an exact transform),
+// which accumulates through long chains of P pictures: it sets the exact
+// family's minima, lowest in ip_only (eleven P pictures per GOP). The
 // floors below are the measured minima less 1 dB, the means less 0.5 dB.
 #include <gtest/gtest.h>
 
@@ -141,12 +141,12 @@ struct StreamCase {
 };
 
 const StreamCase kStreams[] = {
-    {"ip_only", false, {42.5, 49.0, 37.5, 44.7}, {46.5, 51.6, 37.6, 44.7}},
-    {"ipb_progressive", false, {49.2, 52.4, 45.1, 48.8}, {51.8, 54.2, 45.2, 49.0}},
-    {"ipb_interlaced", false, {50.3, 54.1, 47.7, 51.0}, {54.0, 56.4, 47.8, 51.2}},
-    {"ipb_odd_350x238", false, {49.1, 52.2, 45.3, 48.6}, {51.4, 53.8, 45.6, 48.8}},
-    {"dualprime", true, {38.9, 47.3, 40.6, 48.3}, {48.2, 53.8, 47.2, 52.1}},
-    {"dvd_program.video", false, {49.7, 53.6, 45.0, 49.2}, {54.0, 56.7, 45.0, 49.3}},
+    {"ip_only", false, {42.3, 49.4, 48.3, 51.8}, {49.2, 54.2, 49.4, 52.3}},
+    {"ipb_progressive", false, {49.8, 53.6, 51.2, 53.2}, {55.4, 57.3, 52.6, 53.9}},
+    {"ipb_interlaced", false, {50.4, 54.8, 52.8, 55.0}, {57.0, 59.5, 54.1, 55.8}},
+    {"ipb_odd_350x238", false, {50.0, 53.5, 50.6, 52.6}, {54.8, 56.9, 52.2, 53.5}},
+    {"dualprime", true, {37.9, 47.0, 40.2, 48.5}, {48.0, 55.2, 50.1, 55.0}},
+    {"dvd_program.video", false, {49.7, 54.1, 53.0, 54.9}, {56.6, 59.4, 54.2, 55.7}},
     // Hand-made (tools/handmade-m2v): field pictures, 16x8, dual prime in
     // field pictures, concealment vectors; motion only, so the difference is
     // the kernels' averages alone.
