@@ -3,6 +3,7 @@
 #include "video/engine/motion_compensation.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "video/engine/engine_state.h"
 #include "video/engine/mc_kernels.h"
@@ -35,6 +36,7 @@ struct PredictionTarget {
   uint8_t* plane[3];
   int pitch[3];
   bool inPlace;
+  int macroblocks;  // in place: a run of neighbours sharing one prediction
 };
 PredictionTarget target;
 
@@ -62,34 +64,49 @@ inline bool placeSource(const uint8_t* plane, int64_t planeWidth, int64_t linesI
   return true;
 }
 
+// True when the source rectangle (with its extra half-sample row and column)
+// lies inside the plane field as it stands, so nothing would be clamped.
+inline bool fitsUnclamped(int64_t planeWidth, int64_t linesInField, int64_t firstLine, int64_t firstColumn,
+                          int rows, int columns, bool vertical, bool horizontal) {
+  return firstLine >= 0 && firstColumn >= 0 && firstLine + rows + (vertical ? 1 : 0) <= linesInField &&
+         firstColumn + columns + (horizontal ? 1 : 0) <= planeWidth;
+}
+
+// A full-sample put into the picture: whole rows at once, however many
+// macroblocks wide.
+void copyFullRows(int rows, int bytes) {
+  const uint8_t* source = mcKernelArgs.source;
+  uint8_t* destination = mcKernelArgs.destination;
+  for (int r = 0; r < rows; ++r) {
+    std::memcpy(destination, source, size_t(bytes));
+    source += mcKernelArgs.sourcePitch;
+    destination += mcKernelArgs.destinationPitch;
+  }
+}
+
+// Runs `kernel` on `count` neighbouring 8-wide blocks, or copies them as one
+// when it is the full-sample put.
+void runKernel(McKernel kernel, int halfCase, int count) {
+  if (halfCase == 0 && target.inPlace) {
+    copyFullRows(mcKernelArgs.rowCount, 8 * count);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    kernel();
+    mcKernelArgs.source += 8;
+    mcKernelArgs.destination += 8;
+  }
+}
+
 void predict(const Prediction& p, int x) {
   const int64_t width = frameGeometry.codedWidth;
   // Lines of the frame, or of one field: lineStep is 1 or 2.
   const int64_t lines = int64_t{frameGeometry.codedHeight} >> (p.lineStep - 1);
   const int average = p.average ? 4 : 0;
-
-  // Luma.
   const bool lumaV = (p.vy & 1) != 0;
   const bool lumaH = (p.vx & 1) != 0;
-  if (placeSource(p.reference[0], width, lines, p, int64_t{p.line} + (p.vy >> 1), int64_t{x} + (p.vx >> 1),
-                  p.lumaRows, 16, lumaV, lumaH)) {
-    const int halfCase = average + (lumaV ? 1 : 0) + (lumaH ? 2 : 0);
-    if (target.inPlace) {
-      // The 16-wide kernels put the right half in the buffer's other column,
-      // so a picture takes the two 8-wide halves instead.
-      mcKernelArgs.destination = target.plane[0] + p.lumaDestinationRow * target.pitch[0];
-      mcKernelArgs.destinationPitch = p.destinationPitch / 8 * target.pitch[0];
-      const McKernel half = mcKernels8[halfCase];
-      half();
-      mcKernelArgs.source += 8;
-      mcKernelArgs.destination += 8;
-      half();
-    } else {
-      mcKernelArgs.destination = predictionBuffer.lumaLeft[p.lumaDestinationRow];
-      mcKernels16[halfCase]();
-    }
-  }
-
+  const int64_t lumaLine = int64_t{p.line} + (p.vy >> 1);
+  const int64_t lumaColumn = int64_t{x} + (p.vx >> 1);
   // Chroma: the luma vector halved with truncation toward zero, as the
   // standard derives it; a floor here would pull every odd negative vector a
   // half sample too far and the error would drift through predicted pictures.
@@ -97,18 +114,56 @@ void predict(const Prediction& p, int x) {
   const int cy = p.vy / 2;
   const bool chromaV = (cy & 1) != 0;
   const bool chromaH = (cx & 1) != 0;
-  const McKernel kernel = mcKernels8[average + (chromaV ? 1 : 0) + (chromaH ? 2 : 0)];
-  const int64_t firstLine = int64_t{p.line >> 1} + (cy >> 1);
-  const int64_t firstColumn = int64_t{x >> 1} + (cx >> 1);
-  if (placeSource(p.reference[1], width >> 1, lines >> 1, p, firstLine, firstColumn, p.lumaRows >> 1, 8, chromaV,
-                  chromaH)) {
+  const int64_t chromaLine = int64_t{p.line >> 1} + (cy >> 1);
+  const int64_t chromaColumn = int64_t{x >> 1} + (cx >> 1);
+
+  // A run of skipped macroblocks shares one prediction; it is formed as one
+  // wide block unless some member would be clamped at the plane's edge, and
+  // then macroblock by macroblock, exactly as each alone.
+  const int n = target.inPlace ? target.macroblocks : 1;
+  if (n > 1 && !(fitsUnclamped(width, lines, lumaLine, lumaColumn, p.lumaRows, 16 * n, lumaV, lumaH) &&
+                 fitsUnclamped(width >> 1, lines >> 1, chromaLine, chromaColumn, p.lumaRows >> 1, 8 * n, chromaV,
+                               chromaH))) {
+    const PredictionTarget run = target;
+    target.macroblocks = 1;
+    for (int i = 0; i < n; ++i) {
+      predict(p, x + 16 * i);
+      target.plane[0] += 16;
+      target.plane[1] += 8;
+      target.plane[2] += 8;
+    }
+    target = run;
+    return;
+  }
+
+  // Luma.
+  if (placeSource(p.reference[0], width, lines, p, lumaLine, lumaColumn, p.lumaRows, 16, lumaV, lumaH)) {
+    const int halfCase = average + (lumaV ? 1 : 0) + (lumaH ? 2 : 0);
+    if (target.inPlace) {
+      // The 16-wide kernels put the right half in the buffer's other column,
+      // so a picture takes 8-wide halves instead.
+      mcKernelArgs.destination = target.plane[0] + p.lumaDestinationRow * target.pitch[0];
+      mcKernelArgs.destinationPitch = p.destinationPitch / 8 * target.pitch[0];
+      runKernel(mcKernels8[halfCase], halfCase, 2 * n);
+    } else {
+      mcKernelArgs.destination = predictionBuffer.lumaLeft[p.lumaDestinationRow];
+      mcKernels16[halfCase]();
+    }
+  }
+
+  // Chroma.
+  const int chromaCase = average + (chromaV ? 1 : 0) + (chromaH ? 2 : 0);
+  const McKernel kernel = mcKernels8[chromaCase];
+  if (placeSource(p.reference[1], width >> 1, lines >> 1, p, chromaLine, chromaColumn, p.lumaRows >> 1, 8,
+                  chromaV, chromaH)) {
+    const uint8_t* cbSource = mcKernelArgs.source;
     mcKernelArgs.destination = target.plane[1] + p.chromaDestinationRow * target.pitch[1];
     mcKernelArgs.destinationPitch = p.destinationPitch / 8 * target.pitch[1];
-    kernel();
+    runKernel(kernel, chromaCase, n);
     // Cr has Cb's geometry: only the plane differs.
-    mcKernelArgs.source = p.reference[2] + (mcKernelArgs.source - p.reference[1]);
+    mcKernelArgs.source = p.reference[2] + (cbSource - p.reference[1]);
     mcKernelArgs.destination = target.plane[2] + p.chromaDestinationRow * target.pitch[2];
-    kernel();
+    runKernel(kernel, chromaCase, n);
   }
 }
 
@@ -236,11 +291,11 @@ void predictInto(int x, int y) {
 }  // namespace
 
 void formPredictions(int x, int y) {
-  target = {{predictionBuffer.lumaLeft[0], predictionBuffer.cb[0], predictionBuffer.cr[0]}, {8, 8, 8}, false};
+  target = {{predictionBuffer.lumaLeft[0], predictionBuffer.cb[0], predictionBuffer.cr[0]}, {8, 8, 8}, false, 1};
   predictInto(x, y);
 }
 
-void formPredictionsInPlace(int x, int y) {
+void formPredictionsInPlace(int x, int y, int macroblocks) {
   // The macroblock's rows in the frame, or in its field.
   const int width = frameGeometry.codedWidth;
   const bool framePicture = pictureState.pictureStructure == kFramePicture;
@@ -250,7 +305,8 @@ void formPredictionsInPlace(int x, int y) {
   target = {{planes[0] + x + y * lumaPitch, planes[1] + x / 2 + (y / 2) * chromaPitch,
              planes[2] + x / 2 + (y / 2) * chromaPitch},
             {lumaPitch, chromaPitch, chromaPitch},
-            true};
+            true,
+            macroblocks};
   predictInto(x, y);
 }
 

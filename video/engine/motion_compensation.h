@@ -9,8 +9,10 @@ namespace mpeg2 {
 // (field rows in a field picture). An invalid motion type sets the error code.
 void formPredictions(int x, int y);
 // The same predictions written straight into the macroblock's place in the
-// picture being decoded, for a macroblock without residual.
-void formPredictionsInPlace(int x, int y);
+// picture being decoded, for a macroblock without residual; `macroblocks`
+// neighbours to its right in the same row take the same prediction (a run of
+// skipped macroblocks).
+void formPredictionsInPlace(int x, int y, int macroblocks = 1);
 // Fills the motion-kernel tables for the current CPU level; returns 1.
 int selectMotionKernels();
 

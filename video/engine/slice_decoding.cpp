@@ -1,6 +1,8 @@
 // Slice start, macroblock headers, skipped macroblocks and the predictors.
 #include "video/engine/slice_decoding.h"
 
+#include <algorithm>
+
 #include "video/engine/bitstream_ring.h"
 #include "video/engine/block_decoding.h"
 #include "video/engine/engine_state.h"
@@ -214,21 +216,39 @@ int decodeSlice(int count) {
             if (DecoderErrorCode) return abandonSlice();
         }
         const bool coded = run == 1;
-        if (coded) {
-            if (!decodeMacroblockHeader()) {
-                if (DecoderErrorCode == kErrorRingUnderrun) return -1;
-                return abandonSlice();
-            }
-        } else {
+        if (!coded) {
+            // Skipped macroblocks up to the coded one (or the row's end) all
+            // take the same prediction: formed as one run.
+            const int skipped = std::min({run - 1, g.mbWidth - column, count - address});
+            if (!ringCheckpoint()) return -1;
             prepareSkippedMacroblock();
+            formPredictionsInPlace(x, y, skipped);
+            address += skipped;
+            column += skipped;
+            x += 16 * skipped;
+            run -= skipped;
+            if (column == g.mbWidth) {
+                column = 0;
+                x = 0;
+                y += 16;
+            }
+            if (address >= count) {
+                ++sliceLayerCounters.picturesCompleted;
+                return -1;
+            }
+            continue;
+        }
+        if (!decodeMacroblockHeader()) {
+            if (DecoderErrorCode == kErrorRingUnderrun) return -1;
+            return abandonSlice();
         }
         if (!ringCheckpoint()) return -1;
         // Without residual the prediction is the macroblock: it goes straight
         // into the picture.
-        const bool residual = coded && (mb.macroblockType & (kMbPattern | kMbIntra));
+        const bool residual = mb.macroblockType & (kMbPattern | kMbIntra);
         if (!residual) {
             formPredictionsInPlace(x, y);
-            if (coded) resetDcPredictors();
+            resetDcPredictors();
         } else {
             if (!(mb.macroblockType & kMbIntra)) formPredictions(x, y);
             if (!decodeMacroblockBlocks(x, y)) {

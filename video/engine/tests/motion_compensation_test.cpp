@@ -254,6 +254,47 @@ TEST_F(MotionCompensation, InPlacePredictionEqualsTheBufferLaidIntoThePicture) {
   }
 }
 
+// A run of skipped macroblocks is predicted as one wide block when no member
+// needs clamping; it must give exactly what each macroblock gives alone,
+// also when the run reaches the plane's edges and members are clamped.
+TEST_F(MotionCompensation, RunOfMacroblocksEqualsEachAlone) {
+  const int shifts[][2] = {{0, 0}, {1, 1}, {-1, 3}, {-40, 0}, {41, -2}, {0, -60}, {0, 61}, {-200, 300}};
+  for (const int level : {0, 3}) {
+    decoderState.cpuLevel = level;
+    selectMotionKernels();
+    for (const KindCase& c : kKinds) {
+      for (const auto& shift : shifts) {
+        setMacroblock(c);
+        for (auto& r : macroblockState.pmv)
+          for (auto& v : r) v[0] += shift[0], v[1] += shift[1];
+        for (const int first : {0, 1}) {
+          const int count = kWidth / 16 - first, x = 16 * first, y = 16;
+          std::vector<uint8_t> alone[3], run[3];
+          for (int plane = 0; plane < 3; ++plane) {
+            const size_t size = plane == 0 ? kWidth * kHeight : kWidth * kHeight / 4;
+            alone[plane].assign(size, 0x5A);
+            run[plane].assign(size, 0x5A);
+          }
+          auto point = [&](std::vector<uint8_t>* planes) {
+            for (int plane = 0; plane < 3; ++plane)
+              decoderState.currentPlanes[plane] =
+                  planes[plane].data() + (c.structure == kBottomField ? (plane == 0 ? kWidth : kWidth / 2) : 0);
+          };
+          point(alone);
+          for (int i = 0; i < count; ++i) formPredictionsInPlace(x + 16 * i, y);
+          point(run);
+          formPredictionsInPlace(x, y, count);
+          clearPackedState();
+          for (int plane = 0; plane < 3; ++plane)
+            EXPECT_EQ(alone[plane], run[plane]) << c.name << ", shift " << shift[0] << "," << shift[1]
+                                                << ", from column " << first << ", plane " << plane
+                                                << ", level " << level;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(MotionCompensation, ChromaVectorHalvesTowardZero) {
   pictureState.pictureStructure = kFramePicture;
   pictureState.pictureCodingType = kPictureP;
