@@ -77,10 +77,20 @@ inline bool fitsUnclamped(int64_t planeWidth, int64_t linesInField, int64_t firs
 void copyFullRows(int rows, int bytes) {
   const uint8_t* source = mcKernelArgs.source;
   uint8_t* destination = mcKernelArgs.destination;
-  for (int r = 0; r < rows; ++r) {
-    std::memcpy(destination, source, size_t(bytes));
-    source += mcKernelArgs.sourcePitch;
-    destination += mcKernelArgs.destinationPitch;
+  const int sourcePitch = mcKernelArgs.sourcePitch;
+  const int destinationPitch = mcKernelArgs.destinationPitch;
+  if (bytes >= 64) {
+    for (int r = 0; r < rows; ++r, source += sourcePitch, destination += destinationPitch)
+      std::memcpy(destination, source, size_t(bytes));
+    return;
+  }
+  // Short rows: a library call per row would cost more than the copy.
+  for (int r = 0; r < rows; ++r, source += sourcePitch, destination += destinationPitch) {
+    for (int c = 0; c < bytes; c += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, source + c, 8);
+      std::memcpy(destination + c, &eight, 8);
+    }
   }
 }
 
