@@ -148,9 +148,9 @@ const StreamCase kStreams[] = {
     {"dualprime", true, {37.9, 47.0, 40.2, 48.5}, {48.0, 55.2, 50.1, 55.0}},
     {"dvd_program.video", false, {49.7, 54.1, 53.0, 54.9}, {56.6, 59.4, 54.2, 55.7}},
     // Hand-made (tools/handmade-m2v): field pictures, 16x8, dual prime in
-    // field pictures, concealment vectors; motion only, so the difference is
-    // the kernels' averages alone.
-    {"field_pictures", true, {47.7, 56.7, 47.1, 56.2}, {60.3, 69.4, 60.6, 70.0}},
+    // field pictures, small coded residuals, an I field followed by a P field,
+    // concealment vectors.
+    {"field_pictures", true, {46.0, 55.1, 45.6, 54.9}, {56.4, 64.9, 56.4, 65.5}},
 };
 
 class PredictedStreams : public ::testing::TestWithParam<StreamCase> {};
