@@ -215,52 +215,38 @@ int decodeSlice(int count) {
             if (DecoderErrorCode == kErrorRingUnderrun) return -1;
             if (DecoderErrorCode) return abandonSlice();
         }
-        const bool coded = run == 1;
-        if (!coded) {
+        int advance = 1;
+        if (run > 1) {
             // Skipped macroblocks up to the coded one (or the row's end) all
             // take the same prediction: formed as one run.
-            const int skipped = std::min({run - 1, g.mbWidth - column, count - address});
+            advance = std::min({run - 1, g.mbWidth - column, count - address});
             if (!ringCheckpoint()) return -1;
             prepareSkippedMacroblock();
-            formPredictionsInPlace(x, y, skipped);
-            address += skipped;
-            column += skipped;
-            x += 16 * skipped;
-            run -= skipped;
-            if (column == g.mbWidth) {
-                column = 0;
-                x = 0;
-                y += 16;
-            }
-            if (address >= count) {
-                ++sliceLayerCounters.picturesCompleted;
-                return -1;
-            }
-            continue;
-        }
-        if (!decodeMacroblockHeader()) {
-            if (DecoderErrorCode == kErrorRingUnderrun) return -1;
-            return abandonSlice();
-        }
-        if (!ringCheckpoint()) return -1;
-        // Without residual the prediction is the macroblock: it goes straight
-        // into the picture.
-        const bool residual = mb.macroblockType & (kMbPattern | kMbIntra);
-        if (!residual) {
-            formPredictionsInPlace(x, y);
-            resetDcPredictors();
+            formPredictionsInPlace(x, y, advance);
         } else {
-            if (!(mb.macroblockType & kMbIntra)) formPredictions(x, y);
-            if (!decodeMacroblockBlocks(x, y)) {
+            if (!decodeMacroblockHeader()) {
                 if (DecoderErrorCode == kErrorRingUnderrun) return -1;
                 return abandonSlice();
             }
+            if (!ringCheckpoint()) return -1;
+            // Without residual the prediction is the macroblock: it goes
+            // straight into the picture.
+            if (!(mb.macroblockType & (kMbPattern | kMbIntra))) {
+                formPredictionsInPlace(x, y);
+                resetDcPredictors();
+            } else {
+                if (!(mb.macroblockType & kMbIntra)) formPredictions(x, y);
+                if (!decodeMacroblockBlocks(x, y)) {
+                    if (DecoderErrorCode == kErrorRingUnderrun) return -1;
+                    return abandonSlice();
+                }
+            }
         }
 
-        ++address;
-        ++column;
-        x += 16;
-        --run;
+        address += advance;
+        column += advance;
+        x += 16 * advance;
+        run -= advance;
         if (column == g.mbWidth) {
             column = 0;
             x = 0;
