@@ -1,9 +1,10 @@
-// video_decode_bench STREAM.m2v... [--passes N] [--cpu-level L]
+// video_decode_bench STREAM.m2v... [--passes N] [--cpu-level L] [--from-file]
 // Decoding speed of the whole engine: each stream is read into memory once,
 // then decoded N times from memory the way the filter drives the engine (appended in
 // pieces, one picture at a time, the last reference flushed), with no output.
 // Prints frames per second of the fastest pass, for the detected CPU level or
-// the forced one.
+// the forced one. --from-file instead makes one pass that reads the file in
+// pieces as it goes, for timing whole processes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,7 +40,10 @@ std::vector<uint8_t> readFile(const char* path) {
 // from the first append to the last frame. Returning the engine to its
 // start-up state (clearing the 4 MB ring) is left out of the time: the filter
 // does it once, not per stream.
-long decodeOnce(const std::vector<uint8_t>& stream, int level, double* seconds) {
+// `next(&length)` gives the next piece of the stream, at most 65,536 bytes,
+// and its length (0 at the end).
+template <class NextPiece>
+long decodeOnce(NextPiece next, int level, double* seconds) {
   mpeg2::resetEngineForTesting();
   mpeg2::initDecoder();
   if (level >= 0) mpeg2::forceCpuLevelForTesting(level);
@@ -66,9 +70,9 @@ long decodeOnce(const std::vector<uint8_t>& stream, int level, double* seconds) 
     if (type == 3 || references >= 2) ++frames;
     return true;
   };
-  constexpr size_t kPiece = 65536;
-  for (size_t at = 0; at < stream.size(); at += kPiece) {
-    mpeg2::appendBitstream(stream.data() + at, uint32_t(std::min(kPiece, stream.size() - at)));
+  size_t length;
+  for (const uint8_t* piece = next(&length); length > 0; piece = next(&length)) {
+    mpeg2::appendBitstream(piece, uint32_t(length));
     while (mpeg2::hasDecodableData() && decodeOne()) {
     }
   }
@@ -86,33 +90,63 @@ long decodeOnce(const std::vector<uint8_t>& stream, int level, double* seconds) 
 
 int main(int argc, char** argv) {
   int passes = 5, level = -1;
+  bool fromFile = false;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--passes") && i + 1 < argc) {
       passes = std::max(1, std::atoi(argv[++i]));
     } else if (!std::strcmp(argv[i], "--cpu-level") && i + 1 < argc) {
       level = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--from-file")) {
+      fromFile = true;
     } else {
       files.push_back(argv[i]);
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: video_decode_bench STREAM.m2v... [--passes N] [--cpu-level L]\n");
+    std::fprintf(stderr, "usage: video_decode_bench STREAM.m2v... [--passes N] [--cpu-level L] [--from-file]\n");
     return 1;
   }
   mpeg2::recordMessageBoxesForTesting(true);
   for (const char* file : files) {
-    const auto stream = readFile(file);
-    if (stream.empty()) {
-      std::fprintf(stderr, "video_decode_bench: cannot read %s\n", file);
-      return 1;
-    }
     double best = 1e30;
     long frames = 0;
-    for (int pass = 0; pass < passes; ++pass) {
-      double seconds = 0;
-      frames = decodeOnce(stream, level, &seconds);
-      best = std::min(best, seconds);
+    if (fromFile) {
+      // One pass read from the file in pieces as it decodes, the way
+      // mpeg2dec reads it: for timing whole processes.
+      FILE* f = std::fopen(file, "rb");
+      if (!f) {
+        std::fprintf(stderr, "video_decode_bench: cannot read %s\n", file);
+        return 1;
+      }
+      static uint8_t piece[65536];
+      frames = decodeOnce(
+          [&](size_t* length) {
+            *length = std::fread(piece, 1, sizeof piece, f);
+            return static_cast<const uint8_t*>(piece);
+          },
+          level, &best);
+      std::fclose(f);
+      passes = 1;
+    } else {
+      const auto stream = readFile(file);
+      if (stream.empty()) {
+        std::fprintf(stderr, "video_decode_bench: cannot read %s\n", file);
+        return 1;
+      }
+      for (int pass = 0; pass < passes; ++pass) {
+        double seconds = 0;
+        size_t at = 0;
+        frames = decodeOnce(
+            [&](size_t* length) {
+              *length = std::min<size_t>(65536, stream.size() - at);
+              const uint8_t* piece = stream.data() + at;
+              at += *length;
+              return piece;
+            },
+            level, &seconds);
+        best = std::min(best, seconds);
+      }
     }
     std::printf("%s: %dx%d, %ld frames, cpuLevel %d, best of %d passes %.3f s, %.1f frames/s\n", file,
                 mpeg2::sequenceState.horizontalSize, mpeg2::sequenceState.verticalSize, frames,
