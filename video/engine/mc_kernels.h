@@ -39,6 +39,10 @@ void fillMotionKernelTables(int cpuLevel);
 // Shared by both families.
 void mcPut16Full();
 void mcPut8Full();
+// A full-sample copy `bytes` wide (a multiple of 8) straight into a picture,
+// for a run of macroblocks. Never a library call: the packed (MMX) state is
+// live while a picture decodes, and a library copy may use the FPU.
+void mcCopyRows(int bytes);
 
 // Approximate family: average (a >> 1) + (b >> 1) + 1.
 void mcPut16VMmx();

@@ -77,6 +77,27 @@ void mcPut8Full() {
   }
 }
 
+void mcCopyRows(int bytes) {
+  const uint8_t* source = mcKernelArgs.source;
+  uint8_t* destination = mcKernelArgs.destination;
+  const int sourcePitch = mcKernelArgs.sourcePitch;
+  const int destinationPitch = mcKernelArgs.destinationPitch;
+  for (int row = mcKernelArgs.rowCount; row > 0; --row) {
+#if defined(__x86_64__)
+    // 64-bit builds keep no packed state in the FPU registers, and their
+    // library copy is the faster one for wide runs.
+    if (bytes >= 64) {
+      std::memcpy(destination, source, size_t(bytes));
+    } else
+#endif
+    {
+      for (int c = 0; c < bytes; c += 8) store8(destination + c, load8(source + c));
+    }
+    source += sourcePitch;
+    destination += destinationPitch;
+  }
+}
+
 void mcPut16VMmx() { approximate<16, 1, false>(); }
 void mcPut16HMmx() { approximate<16, 2, false>(); }
 void mcPut16HVMmx() { approximate<16, 3, false>(); }

@@ -3,7 +3,6 @@
 #include "video/engine/motion_compensation.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "video/engine/engine_state.h"
 #include "video/engine/mc_kernels.h"
@@ -72,33 +71,11 @@ inline bool fitsUnclamped(int64_t planeWidth, int64_t linesInField, int64_t firs
          firstColumn + columns + (horizontal ? 1 : 0) <= planeWidth;
 }
 
-// A full-sample put into the picture: whole rows at once, however many
-// macroblocks wide.
-void copyFullRows(int rows, int bytes) {
-  const uint8_t* source = mcKernelArgs.source;
-  uint8_t* destination = mcKernelArgs.destination;
-  const int sourcePitch = mcKernelArgs.sourcePitch;
-  const int destinationPitch = mcKernelArgs.destinationPitch;
-  if (bytes >= 64) {
-    for (int r = 0; r < rows; ++r, source += sourcePitch, destination += destinationPitch)
-      std::memcpy(destination, source, size_t(bytes));
-    return;
-  }
-  // Short rows: a library call per row would cost more than the copy.
-  for (int r = 0; r < rows; ++r, source += sourcePitch, destination += destinationPitch) {
-    for (int c = 0; c < bytes; c += 8) {
-      uint64_t eight;
-      std::memcpy(&eight, source + c, 8);
-      std::memcpy(destination + c, &eight, 8);
-    }
-  }
-}
-
 // Runs `kernel` on `count` neighbouring 8-wide blocks, or copies them as one
 // when it is the full-sample put.
 void runKernel(McKernel kernel, int halfCase, int count) {
   if (halfCase == 0 && target.inPlace) {
-    copyFullRows(mcKernelArgs.rowCount, 8 * count);
+    mcCopyRows(8 * count);
     return;
   }
   for (int i = 0; i < count; ++i) {
