@@ -1,0 +1,182 @@
+// Traywatch.exe as installed in "C:\Program Files\Quintaro", driven from
+// another process as the system and the user drive it: a second start, a
+// media-arrival broadcast, the icon's messages and the menu's keys. The
+// probe timer runs at its own pace here. Screen captures of the menu and
+// the About box go to the folder TRAYWATCH_SHOTS names.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "MainWnd.h"
+#include "test_support.h"
+
+using namespace twtest;
+
+namespace {
+
+const char kProgram[] = "C:\\Program Files\\Quintaro\\Traywatch.exe";
+
+struct Program {
+  PROCESS_INFORMATION pi{};
+  HWND form = nullptr;
+
+  bool Start() {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    std::string cmd = std::string("\"") + kProgram + "\"";
+    if (!CreateProcessA(kProgram, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\", &si, &pi)) return false;
+    for (int i = 0; i < 400 && !form; ++i) {
+      form = FindWindowOfProcess("TfmMainWnd", pi.dwProcessId);
+      if (!form) Sleep(50);
+    }
+    return form != nullptr;
+  }
+  // Its exit code once it has ended, or -1 while it runs.
+  long WaitForExit(DWORD ms) {
+    if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return long(code);
+  }
+  void Kill() {
+    if (pi.hProcess && WaitForExit(0) < 0) TerminateProcess(pi.hProcess, 1);
+    if (pi.hProcess) {
+      WaitForSingleObject(pi.hProcess, 5000);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+    pi = {};
+    form = nullptr;
+  }
+};
+
+std::string ShotPath(const char* name) {
+  char dir[MAX_PATH] = {};
+  if (!GetEnvironmentVariableA("TRAYWATCH_SHOTS", dir, sizeof dir)) return std::string();
+  return std::string(dir) + "\\" + name;
+}
+
+void Shot(const char* name, RECT area, int margin) {
+  std::string path = ShotPath(name);
+  if (path.empty()) return;
+  InflateRect(&area, margin, margin);
+  RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  IntersectRect(&area, &area, &screen);
+  EXPECT_TRUE(SaveScreenBmp(path, area)) << path;
+}
+
+template <class F>
+bool WaitFor(F done, DWORD ms) {
+  for (DWORD t = GetTickCount(); !done(); Sleep(50))
+    if (GetTickCount() - t > ms) return false;
+  return true;
+}
+
+class InstalledProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearSettings();
+    for (char d : {'E', 'F', 'G'}) EjectDisc(d);
+    UseStandinRecord();
+    ClearStarts();
+    ASSERT_TRUE(program.Start()) << "Traywatch.exe did not come up";
+  }
+  void TearDown() override {
+    program.Kill();
+    ClearSettings();
+  }
+  // Opens the icon's menu as a button-up on the icon does; its window.
+  HWND OpenMenu() {
+    PostMessageA(program.form, traywatch::WM_TRAYNOTIFY, traywatch::TRAY_ICON_ID, WM_RBUTTONUP);
+    HWND menu = nullptr;
+    WaitFor([&] { return (menu = FindVisibleWindow("#32768", program.pi.dwProcessId)) != nullptr; }, 10000);
+    return menu;
+  }
+  // Keys reach the menu through its thread's queue.
+  void Key(UINT vk) {
+    PostMessageA(program.form, WM_KEYDOWN, vk, 1);
+    PostMessageA(program.form, WM_KEYUP, vk, 0xC0000001);
+    Sleep(150);
+  }
+  bool MenuClosed() {
+    return WaitFor([&] { return !FindVisibleWindow("#32768", program.pi.dwProcessId); }, 5000);
+  }
+
+  Program program;
+};
+
+}  // namespace
+
+TEST_F(InstalledProgram, ASecondStartExitsSilentlyAndLeavesTheFirstAlone) {
+  Program second;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  std::string cmd = std::string("\"") + kProgram + "\"";
+  ASSERT_TRUE(CreateProcessA(kProgram, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\", &si, &second.pi));
+  bool boxShown = false;
+  long code = -1;
+  for (int i = 0; i < 300 && code < 0; ++i) {
+    if (FindVisibleWindow("#32770", second.pi.dwProcessId)) boxShown = true;
+    code = second.WaitForExit(50);
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(boxShown);
+  EXPECT_EQ(FindWindowOfProcess("TfmMainWnd", second.pi.dwProcessId), nullptr);
+  second.Kill();
+  EXPECT_TRUE(IsWindow(program.form));
+  EXPECT_EQ(program.WaitForExit(0), -1) << "the first one still runs";
+}
+
+TEST_F(InstalledProgram, AnArrivalFromAnotherProcessStartsThePlayerOnTheDvd) {
+  SetMonitor(1);
+  MakeDvd('F');
+  EXPECT_EQ(SendArrival(program.form, Volume{(1u << 5) | (1u << 6)}, true), 0);
+  std::vector<std::string> starts = Starts(1, 15000);  // the first tick comes 2 s after the arrival
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(ParametersOf(starts[0]), "F:\\VIDEO_TS\\VIDEO_TS.IFO");
+  EXPECT_NE(starts[0].find("Quintaro.exe"), std::string::npos) << starts[0];
+}
+
+TEST_F(InstalledProgram, TheMenuAndTheAboutBox) {
+  SetMonitor(1);
+  HWND menu = OpenMenu();
+  ASSERT_NE(menu, nullptr) << "no menu on button-up";
+  Sleep(300);
+  Key(VK_DOWN);  // "About Traywatch..." selected, as the capture shows
+  RECT r;
+  GetWindowRect(menu, &r);
+  Shot("menu.bmp", r, 12);
+  Key(VK_RETURN);
+  EXPECT_TRUE(MenuClosed());
+  ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(program.form) != FALSE; }, 5000)) << "no About box";
+  Sleep(500);
+  GetWindowRect(program.form, &r);
+  EXPECT_EQ(r.right - r.left, 350);
+  EXPECT_EQ(r.bottom - r.top, 319);
+  Shot("about.bmp", r, 0);
+  HWND ok = FindWindowExA(program.form, nullptr, "Button", "OK");
+  ASSERT_NE(ok, nullptr);
+  SendMessageA(ok, BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(program.form); }, 5000));
+  EXPECT_EQ(program.WaitForExit(300), -1) << "OK only hides the box";
+}
+
+TEST_F(InstalledProgram, AutorunFromTheMenuWritesTheQuotedPathAndExitEndsTheProgram) {
+  ASSERT_NE(OpenMenu(), nullptr);
+  Key(VK_DOWN);  // About
+  Key(VK_DOWN);  // Autorun (the separator is skipped)
+  Key(VK_RETURN);
+  EXPECT_TRUE(MenuClosed());
+  EXPECT_TRUE(WaitFor([] { return RunValue().has_value(); }, 5000));
+  EXPECT_EQ(RunValue(), std::string("\"") + kProgram + "\"");
+
+  ASSERT_NE(OpenMenu(), nullptr);
+  Key(VK_UP);  // from nothing selected, up wraps to the last item: Exit
+  Key(VK_RETURN);
+  EXPECT_EQ(program.WaitForExit(15000), 0);
+  EXPECT_FALSE(IsWindow(program.form));
+  // The mutex went with it: the program starts again.
+  program.Kill();
+  EXPECT_TRUE(program.Start());
+}

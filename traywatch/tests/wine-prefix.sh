@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# wine-prefix.sh start|stop TREE BUILD
+# The tray watcher's tests run in a Wine prefix of their own (under TREE),
+# since mapping drive letters as CD-ROM drives restarts its wineserver:
+# E: and F: are CD-ROM drives over C:\discs\e and C:\discs\f, G: a hard disk
+# over C:\discs\g. The program and the recording stand-in for the player are
+# installed in "C:\Program Files\Quintaro", where "App Paths" makes the
+# shell find the player as an installer would.
+set -euo pipefail
+cmd=${1:?start or stop}
+tree=${2:?tree}
+build=${3:?build}
+src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+mkdir -p "$tree"
+if [ "$cmd" = stop ]; then
+  exec "$src/tools/wine-env" stop "$tree"
+fi
+
+arch=win32
+grep -qE '^CMAKE_TOOLCHAIN_FILE:[A-Z]+=.*x86_64-mingw' "$build/CMakeCache.txt" && arch=win64
+"$src/tools/wine-env" start "$tree" "$arch"
+cmake_build=$build
+build=$tree
+source "$src/tools/wine-common.sh"
+build=$cmake_build
+[ "$arch" = win32 ] && ! can_run_32bit && exit 0
+[ -f "$state/display" ] && export DISPLAY=$(cat "$state/display")
+
+c="$WINEPREFIX/drive_c"
+mkdir -p "$c/discs/e" "$c/discs/f" "$c/discs/g" "$c/Program Files/Quintaro" "$c/records"
+for d in e f g; do ln -sfn "../drive_c/discs/$d" "$WINEPREFIX/dosdevices/$d:"; done
+cp "$build/traywatch/Traywatch.exe" "$c/Program Files/Quintaro/Traywatch.exe"
+cp "$build/traywatch/tests/standin/Quintaro.exe" "$c/Program Files/Quintaro/Quintaro.exe"
+reg() { "$loader" reg add "$@" /f >/dev/null 2>&1; }
+reg 'HKLM\Software\Wine\Drives' /v e: /d cdrom
+reg 'HKLM\Software\Wine\Drives' /v f: /d cdrom
+reg 'HKLM\Software\Wine\Drives' /v g: /d hd
+reg 'HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\Quintaro.exe' /ve /d 'C:\Program Files\Quintaro\Quintaro.exe'
+# The drive types are read when the server's services start.
+"$server" -k || true
+"$server" -w || true
+"$server" -p </dev/null >/dev/null 2>&1
+echo "tray watcher prefix ready: E: F: CD-ROM, G: hard disk"
