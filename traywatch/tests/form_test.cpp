@@ -44,10 +44,13 @@ class Form : public ::testing::Test {
 };
 
 // Runs `inside` on this thread from within the next modal loop (menu or
-// message box), which dispatches thread timers; true when it ran.
+// message box), which dispatches thread timers; true when it ran. Given
+// several steps, each runs on its own tick, so that the loop handles what a
+// step posted before the next one looks.
 class InsideModalLoop {
  public:
-  explicit InsideModalLoop(std::function<void()> inside) : inside_(std::move(inside)) {
+  explicit InsideModalLoop(std::function<void()> inside) : InsideModalLoop(std::vector<std::function<void()>>{inside}) {}
+  explicit InsideModalLoop(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
     current_ = this;
     id_ = SetTimer(nullptr, 0, 100, &InsideModalLoop::Fire);
   }
@@ -55,19 +58,18 @@ class InsideModalLoop {
     KillTimer(nullptr, id_);
     current_ = nullptr;
   }
-  bool ran() const { return ran_; }
+  bool ran() const { return next_ == steps_.size(); }
 
  private:
   static void CALLBACK Fire(HWND, UINT, UINT_PTR id, DWORD) {
     InsideModalLoop* self = current_;
-    if (!self || self->ran_) return;
-    self->ran_ = true;
-    KillTimer(nullptr, id);
-    self->inside_();
+    if (!self || self->next_ >= self->steps_.size()) return;
+    if (self->next_ + 1 == self->steps_.size()) KillTimer(nullptr, id);
+    self->steps_[self->next_++]();
   }
-  std::function<void()> inside_;
+  std::vector<std::function<void()>> steps_;
   UINT_PTR id_;
-  bool ran_ = false;
+  size_t next_ = 0;
   static InsideModalLoop* current_;
 };
 InsideModalLoop* InsideModalLoop::current_ = nullptr;
@@ -345,6 +347,7 @@ TEST_F(Form, TheAboutBoxOnlyHides) {
        }},
       {"WM_CLOSE (Alt+F4)", [&] { SendMessageA(Window(), WM_CLOSE, 0, 0); }},
   };
+  ASSERT_NE(form->Image1->Picture(), nullptr) << "the About picture";
   for (const Way& w : ways) {
     form->About1Click(form->About1);
     ASSERT_TRUE(form->Visible()) << w.what;
@@ -386,4 +389,45 @@ TEST_F(Form, AMonitorValueThatIsNoNumberShowsTheRegistryErrorAndDropsTheMessage)
     EXPECT_EQ(text, "Invalid data type for 'Monitor'") << c.what;
     EXPECT_FALSE(Probing()) << c.what;
   }
+}
+
+TEST_F(Form, TheMenuIsOwnerDrawnInItsColoursAndHeights) {
+  std::vector<int> heights;
+  COLORREF bar = 0, body = 0, separator = 0, selected = 0;
+  bool bold = false;
+  std::vector<RECT> rects;
+  InsideModalLoop inside(std::vector<std::function<void()>>{[&] {
+    HMENU menu = form->suiPopupMenu1->Handle();
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      RECT r{};
+      GetMenuItemRect(nullptr, menu, UINT(i), &r);
+      rects.push_back(r);
+      heights.push_back(r.bottom - r.top);
+    }
+    MENUITEMINFOA mi{};
+    mi.cbSize = sizeof mi;
+    mi.fMask = MIIM_FTYPE | MIIM_STATE;
+    GetMenuItemInfoA(menu, 0, TRUE, &mi);
+    bold = (mi.fState & MFS_DEFAULT) && (mi.fType & MFT_OWNERDRAW);
+    // Select "Exit": the key reaches the menu through the thread's queue.
+    PostMessageA(Window(), WM_KEYDOWN, VK_UP, 1);
+  }, [&] {
+    UpdateWindow(ThisThreadsWindow("#32768"));
+    HDC screen = GetDC(nullptr);
+    const RECT& about = rects[0];
+    bar = GetPixel(screen, about.left + 3, (about.top + about.bottom) / 2);
+    body = GetPixel(screen, about.right - 6, (about.top + about.bottom) / 2);
+    separator = GetPixel(screen, (rects[1].left + rects[1].right) / 2, (rects[1].top + rects[1].bottom) / 2);
+    selected = GetPixel(screen, rects[4].right - 6, (rects[4].top + rects[4].bottom) / 2);
+    ReleaseDC(nullptr, screen);
+    EndMenu();
+  }});
+  SendMessageA(Window(), traywatch::WM_TRAYNOTIFY, traywatch::TRAY_ICON_ID, WM_RBUTTONUP);
+  ASSERT_TRUE(inside.ran());
+  EXPECT_EQ(heights, (std::vector<int>{21, 5, 21, 21, 21}));
+  EXPECT_TRUE(bold) << "\"About Traywatch...\" is the default item";
+  EXPECT_EQ(bar, COLORREF(13554646));
+  EXPECT_EQ(body, COLORREF(0xFFFFFF));
+  EXPECT_EQ(separator, COLORREF(8684164));
+  EXPECT_EQ(selected, COLORREF(12857389));
 }

@@ -40,10 +40,9 @@ HWND TApplication::Handle() {
     wc.hIcon = Icon();
     wc.lpszClassName = "TApplication";
     RegisterClassA(&wc);
-    // Visible but of no size, as the class library's application window is,
-    // so that the program has a window of its own on the task bar.
+    // Of no size: it stands for the program and owns its forms.
     wnd_ = CreateWindowExA(0, "TApplication", Title.c_str(),
-                           WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE,
+                           WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
                            nullptr, inst, nullptr);
   }

@@ -9,6 +9,8 @@ TForm::TForm(TComponent* AOwner) : TComponent(AOwner) {}
 
 TForm::~TForm() {
   if (Application) Application->ForgetForm(this);
+  // Controls and the skin take themselves off the form as they go.
+  DestroyComponents();
   if (wnd_) {
     SetWindowLongPtrA(wnd_, GWLP_USERDATA, 0);
     DestroyWindow(wnd_);

@@ -36,6 +36,12 @@ class TComponent : public TObject {
   TComponent* Owner() const { return owner_; }
   std::string Name;
 
+ protected:
+  // Destroys the owned components, the last one created first. A class
+  // whose components reach back into it calls this in its own destructor,
+  // while it is still whole.
+  void DestroyComponents();
+
  private:
   TComponent* owner_;
   std::vector<TComponent*> components_;
