@@ -18,6 +18,8 @@ fi
 
 arch=win32
 grep -qE '^CMAKE_TOOLCHAIN_FILE:[A-Z]+=.*x86_64-mingw' "$build/CMakeCache.txt" && arch=win64
+# A run that ended without its stop left the server up: begin afresh.
+"$src/tools/wine-env" stop "$tree" >/dev/null
 "$src/tools/wine-env" start "$tree" "$arch"
 cmake_build=$build
 build=$tree
