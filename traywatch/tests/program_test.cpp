@@ -138,6 +138,32 @@ TEST_F(InstalledProgram, AnArrivalFromAnotherProcessStartsThePlayerOnTheDvd) {
   EXPECT_NE(starts[0].find("Quintaro.exe"), std::string::npos) << starts[0];
 }
 
+TEST_F(InstalledProgram, AClickOnTheIconInTheNotificationAreaOpensTheMenu) {
+  // Wine shows the icons of a desktop without a task bar in a window of its own.
+  HWND tray = nullptr;
+  WaitFor([&] { return (tray = FindWindowA(nullptr, "Wine System Tray")) && IsWindowVisible(tray); }, 5000);
+  if (!tray) GTEST_SKIP() << "no notification area window";
+  RECT r;
+  GetWindowRect(tray, &r);
+  Shot("tray.bmp", r, 4);
+  SetCursorPos(r.left + 10, (r.top + r.bottom) / 2);  // the only icon, the first one
+  struct Button {
+    const char* what;
+    DWORD down, up;
+  } buttons[] = {{"right", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP}, {"left", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}};
+  for (const Button& b : buttons) {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = b.down;
+    in[1].mi.dwFlags = b.up;
+    SendInput(2, in, sizeof(INPUT));
+    EXPECT_TRUE(WaitFor([&] { return FindVisibleWindow("#32768", program.pi.dwProcessId) != nullptr; }, 10000))
+        << b.what << ": the icon's message (2025, button-up) did not open the menu";
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(MenuClosed()) << b.what;
+  }
+}
+
 TEST_F(InstalledProgram, TheMenuAndTheAboutBox) {
   SetMonitor(1);
   HWND menu = OpenMenu();
