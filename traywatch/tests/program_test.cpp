@@ -147,6 +147,13 @@ TEST_F(InstalledProgram, AClickOnTheIconInTheNotificationAreaOpensTheMenu) {
   GetWindowRect(tray, &r);
   Shot("tray.bmp", r, 4);
   SetCursorPos(r.left + 10, (r.top + r.bottom) / 2);  // the only icon, the first one
+  INPUT move{};
+  move.type = INPUT_MOUSE;
+  move.mi.dwFlags = MOUSEEVENTF_MOVE;
+  move.mi.dx = 1;
+  SendInput(1, &move, sizeof move);
+  Sleep(2500);  // the tip shows under the resting mouse (the capture shows it)
+  Shot("tray-tip.bmp", RECT{r.left, r.top, r.left + 320, r.bottom + 60}, 0);
   struct Button {
     const char* what;
     DWORD down, up;
