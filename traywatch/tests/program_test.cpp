@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 
 #include "MainWnd.h"
 #include "test_support.h"
@@ -212,4 +213,24 @@ TEST_F(InstalledProgram, AutorunFromTheMenuWritesTheQuotedPathAndExitEndsTheProg
   // The mutex went with it: the program starts again.
   program.Kill();
   EXPECT_TRUE(program.Start());
+}
+
+TEST_F(InstalledProgram, AMonitorValueThatIsNoNumberShowsTheRegistryErrorInTheProgramsBox) {
+  SetMonitorText("on");
+  // The handler waits in the box: the broadcast is sent from a thread of its own.
+  std::thread sender([&] { SendArrival(program.form, Volume{1u << 4}, true); });
+  HWND box = nullptr;
+  bool shown = WaitFor([&] { return (box = FindVisibleWindow("#32770", program.pi.dwProcessId)) != nullptr; }, 15000);
+  if (shown) {
+    char caption[128] = {}, text[256] = {};
+    GetWindowTextA(box, caption, sizeof caption);
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    EXPECT_STREQ(caption, "Traywatch");
+    EXPECT_STREQ(text, "Invalid data type for 'Monitor'");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  }
+  sender.join();
+  EXPECT_TRUE(shown) << "no exception box";
+  EXPECT_TRUE(WaitFor([&] { return !FindVisibleWindow("#32770", program.pi.dwProcessId); }, 10000));
+  EXPECT_EQ(program.WaitForExit(0), -1) << "the program goes on";
 }

@@ -177,7 +177,7 @@ LRESULT SendArrival(HWND window, const Volume& v, bool viaTimeout) {
   vol.dbcv_flags = v.flags;
   if (viaTimeout) {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_DEVICECHANGE, v.event, reinterpret_cast<LPARAM>(&vol), SMTO_ABORTIFHUNG, 5000,
+    SendMessageTimeoutA(window, WM_DEVICECHANGE, v.event, reinterpret_cast<LPARAM>(&vol), SMTO_ABORTIFHUNG, 20000,
                         &result);
     return LRESULT(result);
   }
