@@ -12,6 +12,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+# CMAKE_CXX_FLAGS given on the command line replace the -m32 above; the
+# configure step then stops instead of building a 64-bit tree.
+set(QUINTARO_EXPECT_32BIT ON)
 
 # Libraries and packages only from the i386 tree: a 64-bit library found on
 # the way would fail at link time or, worse, be skipped silently.
