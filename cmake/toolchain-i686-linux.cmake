@@ -23,7 +23,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
-# Every test program runs under qemu-i386 (its default processor has MMX,
-# the MMX extensions and SSE2, so tests can force any kernel level).
+# Every test program runs under qemu-i386 (tools/i686-run); configure stops
+# when the emulator is missing.
 find_program(QUINTARO_QEMU_I386 qemu-i386 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${QUINTARO_QEMU_I386}")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../tools/i686-run")
