@@ -79,6 +79,7 @@ std::vector<Entry> converterEntries() {
         for (const Output& o : {Output{vfilter::kOutputYuy2, 16}, Output{vfilter::kOutputRgb32, 32},
                                 Output{vfilter::kOutputRgb24, 24}, Output{vfilter::kOutputRgb565, 16},
                                 Output{vfilter::kOutputRgb555, 16}}) {
+            // Flipped at the odd levels, so both row orders run.
             out.push_back({std::string("convertFrame_") + kFormatNames[o.format] + suffix,
                            [level, o] { runConvertFrame(level, o.format, o.bitCount, level % 2 == 1); }});
         }
