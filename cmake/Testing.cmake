@@ -1,3 +1,7 @@
+if(QUINTARO_EXPECT_32BIT AND NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+  message(FATAL_ERROR "the 32-bit toolchain compiles 64-bit code: keep -m32 -march=i686 in CMAKE_C_FLAGS and CMAKE_CXX_FLAGS")
+endif()
+
 # GoogleTest: the host tree uses Debian's build; the Windows tree builds it from
 # Debian's sources with the cross compiler.
 if(WIN32)

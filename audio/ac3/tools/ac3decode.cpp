@@ -1,13 +1,17 @@
-// ac3decode IN.ac3 OUT.s16le
+// ac3decode [--cpu-level L] IN.ac3 OUT.s16le
 // Decodes an AC-3 elementary stream with the decoder core and writes the
 // stereo PCM as raw interleaved S16LE. The input goes through decodeFrame in
 // windows of 8192 bytes, dropping what each call says, as the filter does.
 // Prints the stream's sample rate and the frame count to stderr.
+// --cpu-level runs the kernels of that processor level (0-3) instead of
+// the detected one.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "audio/ac3/ac3_decoder.h"
+#include "audio/ac3/ac3_imdct.h"
 
 namespace {
 
@@ -30,10 +34,17 @@ bool readFile(const char* path, std::vector<uint8_t>& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: ac3decode IN.ac3 OUT.s16le\n");
+    int cpuLevel = -1;
+    if (argc == 5 && std::strcmp(argv[1], "--cpu-level") == 0) {
+        cpuLevel = std::atoi(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc != 3 || cpuLevel < -1 || cpuLevel > 3) {
+        std::fprintf(stderr, "usage: ac3decode [--cpu-level 0-3] IN.ac3 OUT.s16le\n");
         return 2;
     }
+    if (cpuLevel >= 0) ac3::forceSynthesisCpuLevelForTesting(cpuLevel);
     std::vector<uint8_t> data;
     if (!readFile(argv[1], data)) {
         std::fprintf(stderr, "ac3decode: cannot read %s\n", argv[1]);

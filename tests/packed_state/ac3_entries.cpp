@@ -1,0 +1,79 @@
+// The AC-3 core: the 512-point transforms and the PCM interleave of every
+// processor level, and decodeFrame on corpus streams. All of them restore
+// the floating-point state before they return.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/ac3/ac3_decoder.h"
+#include "audio/ac3/ac3_imdct.h"
+#include "audio/ac3/ac3_pcm.h"
+#include "audio/ac3/ac3_state.h"
+#include "tests/packed_state/entry_table.h"
+
+namespace packed_state {
+namespace {
+
+void runImdct512(int level, int headroomClass) {
+    ac3::forceSynthesisCpuLevelForTesting(level);
+    ac3::initFixedTwiddles();
+    static int16_t coefficients[256], out[512], overlap[256];
+    for (int i = 0; i < 256; ++i) coefficients[i] = int16_t((i * 997) % 8001 - 4000);
+    ac3::imdctKernelsForLevel(level).long512[headroomClass](coefficients, out, overlap);
+    ac3::forceSynthesisCpuLevelForTesting(-1);
+}
+
+void runInterleave(int level) {
+    static int16_t left[256], right[256];
+    static uint8_t pcm[1024];
+    for (int i = 0; i < 256; ++i) left[i] = int16_t(i * 100), right[i] = int16_t(-i * 77);
+    ac3::interleaveKernelForLevel(level)(pcm, left, right);
+}
+
+// As the filter calls it: windows of the queued stream, dropping what each
+// call says; checked after every call.
+void decodeFrames(const std::string& stream, int level, int maxFrames) {
+    std::vector<unsigned char> data = readMediaFile(stream);
+    if (data.empty()) return;
+    const size_t size = data.size();
+    data.resize(size + ac3::kMaxFrameBytes + 16, 0);
+    ac3::forceSynthesisCpuLevelForTesting(level);
+    ac3::ac3DecoderInit();
+    static uint8_t pcm[ac3::kMaxOutputBytes];
+    int frames = 0;
+    for (size_t pos = 0; pos < size && frames < maxFrames;) {
+        uint32_t len = uint32_t(std::min<size_t>(size - pos, 8192));
+        if (ac3::decodeFrame(data.data() + pos, &len, pcm) > 0) ++frames;
+        expectPackedStateClear("decodeFrame on " + stream + " at level " + std::to_string(level));
+        if (len == 0) break;
+        pos += len;
+    }
+    ac3::ac3DecoderStop();
+    ac3::forceSynthesisCpuLevelForTesting(-1);
+    if (frames == 0) ADD_FAILURE() << stream << ": no frame decoded";
+}
+
+}  // namespace
+
+std::vector<Entry> ac3Entries() {
+    std::vector<Entry> out;
+    for (int level = 0; level <= 3; ++level) {
+        const std::string suffix = "_level" + std::to_string(level);
+        for (int cls = 0; cls < 3; ++cls) {
+            out.push_back({"imdct512_class" + std::to_string(cls) + suffix, [level, cls] { runImdct512(level, cls); }});
+        }
+        out.push_back({"interleave" + suffix, [level] { runInterleave(level); }});
+        // Five channels with coupling, short blocks in the dense streams, a
+        // mono stream; 20 frames each.
+        for (const char* stream : {"ac3_dense_5_1_coupling", "ac3_dense_stereo_rematrix", "ac3_tone_mono"}) {
+            out.push_back({std::string("decodeFrame_") + stream + suffix,
+                           [level, stream] { decodeFrames(std::string(stream) + ".ac3", level, 20); }});
+        }
+    }
+    return out;
+}
+
+}  // namespace packed_state
