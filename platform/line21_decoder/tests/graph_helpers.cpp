@@ -169,12 +169,13 @@ IPin* CaptionGraph::pin(IBaseFilter* filter, const wchar_t* name) {
   return nullptr;
 }
 
-bool CaptionGraph::connectByHand(bool withRenderer, bool withCaptions, const GUID& sinkSubtype) {
+bool CaptionGraph::connectByHand(bool withRenderer, bool withCaptions, const GUID& sinkSubtype,
+                                 const CLSID& rendererClsid) {
   if (graph->AddFilter(mixer.get(), L"Overlay Mixer") != S_OK) return false;
   IPin* target = nullptr;
   if (withRenderer) {
-    // VMR-7, the renderer Wine's graphs name "Video Renderer" for YUY2.
-    if (FAILED(CoCreateInstance(CLSID_VideoMixingRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+    // VMR-7 by default, the renderer Wine's graphs name "Video Renderer" for YUY2.
+    if (FAILED(CoCreateInstance(rendererClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                 renderer.outVoid())) ||
         graph->AddFilter(renderer.get(), L"Video Renderer") != S_OK)
       return false;

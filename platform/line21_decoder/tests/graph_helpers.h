@@ -45,10 +45,12 @@ struct CaptionGraph {
   // The graph with the source (the stream as untimed chunks) and the
   // decoder in it; the Line 21 Decoder and the mixer made but not added.
   bool create(const std::vector<uint8_t>& stream, int width, int height);
-  // Every link made with ConnectDirect: into Wine's video renderer, or into
-  // a capturing sink that takes `sinkSubtype` when withRenderer is false.
-  // withCaptions false leaves the Line 21 Decoder out.
-  bool connectByHand(bool withRenderer, bool withCaptions = true, const GUID& sinkSubtype = GUID_NULL);
+  // Every link made with ConnectDirect: into one of Wine's video renderers,
+  // or into a capturing sink when withRenderer is false; only decoder types
+  // of `subtype` are tried unless it is GUID_NULL. withCaptions false leaves
+  // the Line 21 Decoder out.
+  bool connectByHand(bool withRenderer, bool withCaptions = true, const GUID& subtype = GUID_NULL,
+                     const CLSID& rendererClsid = CLSID_VideoMixingRenderer);
   // Without a clock, so that the stream runs as fast as it decodes.
   bool runToCompletion(DWORD timeoutMs);
   // The screens the Line 21 Decoder showed, normalized, empty ones dropped.

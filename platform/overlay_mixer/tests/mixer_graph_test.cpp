@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "graph_helpers.h"
@@ -101,6 +103,73 @@ TEST_F(OverlayMixerTest, PassesFramesThroughAndBlendsOnlyTheCaption) {
   }
   // Shown from the first GOP on, as it is painted on.
   EXPECT_GE(framesWithCaption, direct.size() - 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the decoder connects straight to the renderer with this subtype.
+bool rendererTakesDirectly(const std::vector<uint8_t>& stream, const GUID& subtype, const CLSID& rendererClsid) {
+  CaptionGraph g;
+  if (!g.create(stream, 352, 288)) return false;
+  ComPtr<IBaseFilter> renderer;
+  if (FAILED(CoCreateInstance(rendererClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, renderer.outVoid())) ||
+      g.graph->AddFilter(renderer.get(), L"Video Renderer") != S_OK)
+    return false;
+  ComPtr<IEnumPins> pins;
+  renderer->EnumPins(pins.out());
+  ComPtr<IPin> input;
+  if (pins->Next(1, input.out(), nullptr) != S_OK) return false;
+  if (g.graph->ConnectDirect(g.source->GetPin(0), CaptionGraph::pin(g.decoder.get(), L"Video In"), nullptr) != S_OK)
+    return false;
+  IPin* videoOut = CaptionGraph::pin(g.decoder.get(), L"Video Out");
+  ComPtr<IEnumMediaTypes> types;
+  videoOut->EnumMediaTypes(types.out());
+  bool linked = false;
+  for (AM_MEDIA_TYPE* t = nullptr; !linked && types->Next(1, &t, nullptr) == S_OK;) {
+    linked = t->subtype == subtype && g.graph->ConnectDirect(videoOut, input.get(), t) == S_OK;
+    DeleteMediaType(t);
+  }
+  return linked;
+}
+
+TEST_F(OverlayMixerTest, EveryTypeTheRendererTakesGoesThroughTheMixer) {
+  std::vector<uint8_t> file;
+  READ_CORPUS_OR_SKIP("ip_only.m2v", file);
+  ASSERT_TRUE(registerStandIns());
+  struct Renderer {
+    const CLSID* clsid;
+    const char* name;
+  };
+  const Renderer renderers[] = {{&CLSID_VideoRenderer, "Video Renderer"}, {&CLSID_VideoMixingRenderer, "VMR-7"}};
+  const GUID* subtypes[] = {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_RGB565,
+                            &MEDIASUBTYPE_RGB555};
+  const char* names[] = {"YUY2", "RGB32", "RGB24", "RGB565", "RGB555"};
+  int taken = 0;
+  for (const Renderer& r : renderers) {
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE(std::string(r.name) + " " + names[i]);
+      const bool direct = rendererTakesDirectly(file, *subtypes[i], *r.clsid);
+      std::printf("%s takes %s: %s\n", r.name, names[i], direct ? "yes" : "no");
+      CaptionGraph g;
+      ASSERT_TRUE(g.create(file, 352, 288));
+      EXPECT_EQ(g.connectByHand(true, true, *subtypes[i], *r.clsid), direct);
+      if (!direct) continue;
+      ++taken;
+      AM_MEDIA_TYPE decoded{}, rendered{};
+      ASSERT_EQ(CaptionGraph::pin(g.decoder.get(), L"Video Out")->ConnectionMediaType(&decoded), S_OK);
+      ASSERT_EQ(CaptionGraph::pin(g.mixer.get(), L"Output")->ConnectionMediaType(&rendered), S_OK);
+      EXPECT_TRUE(decoded.subtype == rendered.subtype && decoded.formattype == rendered.formattype);
+      FreeMediaType(decoded);
+      FreeMediaType(rendered);
+      g.line21Control->SetServiceState(AM_L21_CCSTATE_On);
+      g.decoderControl->enableClosedCaptions(TRUE);
+      EXPECT_TRUE(g.runToCompletion(60000));
+      g.decoderControl->enableClosedCaptions(FALSE);
+    }
+  }
+  EXPECT_GE(taken, 3);
 }
 
 }  // namespace
