@@ -52,12 +52,49 @@ std::vector<uint8_t> withUserData(std::vector<uint8_t> stream, const std::vector
   return stream;
 }
 
+// What a case looks at: the stream run through the graph, or one of the
+// pin's own answers.
+enum class Check { Stream, MediaTypes, SmallAllocator, Stopped };
+
 struct CaptionCase {
   const char* name;
   std::vector<Block> blocks;
   bool connectCaptions;
   bool enableCaptions;
   std::vector<size_t> sampleBytes;  // one per expected sample, in order
+  Check check = Check::Stream;
+};
+
+// An allocator that grants at most 65,536-byte buffers.
+class SmallAllocator : public IMemAllocator {
+public:
+  explicit SmallAllocator(IMemAllocator* inner) : inner_(inner) {}
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IMemAllocator) {
+      *ppv = this;
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override {
+    ALLOCATOR_PROPERTIES capped = *request;
+    capped.cbBuffer = std::min<long>(capped.cbBuffer, 65536);
+    return inner_->SetProperties(&capped, actual);
+  }
+  STDMETHODIMP GetProperties(ALLOCATOR_PROPERTIES* props) override { return inner_->GetProperties(props); }
+  STDMETHODIMP Commit() override { return inner_->Commit(); }
+  STDMETHODIMP Decommit() override { return inner_->Decommit(); }
+  STDMETHODIMP GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop, DWORD flags) override {
+    return inner_->GetBuffer(sample, start, stop, flags);
+  }
+  STDMETHODIMP ReleaseBuffer(IMediaSample* sample) override { return inner_->ReleaseBuffer(sample); }
+
+private:
+  IMemAllocator* inner_;
 };
 
 class ClosedCaptionTest : public DecoderGraphTest {
@@ -81,10 +118,51 @@ protected:
     ASSERT_EQ(graph->ConnectDirect(captionPin, captions->pin(), nullptr), S_OK);
   }
 
+  // The pin's answers, on a graph built but not run.
+  void checkPin(Check check, const std::vector<uint8_t>& stream) {
+    auto* pin = static_cast<ClosedCaptionOutputPin*>(captionPin);
+    if (check == Check::MediaTypes) {
+      CMediaType type;
+      ASSERT_EQ(pin->GetMediaType(0, &type), S_OK);
+      EXPECT_TRUE(type.majortype == MEDIATYPE_AUXLine21Data);
+      EXPECT_TRUE(type.subtype == MEDIASUBTYPE_Line21_GOPPacket);
+      EXPECT_TRUE(type.formattype == GUID_NULL);
+      EXPECT_EQ(pin->GetMediaType(1, &type), VFW_S_NO_MORE_ITEMS);
+      // One buffer of the full size.
+      ALLOCATOR_PROPERTIES granted{};
+      ComPtr<IMemAllocator> own;
+      ASSERT_EQ(captions->pin()->GetAllocator(own.out()), S_OK);
+      ASSERT_EQ(own->GetProperties(&granted), S_OK);
+      EXPECT_EQ(granted.cBuffers, 1);
+      EXPECT_GE(granted.cbBuffer, 131072);
+    } else if (check == Check::SmallAllocator) {
+      ComPtr<IMemAllocator> inner;
+      ASSERT_EQ(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                                 inner.outVoid()),
+                S_OK);
+      SmallAllocator small(inner.get());
+      ALLOCATOR_PROPERTIES request{};
+      EXPECT_EQ(pin->DecideBufferSize(&small, &request), E_FAIL);
+    } else if (check == Check::Stopped) {
+      // The allocator is decommitted, so the block is skipped and the
+      // headers are parsed on.
+      mpeg2::initDecoder();
+      ASSERT_EQ(decoderControl->enableClosedCaptions(TRUE), S_OK);
+      mpeg2::appendBitstream(stream.data(), static_cast<uint32_t>(std::min<size_t>(stream.size(), 65536)));
+      mpeg2::SequenceInfo info{};
+      EXPECT_EQ(mpeg2::openSequence(&info), 1);
+      EXPECT_EQ(info.codedWidth, 352);
+      EXPECT_EQ(mpeg2::decodeNextPictureHeaders(), 1);
+      EXPECT_EQ(captions->sampleCount(), 0u);
+      decoderControl->enableClosedCaptions(FALSE);
+    }
+  }
+
   ComPtr<CaptureSink> captions;
   IPin* captionPin = nullptr;
 };
 
+// The edge cases of the caption pin, one table.
 TEST_F(ClosedCaptionTest, UserDataBlocksLeaveAsOneSampleEach) {
   std::vector<uint8_t> file;
   READ_CORPUS_OR_SKIP("ip_only.m2v", file);
@@ -104,10 +182,20 @@ TEST_F(ClosedCaptionTest, UserDataBlocksLeaveAsOneSampleEach) {
        {5, 6, 7}},
       // Longer than the buffer: cut at its end, never written past it.
       {"a block longer than the buffer is cut", {{Where::AfterGop, 140000}}, true, true, {131072}},
+      {"media type positions 0 and 1", {}, true, false, {}, Check::MediaTypes},
+      {"a 65,536-byte allocator fails the connection", {}, true, false, {}, Check::SmallAllocator},
+      {"a stopped filter skips user data", {{Where::AfterSequence, 12}}, true, true, {}, Check::Stopped},
   };
   for (const CaptionCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> stream = withUserData(file, c.blocks);
+    if (c.check != Check::Stream) {
+      buildWith(stream, c.connectCaptions);
+      checkPin(c.check, stream);
+      TearDown();
+      SetUp();
+      continue;
+    }
     // The engine without the callback: what the frames must be.
     const OracleDecode oracle = decodeWithEngine(stream);
     buildWith(stream, c.connectCaptions);
@@ -142,81 +230,6 @@ TEST_F(ClosedCaptionTest, UserDataBlocksLeaveAsOneSampleEach) {
     TearDown();
     SetUp();
   }
-}
-
-// An allocator that grants at most 65,536-byte buffers.
-class SmallAllocator : public IMemAllocator {
-public:
-  explicit SmallAllocator(IMemAllocator* inner) : inner_(inner) {}
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IMemAllocator) {
-      *ppv = this;
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override {
-    ALLOCATOR_PROPERTIES capped = *request;
-    capped.cbBuffer = std::min<long>(capped.cbBuffer, 65536);
-    return inner_->SetProperties(&capped, actual);
-  }
-  STDMETHODIMP GetProperties(ALLOCATOR_PROPERTIES* props) override { return inner_->GetProperties(props); }
-  STDMETHODIMP Commit() override { return inner_->Commit(); }
-  STDMETHODIMP Decommit() override { return inner_->Decommit(); }
-  STDMETHODIMP GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop, DWORD flags) override {
-    return inner_->GetBuffer(sample, start, stop, flags);
-  }
-  STDMETHODIMP ReleaseBuffer(IMediaSample* sample) override { return inner_->ReleaseBuffer(sample); }
-
-private:
-  IMemAllocator* inner_;
-};
-
-TEST_F(ClosedCaptionTest, MediaTypesBufferSizeAndTheStoppedFilter) {
-  std::vector<uint8_t> file;
-  READ_CORPUS_OR_SKIP("ip_only.m2v", file);
-  const std::vector<uint8_t> stream = withUserData(file, {{Where::AfterSequence, 12}});
-  buildWith(stream, true);
-  auto* pin = static_cast<ClosedCaptionOutputPin*>(static_cast<VideoDecoderFilter*>(decoder.get())->GetPin(3));
-
-  // Position 0 is the GOP-packet type, position 1 the end.
-  CMediaType type;
-  ASSERT_EQ(pin->GetMediaType(0, &type), S_OK);
-  EXPECT_TRUE(type.majortype == MEDIATYPE_AUXLine21Data);
-  EXPECT_TRUE(type.subtype == MEDIASUBTYPE_Line21_GOPPacket);
-  EXPECT_TRUE(type.formattype == GUID_NULL);
-  EXPECT_EQ(pin->GetMediaType(1, &type), VFW_S_NO_MORE_ITEMS);
-  ALLOCATOR_PROPERTIES granted{};
-  ComPtr<IMemAllocator> own;
-  ASSERT_EQ(captions->pin()->GetAllocator(own.out()), S_OK);
-  ASSERT_EQ(own->GetProperties(&granted), S_OK);
-  EXPECT_EQ(granted.cBuffers, 1);
-  EXPECT_GE(granted.cbBuffer, 131072);
-
-  ComPtr<IMemAllocator> inner;
-  ASSERT_EQ(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                             inner.outVoid()),
-            S_OK);
-  SmallAllocator small(inner.get());
-  ALLOCATOR_PROPERTIES request{};
-  EXPECT_EQ(pin->DecideBufferSize(&small, &request), E_FAIL);
-
-  // Stopped: the allocator is decommitted, so the block is skipped and the
-  // headers are parsed on.
-  ASSERT_EQ(decoderControl->enableClosedCaptions(TRUE), S_OK);
-  mpeg2::initDecoder();
-  decoderControl->enableClosedCaptions(TRUE);
-  mpeg2::appendBitstream(stream.data(), static_cast<uint32_t>(std::min<size_t>(stream.size(), 65536)));
-  mpeg2::SequenceInfo info{};
-  EXPECT_EQ(mpeg2::openSequence(&info), 1);
-  EXPECT_EQ(info.codedWidth, 352);
-  EXPECT_EQ(mpeg2::decodeNextPictureHeaders(), 1);
-  EXPECT_EQ(captions->sampleCount(), 0u);
-  decoderControl->enableClosedCaptions(FALSE);
 }
 
 }  // namespace
