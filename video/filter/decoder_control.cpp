@@ -150,10 +150,7 @@ STDMETHODIMP VideoDecoderFilter::setFrameCallback(FrameCallback callback) {
 }
 
 STDMETHODIMP VideoDecoderFilter::enableClosedCaptions(BOOL enable) {
-  // Delivering the user data on "~Closed Caption Out" is not built yet, so
-  // no callback is installed: the engine skips user data either way.
-  (void)enable;
-  mpeg2::setUserDataCallback(nullptr);
+  mpeg2::setUserDataCallback(enable ? &ClosedCaptionOutputPin::deliverUserData : nullptr);
   return S_OK;
 }
 

@@ -1,5 +1,6 @@
 #include "video/filter/video_pins.h"
 
+#include "video/filter/closed_caption_delivery.h"
 #include "video/filter/output_control.h"
 #include "video/filter/video_decoder_filter.h"
 #include "video/filter/video_decoder_identity.h"
@@ -38,7 +39,11 @@ STDMETHODIMP SubpictureInputPin::Receive(IMediaSample* sample) {
 }
 
 ClosedCaptionOutputPin::ClosedCaptionOutputPin(VideoDecoderFilter* filter, HRESULT* phr)
-    : CTransformOutputPin(NAME("~Closed Caption Out"), filter, phr, kClosedCaptionOutPinName) {}
+    : CTransformOutputPin(NAME("~Closed Caption Out"), filter, phr, kClosedCaptionOutPinName) {
+  registerClosedCaptionPin(this);
+}
+
+ClosedCaptionOutputPin::~ClosedCaptionOutputPin() { unregisterClosedCaptionPin(this); }
 
 HRESULT ClosedCaptionOutputPin::GetMediaType(int position, CMediaType* type) {
   if (!m_pTransformFilter->m_pInput || !m_pTransformFilter->m_pInput->IsConnected()) return E_UNEXPECTED;
@@ -59,11 +64,12 @@ HRESULT ClosedCaptionOutputPin::CheckMediaType(const CMediaType* type) {
 }
 
 HRESULT ClosedCaptionOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
-  request->cBuffers = 4;
-  request->cbBuffer = 2048;
+  // One buffer, reused for every block.
+  request->cBuffers = 1;
+  request->cbBuffer = kBufferBytes;
   if (request->cbAlign == 0) request->cbAlign = 1;
   ALLOCATOR_PROPERTIES granted{};
   HRESULT hr = allocator->SetProperties(request, &granted);
   if (FAILED(hr)) return hr;
-  return granted.cbBuffer >= request->cbBuffer ? S_OK : E_FAIL;
+  return granted.cbBuffer >= kBufferBytes ? S_OK : E_FAIL;
 }

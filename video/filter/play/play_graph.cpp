@@ -1,7 +1,9 @@
 // play_graph: plays an MPEG-2 elementary stream or a DVD program stream in a
 // real graph: the harness source, QuintaroVideo into the Video Renderer and,
 // when the file has AC-3 and the library is there, QuintaroAudio into the
-// DirectSound renderer.
+// DirectSound renderer. Where the Overlay Mixer and the Line 21 Decoder are
+// registered, the video goes through the mixer and the closed captions are
+// shown over it.
 //
 //   play_graph VIDEO.ax [AUDIO.ax] FILE
 //
@@ -19,6 +21,10 @@
 #include "harness/message_pump.h"
 #include "harness/push_source.h"
 #include "harness/source_samples.h"
+#include "platform/line21_decoder/am_line21_decoder.h"
+#include "platform/line21_decoder/line21_identity.h"
+#include "platform/overlay_mixer/overlay_mixer_identity.h"
+#include "video/filter/video_decoder_control.h"
 #include "video/filter/video_decoder_identity.h"
 
 namespace {
@@ -146,7 +152,50 @@ int main(int argc, char** argv) {
   IPin* videoOut = findPin(decoder, PINDIR_OUTPUT, kVideoOutPinName);
   IPin* rendererIn = findPin(renderer, PINDIR_INPUT, nullptr);
   HRESULT hr = graph->ConnectDirect(videoSource->GetPin(0), videoIn, nullptr);
-  if (SUCCEEDED(hr)) hr = graph->ConnectDirect(videoOut, rendererIn, nullptr);
+  IBaseFilter* mixer = nullptr;
+  IBaseFilter* line21 = nullptr;
+  CoCreateInstance(kOverlayMixerClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                   reinterpret_cast<void**>(&mixer));
+  CoCreateInstance(kLine21DecoderClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                   reinterpret_cast<void**>(&line21));
+  if (SUCCEEDED(hr) && mixer && line21) {
+    graph->AddFilter(mixer, kOverlayMixerName);
+    IPin* mixerIn = findPin(mixer, PINDIR_INPUT, L"Input0");
+    IPin* mixerOut = findPin(mixer, PINDIR_OUTPUT, nullptr);
+    // The decoder's types in its order, until the renderer takes the mixer's.
+    IEnumMediaTypes* types = nullptr;
+    hr = videoOut->EnumMediaTypes(&types);
+    bool linked = false;
+    for (AM_MEDIA_TYPE* t = nullptr; SUCCEEDED(hr) && !linked && types->Next(1, &t, nullptr) == S_OK;) {
+      if (graph->ConnectDirect(videoOut, mixerIn, t) == S_OK) {
+        linked = graph->ConnectDirect(mixerOut, rendererIn, nullptr) == S_OK;
+        if (!linked) {
+          graph->Disconnect(videoOut);
+          graph->Disconnect(mixerIn);
+        }
+      }
+      DeleteMediaType(t);
+    }
+    if (types) types->Release();
+    hr = linked ? S_OK : VFW_E_CANNOT_CONNECT;
+    graph->AddFilter(line21, kLine21DecoderName);
+    IPin* captionOut = findPin(decoder, PINDIR_OUTPUT, kClosedCaptionOutPinName);
+    IPin* line21In = findPin(line21, PINDIR_INPUT, nullptr);
+    IPin* line21Out = findPin(line21, PINDIR_OUTPUT, nullptr);
+    IPin* mixerCaptions = findPin(mixer, PINDIR_INPUT, L"Input1");
+    IAMLine21Decoder* captions = nullptr;
+    IVideoDecoderControl* decoderControl = nullptr;
+    if (linked && graph->ConnectDirect(captionOut, line21In, nullptr) == S_OK && mixerCaptions &&
+        graph->ConnectDirect(line21Out, mixerCaptions, nullptr) == S_OK &&
+        SUCCEEDED(line21->QueryInterface(kIidAmLine21Decoder, reinterpret_cast<void**>(&captions))) &&
+        SUCCEEDED(decoder->QueryInterface(IID_IVideoDecoderControl, reinterpret_cast<void**>(&decoderControl)))) {
+      captions->SetServiceState(AM_L21_CCSTATE_On);
+      decoderControl->enableClosedCaptions(TRUE);
+      printf("captions: Line 21 Decoder over the video in the Overlay Mixer\n");
+    }
+  } else if (SUCCEEDED(hr)) {
+    hr = graph->ConnectDirect(videoOut, rendererIn, nullptr);
+  }
   if (FAILED(hr)) {
     fprintf(stderr, "play_graph: cannot connect the video path (0x%08lx)\n", static_cast<unsigned long>(hr));
     return 1;
