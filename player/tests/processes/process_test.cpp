@@ -109,7 +109,10 @@ std::vector<std::string> traced()
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         size_t tab = line.find('\t');
-        lines.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+        std::string traceText = tab == std::string::npos ? line : line.substr(tab + 1);
+        // Each record the viewer received holds the text and its zero.
+        EXPECT_EQ(std::stoul(line.substr(0, tab)), traceText.size() + 1) << line;
+        lines.push_back(traceText);
         at = end + 1;
     }
     return lines;
