@@ -68,9 +68,11 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             MoveWindow(state->text, 8, 8, LOWORD(lParam) - 16, HIWORD(lParam) - 16, TRUE);
         return 0;
     case WM_COPYDATA: {
-        if (!state)
+        auto record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        // Only command lines: data value 0 and a text.
+        if (!state || !record || record->dwData != 0 || !record->lpData)
             return FALSE;
-        std::string text = copyDataText(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        std::string text = copyDataText(record);
         playerServices().trace("QuintaroUi: handed over: %s", text.c_str());
         state->handedOver.push_back(text);
         refreshTexts(window, *state);
