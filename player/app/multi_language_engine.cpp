@@ -8,24 +8,6 @@ constexpr size_t TRANSLATION_BUFFER_SIZE = 1024;
 constexpr size_t ESCAPED_TEXT_SIZE = 4096;
 }
 
-bool escapeLineFeeds(const char* text, char* out, size_t outSize)
-{
-    size_t used = 0;
-    for (; *text; ++text) {
-        size_t need = *text == '\n' ? 2 : 1;
-        if (used + need >= outSize)
-            return false;
-        if (*text == '\n') {
-            out[used++] = '\\';
-            out[used++] = 'n';
-        } else {
-            out[used++] = *text;
-        }
-    }
-    out[used] = '\0';
-    return true;
-}
-
 MultiLanguageEngineImpl::~MultiLanguageEngineImpl()
 {
     if (store_)

@@ -20,8 +20,3 @@ private:
     SettingsStore* store_ = nullptr;
     LanguageListener* listeners_ = nullptr;
 };
-
-// A text with each line feed written back as backslash and n, so that it
-// fits on one line of a language file and reads back the same. False when
-// it does not fit out.
-bool escapeLineFeeds(const char* text, char* out, size_t outSize);

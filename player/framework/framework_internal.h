@@ -1,7 +1,13 @@
-// The framework's pieces that only initFramework and shutdownFramework call.
+// The framework's pieces that only its own files call.
 #pragma once
 
 #include "component.h"
+
+// The registrars' list, and the priority list with its records writable.
+ComponentRecord* staticRecordListHead();
+ComponentRecord* priorityListFirst();
+// Drops the id index: from then on no id is found.
+void freeIdIndex();
 
 // Looks once for the debug viewer window and keeps its handle.
 void findTraceViewer();

@@ -56,3 +56,21 @@ void LocalizedString::setText(const char* text)
 void LocalizedString::getId(char* out) { std::memcpy(out, id_, 11); }
 
 const char* LocalizedString::getText() { return translation_ ? translation_ : defaultText_; }
+
+bool escapeLineFeeds(const char* text, char* out, size_t outSize)
+{
+    size_t used = 0;
+    for (; *text; ++text) {
+        size_t need = *text == '\n' ? 2 : 1;
+        if (used + need >= outSize)
+            return false;
+        if (*text == '\n') {
+            out[used++] = '\\';
+            out[used++] = 'n';
+        } else {
+            out[used++] = *text;
+        }
+    }
+    out[used] = '\0';
+    return true;
+}

@@ -46,6 +46,11 @@ private:
 // modulo 65536, as upper-case hex: 11 bytes with the zero.
 void makeLocalizedStringId(const char* text, char out[LOCALIZED_STRING_ID_SIZE]);
 
+// The inverse of setText's conversion: each line feed written back as
+// backslash and n, so that a translation fits on one line of a language file
+// and reads back the same. False when the text does not fit out.
+bool escapeLineFeeds(const char* text, char* out, size_t outSize);
+
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(LocalizedString) == 28, "table, next, default, translation, 12-byte id");
 #endif
