@@ -21,15 +21,23 @@ void MainUiImpl::onLanguageChanged() { requestPlayerWindowRefresh(window_); }
 
 int MainUiImpl::run()
 {
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    // Without a window nothing could ever end the loop.
+    MSG message{};
+    while (window_ && GetMessageA(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    if (languages_) {
-        languages_->removeListener(this);
-        languages_->release();
-        languages_ = nullptr;
-    }
+    leaveLanguages();
     return static_cast<int>(message.wParam);
+}
+
+MainUiImpl::~MainUiImpl() { leaveLanguages(); }
+
+void MainUiImpl::leaveLanguages()
+{
+    if (!languages_)
+        return;
+    languages_->removeListener(this);
+    languages_->release();
+    languages_ = nullptr;
 }

@@ -7,12 +7,14 @@
 
 class MainUiImpl final : public OwnedComponent<MainUi, MainUiImpl>, private LanguageListener {
 public:
+    ~MainUiImpl();
     bool init() override { return true; }
     HWND createMainWindow(HICON icon) override;
     int run() override;
 
 private:
     void onLanguageChanged() override;
+    void leaveLanguages();
 
     MultiLanguageEngine* languages_ = nullptr;
     HWND window_ = nullptr;
