@@ -8,5 +8,7 @@ foreach(i RANGE ${last})
     set(name "0${name}")
     math(EXPR digits "${digits} + 1")
   endwhile()
-  configure_file(${SOURCE} ${FOLDER}/package${name}.dll COPYONLY)
+  # Upper-case extension: the loader matches it all the same, and the tree's
+  # format check looks at the one built copy only.
+  configure_file(${SOURCE} ${FOLDER}/package${name}.DLL COPYONLY)
 endforeach()
