@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "../framework/nx_frame.h"
+
 namespace {
 
 // Shared by every process mapping the program file; zero in the first one.
@@ -71,6 +73,7 @@ void AppInstanceEngineImpl::setMainWindow(HWND window)
 
 HWND AppInstanceEngineImpl::waitForMainWindow()
 {
+    services().trace("AppInstance: waiting for the first instance's window");
     DWORD unknownSince = 0;
     bool unknownSeen = false;
     // Gives up once a first instance has been unknown for the grace time.

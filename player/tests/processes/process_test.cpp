@@ -156,6 +156,18 @@ BOOL CALLBACK matchWindow(HWND window, LPARAM param)
     return TRUE;
 }
 
+// Waits until this many later instances have begun to wait since the mark.
+bool waitForWaitingInstances(size_t count)
+{
+    return waitFor(
+        [&] {
+            std::vector<std::string> lines = tracedSinceMark();
+            return static_cast<size_t>(std::count(lines.begin(), lines.end(),
+                                                  "AppInstance: waiting for the first instance's window")) >= count;
+        },
+        20000);
+}
+
 HWND windowOf(const Process& process, const char* className)
 {
     WindowSearch search{process.info.dwProcessId, className, nullptr};
@@ -172,9 +184,14 @@ void closeWindowAndExpectExit(Process& process, const char* className)
 }
 
 // Every hand-over is a text directly followed by its activation.
-void expectHandOversInPairs(const std::vector<std::string>& lines, const std::string& prefix,
+void expectHandOversInPairs(const std::vector<std::string>& allLines, const std::string& prefix,
                             std::vector<std::string> expectedTexts)
 {
+    // The window's own lines: later instances trace their waits in between.
+    std::vector<std::string> lines;
+    for (const std::string& line : allLines)
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
     std::vector<std::string> seen;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].rfind(prefix + "handed over: ", 0) != 0)
@@ -245,8 +262,11 @@ TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow)
     for (auto* later : {a.get(), b.get(), c.get()})
         EXPECT_EQ(later->exitCode(15000), 0);
 
-    std::vector<std::string> lines = tracedSinceMark();
-    ASSERT_GE(lines.size(), 2u);
+    std::vector<std::string> lines;
+    for (const std::string& line : tracedSinceMark())
+        if (line.rfind("QuintaroUi: ", 0) == 0)
+            lines.push_back(line);
+    ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "QuintaroUi: started with: first.vob");
     EXPECT_EQ(lines[1], "QuintaroUi: handed over: C:\\disc\\VIDEO_TS\\VIDEO_TS.IFO");
     EXPECT_EQ(lines[2], "QuintaroUi: activated");
@@ -284,7 +304,8 @@ TEST(SingleInstance, LaterStartsWaitForTheWindowThenHandOverOneAfterAnother)
     auto a = start(gatedDir + "\\Quintaro.exe", "one.vob");
     auto b = start(gatedDir + "\\Quintaro.exe", "two.vob");
     auto c = start(gatedDir + "\\Quintaro.exe", "three.vob");
-    Sleep(1500);
+    ASSERT_TRUE(waitForWaitingInstances(3));
+    Sleep(500);
     for (auto* later : {a.get(), b.get(), c.get()})
         EXPECT_TRUE(later->running()) << "a later instance did not wait for the window";
     gate.open();
@@ -302,7 +323,8 @@ TEST(SingleInstance, AFirstInstanceThatDiesLeavesNoLaterOneWaiting)
     auto first = start(gatedDir + "\\Quintaro.exe", "", {{"QUINTARO_TEST_GATE", gate.name.c_str()}});
     ASSERT_TRUE(waitForTrace("gated: at the gate"));
     auto later = start(gatedDir + "\\Quintaro.exe", "orphan.vob");
-    Sleep(1000);
+    ASSERT_TRUE(waitForWaitingInstances(1));
+    Sleep(500);
     EXPECT_TRUE(later->running());
     first->kill();
     EXPECT_EQ(later->exitCode(10000), 0);
@@ -316,7 +338,8 @@ TEST(SingleInstance, AFirstInstanceThatDiesLeavesNoLaterOneWaiting)
                             {{"QUINTARO_TEST_GATE", secondGate.name.c_str()}, {"QUINTARO_TEST_NO_WINDOW", "1"}});
     ASSERT_TRUE(waitForTrace("gated: at the gate"));
     auto waiting = start(gatedDir + "\\Quintaro.exe", "nobody.vob");
-    Sleep(500);
+    ASSERT_TRUE(waitForWaitingInstances(1));
+    Sleep(300);
     EXPECT_TRUE(waiting->running());
     secondGate.open();
     EXPECT_EQ(waiting->exitCode(10000), 0);
@@ -349,7 +372,9 @@ TEST(SingleInstance, WithoutAUserInterfacePackageTheBoxThenAnOrderlyEnd)
     auto first = start(noUiDir + "\\Quintaro.exe", "");
     HWND box = nullptr;
     ASSERT_TRUE(waitFor([&] { return (box = windowOf(*first, "#32770")) != nullptr; }, 15000));
+    markTrace();
     auto later = start(noUiDir + "\\Quintaro.exe", "waiting.vob");
+    ASSERT_TRUE(waitForWaitingInstances(1));
     char caption[64] = {}, text[256] = {};
     GetWindowTextA(box, caption, sizeof caption);
     GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
