@@ -89,14 +89,12 @@ inline __m128i interleaveClamped(__m128i even, __m128i odd) {
     return _mm_unpacklo_epi8(p, _mm_srli_si128(p, 8));
 }
 
-// Four 4-byte pixels (zero fourth byte) squeezed to 12 bytes at the bottom.
-inline __m128i squeeze24(__m128i p) {
+// Four 4-byte pixels (zero fourth byte) squeezed to two 6-byte pairs, one at
+// the bottom of each 64-bit half.
+inline __m128i squeezePairs(__m128i p) {
     const __m128i low = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
     const __m128i high = _mm_set_epi32(0x0000FFFF, int32_t(0xFF000000), 0x0000FFFF, int32_t(0xFF000000));
-    const __m128i six = _mm_or_si128(_mm_and_si128(p, low), _mm_and_si128(_mm_srli_epi64(p, 8), high));
-    // Bytes 0..5 and 8..13 hold the pixels: close the gap of two.
-    const __m128i first = _mm_set_epi32(0, 0, 0x0000FFFF, -1);
-    return _mm_or_si128(_mm_and_si128(six, first), _mm_srli_si128(_mm_andnot_si128(first, six), 2));
+    return _mm_or_si128(_mm_and_si128(p, low), _mm_and_si128(_mm_srli_epi64(p, 8), high));
 }
 
 // Pixels = 16, or 8 for the tail step (the low halves of r, g, b).
@@ -112,12 +110,21 @@ inline void packRgb(__m128i r, __m128i g, __m128i b, uint8_t* out) {
         if constexpr (Format == kOutputRgb32) {
             for (int q = 0; q < quads; ++q) store16(out + 16 * q, p[q]);
         } else {
-            // Each 16-byte store's last four bytes are overwritten by the
-            // next; the last quad is stored exactly, 8 + 4 bytes.
-            for (int q = 0; q < quads - 1; ++q) store16(out + 12 * q, squeeze24(p[q]));
-            const __m128i last = squeeze24(p[quads - 1]);
-            store8(out + 12 * (quads - 1), last);
-            store4(out + 12 * (quads - 1) + 8, _mm_srli_si128(last, 8));
+            // Pairs of pixels, 6 bytes each, by 8-byte stores whose last two
+            // bytes the next store overwrites; the last pair exactly, 4 + 2.
+            for (int q = 0; q < quads; ++q) {
+                const __m128i pairs = squeezePairs(p[q]);
+                uint8_t* at = out + 12 * q;
+                store8(at, pairs);
+                const __m128i last = _mm_unpackhi_epi64(pairs, pairs);
+                if (q < quads - 1) {
+                    store8(at + 6, last);
+                } else {
+                    store4(at + 6, last);
+                    const uint16_t tail = uint16_t(_mm_extract_epi16(last, 2));
+                    std::memcpy(at + 10, &tail, 2);
+                }
+            }
         }
     } else {
         const __m128i rm = _mm_and_si128(r, bytes(0xF8));
@@ -137,24 +144,33 @@ inline void packRgb(__m128i r, __m128i g, __m128i b, uint8_t* out) {
     }
 }
 
-// Pixels pixels from as many luma bytes and half as many chroma samples.
-template <int Format, int Pixels, class Avg, bool Average, bool Bright, bool Contrast>
-inline void rgbStep(__m128i y, __m128i yBelow, __m128i cb, __m128i cr, uint8_t* out, const Adjust& adj) {
+// The chroma part of R, G and B for the pixel pairs of a step: one set for
+// both luma rows that share a chroma row.
+struct ChromaTerms {
+    __m128i r, g, b;
+};
+inline ChromaTerms chromaTerms(__m128i cb, __m128i cr) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i lowByte = words(0x00FF);
     const __m128i chromaOffset = words(kChromaOffset);
+    const __m128i u = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(cb, zero), chromaOffset), 3);
+    const __m128i v = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(cr, zero), chromaOffset), 3);
+    return {_mm_mulhi_epi16(v, words(kCrToR)),
+            _mm_add_epi16(_mm_mulhi_epi16(u, words(kCbToG)), _mm_mulhi_epi16(v, words(kCrToG))),
+            _mm_mulhi_epi16(u, words(kCbToB))};
+}
+
+// Pixels pixels from as many luma bytes and the chroma terms of half as many
+// chroma samples.
+template <int Format, int Pixels, class Avg, bool Average, bool Bright, bool Contrast>
+inline void rgbStep(__m128i y, __m128i yBelow, const ChromaTerms& t, uint8_t* out, const Adjust& adj) {
+    const __m128i lowByte = words(0x00FF);
     const __m128i gain = words(kYGain);
     y = _mm_subs_epu8(lumaBytes<Avg, Average, Bright, Contrast>(y, yBelow, adj), bytes(kLumaOffset));
     const __m128i ysEven = _mm_mulhi_epi16(_mm_slli_epi16(_mm_and_si128(y, lowByte), 3), gain);
     const __m128i ysOdd = _mm_mulhi_epi16(_mm_slli_epi16(_mm_srli_epi16(y, 8), 3), gain);
-    const __m128i u = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(cb, zero), chromaOffset), 3);
-    const __m128i v = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(cr, zero), chromaOffset), 3);
-    const __m128i rt = _mm_mulhi_epi16(v, words(kCrToR));
-    const __m128i gt = _mm_add_epi16(_mm_mulhi_epi16(u, words(kCbToG)), _mm_mulhi_epi16(v, words(kCrToG)));
-    const __m128i bt = _mm_mulhi_epi16(u, words(kCbToB));
-    const __m128i r = interleaveClamped(_mm_adds_epi16(ysEven, rt), _mm_adds_epi16(ysOdd, rt));
-    const __m128i g = interleaveClamped(_mm_adds_epi16(ysEven, gt), _mm_adds_epi16(ysOdd, gt));
-    const __m128i b = interleaveClamped(_mm_adds_epi16(ysEven, bt), _mm_adds_epi16(ysOdd, bt));
+    const __m128i r = interleaveClamped(_mm_adds_epi16(ysEven, t.r), _mm_adds_epi16(ysOdd, t.r));
+    const __m128i g = interleaveClamped(_mm_adds_epi16(ysEven, t.g), _mm_adds_epi16(ysOdd, t.g));
+    const __m128i b = interleaveClamped(_mm_adds_epi16(ysEven, t.b), _mm_adds_epi16(ysOdd, t.b));
     packRgb<Format, Pixels>(r, g, b, out);
 }
 
@@ -175,8 +191,8 @@ inline void convertRow(const ConverterFrameState& f, uint32_t lumaRow, uint32_t 
             cb = Avg::apply(cb, load8(cb1));
             cr = Avg::apply(cr, load8(cr1));
         }
-        rgbStep<Format, 16, Avg, Average, Bright, Contrast>(load16(y0), Average ? load16(y1) : __m128i{}, cb, cr,
-                                                            out, adj);
+        rgbStep<Format, 16, Avg, Average, Bright, Contrast>(load16(y0), Average ? load16(y1) : __m128i{},
+                                                            chromaTerms(cb, cr), out, adj);
         y0 += 16, y1 += 16, cb0 += 8, cb1 += 8, cr0 += 8, cr1 += 8, out += stepBytes;
     }
     if (f.chromaWidth & 4) {
@@ -185,8 +201,31 @@ inline void convertRow(const ConverterFrameState& f, uint32_t lumaRow, uint32_t 
             cb = Avg::apply(cb, load4(cb1));
             cr = Avg::apply(cr, load4(cr1));
         }
-        rgbStep<Format, 8, Avg, Average, Bright, Contrast>(load8(y0), Average ? load8(y1) : __m128i{}, cb, cr, out,
-                                                           adj);
+        rgbStep<Format, 8, Avg, Average, Bright, Contrast>(load8(y0), Average ? load8(y1) : __m128i{},
+                                                           chromaTerms(cb, cr), out, adj);
+    }
+}
+
+// Two picture rows that share a chroma row (rows kept, not blended): the
+// chroma terms are formed once for both.
+template <int Format, bool Bright, bool Contrast>
+inline void convertRowPair(const ConverterFrameState& f, uint32_t lumaRow, uint8_t* out0, uint8_t* out1,
+                           const Adjust& adj) {
+    const uint8_t* y0 = f.yPlane + size_t{lumaRow} * f.lumaPitch;
+    const uint8_t* y1 = y0 + f.lumaPitch;
+    const uint8_t* cb = f.cbPlane + size_t{lumaRow / 2} * f.chromaPitch;
+    const uint8_t* cr = f.crPlane + size_t{lumaRow / 2} * f.chromaPitch;
+    constexpr uint32_t stepBytes = 16 * kFormatBytesPerPixel[Format];
+    for (uint32_t s = 0; s < f.chromaWidth / 8; ++s) {
+        const ChromaTerms t = chromaTerms(load8(cb), load8(cr));
+        rgbStep<Format, 16, RoundedAvg, false, Bright, Contrast>(load16(y0), __m128i{}, t, out0, adj);
+        rgbStep<Format, 16, RoundedAvg, false, Bright, Contrast>(load16(y1), __m128i{}, t, out1, adj);
+        y0 += 16, y1 += 16, cb += 8, cr += 8, out0 += stepBytes, out1 += stepBytes;
+    }
+    if (f.chromaWidth & 4) {
+        const ChromaTerms t = chromaTerms(load4(cb), load4(cr));
+        rgbStep<Format, 8, RoundedAvg, false, Bright, Contrast>(load8(y0), __m128i{}, t, out0, adj);
+        rgbStep<Format, 8, RoundedAvg, false, Bright, Contrast>(load8(y1), __m128i{}, t, out1, adj);
     }
 }
 
@@ -197,11 +236,18 @@ void convertPicture(const ConverterFrameState& f, const PictureAdjustConstants& 
     const Adjust adj = makeAdjust<Bright>(a);
     const ptrdiff_t advance = ptrdiff_t(2 * f.chromaWidth * kFormatBytesPerPixel[Format]) + f.rowStep;
     const uint32_t h = f.height;
+    if constexpr (!Blend) {
+        uint32_t r = 0;
+        for (; r + 1 < h; r += 2) {
+            uint8_t* out = f.destination + ptrdiff_t(r) * advance;
+            convertRowPair<Format, Bright, Contrast>(f, r, out, out + advance, adj);
+        }
+        if (r < h) convertRow<Format, Avg, false, Bright, Contrast>(f, r, r / 2, f.destination + ptrdiff_t(r) * advance, adj);
+        return;
+    }
     for (uint32_t r = 0; r < h; ++r) {
         uint8_t* out = f.destination + ptrdiff_t(r) * advance;
-        if (!Blend) {
-            convertRow<Format, Avg, false, Bright, Contrast>(f, r, r / 2, out, adj);
-        } else if (r == 0) {
+        if (r == 0) {
             convertRow<Format, Avg, false, Bright, Contrast>(f, 0, 0, out, adj);
         } else if (r == h - 1) {
             convertRow<Format, Avg, false, Bright, Contrast>(f, r, h / 2 - 1, out, adj);
