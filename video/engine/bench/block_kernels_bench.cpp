@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         const char* name;
         CoefficientKernel kernel;
     } kernels[] = {
+        {"intra B.14 Sse2", decodeIntraB14Sse2},
         {"intra B.14 MmxExt", decodeIntraB14MmxExt},
         {"intra B.14 Mmx", decodeIntraB14Mmx},
         {"intra B.14 reference", decodeIntraB14Reference},
@@ -108,8 +109,10 @@ int main(int argc, char** argv) {
         const char* name;
         void (*deliver)(uint8_t*, int);
     } deliveries[] = {
+        {"idctPutSse2", idctPutSse2},
         {"idctPut", idctPut},
         {"idctPut reference", idctPutReference},
+        {"idctAddFrameDctSse2", idctAddFrameDctSse2},
         {"idctAddFrameDct", idctAddFrameDct},
         {"idctAddFrameDct reference", idctAddFrameDctReference},
     };
