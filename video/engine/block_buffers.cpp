@@ -3,8 +3,8 @@
 
 namespace mpeg2 {
 
-alignas(16) int16_t blockCoefficients[6][64];
-int16_t* currentBlock = blockCoefficients[0];
+alignas(16) int32_t blockCoefficients[6][64];
+int32_t* currentBlock = blockCoefficients[0];
 PredictionBuffer predictionBuffer;
 PredictionBlockRef currentPredictionBlock = {predictionBuffer.lumaLeft[0], 8};
 

@@ -59,7 +59,7 @@ void resetDcPredictors() {
 
 // The blocks are kept all zero between uses: the inverse DCT clears the block
 // it consumes, so only a block left behind by a failing kernel needs a clear.
-int16_t* clearedBlock(int b) {
+int32_t* clearedBlock(int b) {
     currentBlock = blockCoefficients[b];
     return currentBlock;
 }
@@ -92,7 +92,7 @@ int decodeIntraBlocks(const BlockDestinations& d) {
             if (ringCheckpoint()) DecoderErrorCode = kErrorInvalidCoefficient;
             return 0;
         }
-        idctPut(d.block[b], d.blockPitch[b]);
+        idctKernels.put(d.block[b], d.blockPitch[b]);
         if (!ringCheckpoint() || DecoderErrorCode) return 0;
     }
     return 1;
@@ -120,9 +120,9 @@ int decodeNonIntraBlocks(const BlockDestinations& d, int pattern, bool fieldDct)
         // A block that fails still adds what it had accumulated.
         const int ok = blockKernels.nonIntra(scan, 0);
         if (b < 4 && fieldDct)
-            idctAddFieldDct(d.block[b], d.blockPitch[b]);
+            idctKernels.addFieldDct(d.block[b], d.blockPitch[b]);
         else
-            idctAddFrameDct(d.block[b], d.blockPitch[b]);
+            idctKernels.addFrameDct(d.block[b], d.blockPitch[b]);
         if (!ringCheckpoint() || !ok || DecoderErrorCode) return 0;
     }
     resetDcPredictors();
@@ -165,6 +165,7 @@ void copyPrediction(int x, int y) {
 
 int selectBlockKernels() {
     blockKernels = blockKernelsForLevel(decoderState.cpuLevel);
+    idctKernels = idctKernelsForLevel(decoderState.cpuLevel);
     return 1;
 }
 

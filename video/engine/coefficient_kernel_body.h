@@ -1,7 +1,8 @@
 // The loop shared by the SIMD coefficient kernels, included only by the
-// files compiled with the matching instruction set. Lanes supplies the one
-// operation in which the kernel families differ: copying a 16-bit value into
-// the four lanes of a packed operand.
+// files compiled with the matching instruction set. Rows supplies the one
+// operation in which the kernel families differ: adding a coefficient's
+// products to its row (for the MMX families, PackedRows with the way they
+// copy the coefficient into the lanes).
 #pragma once
 
 #include <mmintrin.h>
@@ -26,27 +27,23 @@ inline uint32_t streamWord(const uint8_t* bytes, uint32_t position) {
     return word << (position & 7);
 }
 
-// Adds the row that coefficient value v at raster position p contributes.
-template <class Lanes, bool halve>
-inline void accumulateRow(int16_t* block, int p, int16_t v) {
-    const __m64 lanes = Lanes::broadcast(v);
-    const __m64* cosines = reinterpret_cast<const __m64*>(rowIdctTable[p]);
-    __m64* row = reinterpret_cast<__m64*>(block + (p & ~7));
-    __m64 low = _mm_mulhi_pi16(lanes, cosines[0]);
-    __m64 high = _mm_mulhi_pi16(lanes, cosines[1]);
-    if (halve) {
-        // Halving rounds, (d + 1) >> 1: a plain shift after the truncating
-        // multiply leaves every coded block of a predicted picture about a
-        // tenth of a level too dark, and that drifts through the P pictures.
-        const __m64 one = _mm_set1_pi16(1);
-        low = _mm_srai_pi16(_mm_add_pi16(low, one), 1);
-        high = _mm_srai_pi16(_mm_add_pi16(high, one), 1);
+// Adds the row that the dequantised coefficient f at raster position p
+// contributes: eight 32-bit products, each a multiply-add of f (in the low
+// word of every doubleword of `lanes`) with a table entry and a zero.
+template <class Lanes>
+struct PackedRows {
+    static void add(int32_t* block, int p, int f) {
+        const __m64 lanes = Lanes::broadcast(f);
+        const __m64* cosines = reinterpret_cast<const __m64*>(rowIdctPairs[p].data());
+        __m64* row = reinterpret_cast<__m64*>(block + (p & ~7));
+        row[0] = _mm_add_pi32(row[0], _mm_madd_pi16(lanes, cosines[0]));
+        row[1] = _mm_add_pi32(row[1], _mm_madd_pi16(lanes, cosines[1]));
+        row[2] = _mm_add_pi32(row[2], _mm_madd_pi16(lanes, cosines[2]));
+        row[3] = _mm_add_pi32(row[3], _mm_madd_pi16(lanes, cosines[3]));
     }
-    row[0] = _mm_adds_pi16(row[0], low);
-    row[1] = _mm_adds_pi16(row[1], high);
-}
+};
 
-template <class Lanes, BlockKind kind>
+template <class Rows, BlockKind kind>
 inline int decodeCoefficientBlock(const uint8_t* scan, int dc) {
     constexpr bool intra = kind != BlockKind::NonIntra;
     const CoefficientCode* next8 = kind == BlockKind::IntraB15 ? dctB15Next.data() : dctB14Next.data();
@@ -57,17 +54,16 @@ inline int decodeCoefficientBlock(const uint8_t* scan, int dc) {
     const uint8_t* bytes = bitstreamRing.ring;
     const uint32_t start = bitstreamRing.readPosition;
     uint32_t position = start;
-    int16_t* block = currentBlock;
+    int32_t* block = currentBlock;
     int result = 0;
     int i = 0;
+    int parity = 0;  // of the sum of the coefficients, for mismatch control
+    int last = 0;    // the latest coefficient: F''[7][7] when i reaches 64
 
     if (intra) {
-        // Row 0 = (v * 16384) >> 16 in every lane: the DC's flat row.
-        const __m64 lanes = Lanes::broadcast(int16_t(dc * 8));
-        const __m64* cosines = reinterpret_cast<const __m64*>(rowIdctTable[0]);
-        __m64* row = reinterpret_cast<__m64*>(block);
-        row[0] = _mm_mulhi_pi16(lanes, cosines[0]);
-        row[1] = _mm_mulhi_pi16(lanes, cosines[1]);
+        const int f = dc < -2048 ? -2048 : dc > 2047 ? 2047 : dc;
+        Rows::add(block, 0, f);
+        parity = f;
         i = 1;
     }
 
@@ -95,8 +91,14 @@ inline int decodeCoefficientBlock(const uint8_t* scan, int dc) {
         position += code.length;
 
         int run;
-        int value;  // the level, or for non-intra blocks 2 level + sign(level)
+        int magnitude;  // |level|, or for non-intra blocks 2 |level| + 1
+        int sign;       // all ones for a negative level
         if (code.run == kRunEndOfBlock) {
+            // Mismatch control: an even sum toggles the lowest bit of F''[7][7].
+            if (!(parity & 1)) {
+                const int f77 = i == 64 ? last : 0;
+                Rows::add(block, 63, (f77 ^ 1) - f77);
+            }
             result = 1;
             break;
         }
@@ -104,25 +106,30 @@ inline int decodeCoefficientBlock(const uint8_t* scan, int dc) {
             run = int((w >> 20) & 63);
             int level = int((w >> 8) & 4095);
             if (level >= 2048) level -= 4096;
+            sign = level >> 31;
+            const int absolute = (level ^ sign) - sign;
             // An escaped level 0 stays 0.
-            value = intra ? level : 2 * level + (level > 0) - (level < 0);
+            magnitude = intra ? absolute : 2 * absolute + (absolute != 0);
             position += 18;
         } else {
-            // A table level is at least 1; the sign bit (all ones when set)
-            // negates the magnitude without a branch.
             run = code.run;
-            const int magnitude = intra ? code.level : 2 * code.level + 1;
-            const int sign = int32_t(w << code.length) >> 31;
-            value = (magnitude ^ sign) - sign;
+            magnitude = intra ? code.level : 2 * code.level + 1;
+            sign = int32_t(w << code.length) >> 31;
             position += 1;
         }
 
         i += run;
         if (i >= 64) break;
 
+        // F'': the product truncated toward zero and held to -2048..2047.
         const int p = scan[i++];
-        const int16_t v = int16_t((value * int(quant[p])) >> 1);
-        accumulateRow<Lanes, !intra>(block, p, v);
+        int f = (magnitude * int(quant[p])) >> (intra ? 4 : 5);
+        const int limit = 2047 - sign;
+        if (f > limit) f = limit;
+        f = (f ^ sign) - sign;
+        parity ^= f;
+        last = f;
+        Rows::add(block, p, f);
     }
 
     bitstreamRing.readPosition = position;

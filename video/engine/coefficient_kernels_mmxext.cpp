@@ -1,5 +1,5 @@
-// Coefficient kernels for the MMX extensions: the value is copied into the
-// lanes with one word shuffle.
+// Coefficient kernels for the MMX extensions: the coefficient is copied into
+// the lanes with one word shuffle.
 #include <xmmintrin.h>
 
 #include "video/engine/coefficient_kernel_body.h"
@@ -9,19 +9,19 @@ namespace mpeg2 {
 namespace {
 
 struct ShuffleLanes {
-    static __m64 broadcast(int16_t v) { return _mm_shuffle_pi16(_mm_cvtsi32_si64(v), 0); }
+    static __m64 broadcast(int f) { return _mm_shuffle_pi16(_mm_cvtsi32_si64(f), 0); }
 };
 
 }  // namespace
 
 int decodeIntraB14MmxExt(const uint8_t scan[64], int dc) {
-    return decodeCoefficientBlock<ShuffleLanes, BlockKind::IntraB14>(scan, dc);
+    return decodeCoefficientBlock<PackedRows<ShuffleLanes>, BlockKind::IntraB14>(scan, dc);
 }
 int decodeIntraB15MmxExt(const uint8_t scan[64], int dc) {
-    return decodeCoefficientBlock<ShuffleLanes, BlockKind::IntraB15>(scan, dc);
+    return decodeCoefficientBlock<PackedRows<ShuffleLanes>, BlockKind::IntraB15>(scan, dc);
 }
 int decodeNonIntraMmxExt(const uint8_t scan[64], int dc) {
-    return decodeCoefficientBlock<ShuffleLanes, BlockKind::NonIntra>(scan, dc);
+    return decodeCoefficientBlock<PackedRows<ShuffleLanes>, BlockKind::NonIntra>(scan, dc);
 }
 
 }  // namespace mpeg2

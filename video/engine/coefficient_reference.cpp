@@ -11,10 +11,16 @@
 namespace mpeg2 {
 namespace {
 
-int16_t saturate16(int v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+// F'' of one coefficient: the product truncated toward zero, then held to
+// -2048..2047. `magnitude` is |level| (intra) or 2 |level| + 1 (non-intra).
+int dequantised(int magnitude, bool negative, int weight, bool intra) {
+    const int f = (magnitude * weight) >> (intra ? 4 : 5);
+    return negative ? (f > 2048 ? -2048 : -f) : (f > 2047 ? 2047 : f);
+}
 
-// High half of the signed 32-bit product, as the packed multiply gives it.
-int16_t mulHigh(int16_t a, int16_t b) { return int16_t((int32_t(a) * int32_t(b)) >> 16); }
+void accumulate(int32_t* block, int p, int f) {
+    for (int k = 0; k < 8; ++k) block[(p & ~7) + k] += f * rowIdctTable[p][k];
+}
 
 class RingBits {
 public:
@@ -49,12 +55,13 @@ int leadingZeros(uint32_t bits16) {
 
 int decodeBlock(const uint8_t* scan, int dc, bool intra, bool b15) {
     RingBits bits;
-    int16_t* block = currentBlock;
+    int32_t* block = currentBlock;
     const uint16_t* quant = intra ? intraQuantRow : nonIntraQuantRow;
+    int coefficients[64] = {};
     int i = 0;
     if (intra) {
-        const int16_t v = int16_t(dc * 8);
-        for (int k = 0; k < 8; ++k) block[k] = mulHigh(v, rowIdctTable[0][k]);
+        coefficients[0] = dc < -2048 ? -2048 : dc > 2047 ? 2047 : dc;
+        accumulate(block, 0, coefficients[0]);
         i = 1;
     }
     bool first = !intra;
@@ -78,6 +85,11 @@ int decodeBlock(const uint8_t* scan, int dc, bool intra, bool b15) {
         first = false;
         bits.read(code.length);
         if (code.run == kRunEndOfBlock) {
+            // Mismatch control: an even sum of the coefficients toggles the
+            // lowest bit of the last one, as the encoder's reconstruction did.
+            int sum = 0;
+            for (int f : coefficients) sum += f;
+            if (!(sum & 1)) accumulate(block, 63, (coefficients[63] ^ 1) - coefficients[63]);
             bits.finish();
             return 1;
         }
@@ -96,15 +108,12 @@ int decodeBlock(const uint8_t* scan, int dc, bool intra, bool b15) {
             bits.finish();
             return 0;
         }
-        const int value = intra ? level : level > 0 ? 2 * level + 1 : level < 0 ? 2 * level - 1 : 0;
+        const int absolute = level < 0 ? -level : level;
+        const int magnitude = intra ? absolute : absolute ? 2 * absolute + 1 : 0;
         const int p = scan[i++];
-        const int16_t v = int16_t((value * int(quant[p])) >> 1);
-        int16_t* row = block + (p & ~7);
-        for (int k = 0; k < 8; ++k) {
-            int16_t d = mulHigh(v, rowIdctTable[p][k]);
-            if (!intra) d = int16_t((d + 1) >> 1);
-            row[k] = saturate16(row[k] + d);
-        }
+        const int f = dequantised(magnitude, level < 0, quant[p], intra);
+        coefficients[p] = f;
+        accumulate(block, p, f);
     }
 }
 

@@ -37,8 +37,14 @@ extern const std::array<CoefficientCode, 16> dctLong16;
 // coefficient in transmission order (0 zigzag, 1 alternate).
 extern const uint8_t scanOrders[2][64];
 
-// rowIdctTable[p][k]: the scaled cosine row that a coefficient at raster
-// position p adds, through a high-half multiply, to output column k of its row.
-alignas(8) extern const int16_t rowIdctTable[64][8];
+// rowIdctTable[p][k]: the scaled cosine row whose product with a
+// dequantised coefficient at raster position p (a 32-bit product) is added to
+// output column k of the coefficient's row.
+using RowIdctTable = std::array<std::array<int16_t, 8>, 64>;
+alignas(16) extern const RowIdctTable rowIdctTable;
+// The same rows with a zero after every entry: a multiply-add of a row with a
+// broadcast coefficient gives the eight 32-bit products in column order.
+using RowIdctPairs = std::array<std::array<int16_t, 16>, 64>;
+alignas(16) extern const RowIdctPairs rowIdctPairs;
 
 }  // namespace mpeg2

@@ -6,68 +6,78 @@
 #include <cstdint>
 
 #include "video/engine/idct.h"
+#include "video/engine/idct_constants.h"
 #include "video/engine/prediction_buffer.h"
 
 namespace mpeg2 {
 namespace {
 
-inline __m64 load(const int16_t* p) { return *reinterpret_cast<const __m64*>(p); }
+inline __m64 load(const int32_t* p) { return *reinterpret_cast<const __m64*>(p); }
+
+// Row values of four columns: the 32-bit sums rounded once to 16 bits.
+inline __m64 rowValues(const int32_t* sums) {
+    const __m64 rounding = _mm_set1_pi32(kIdctRowRounding);
+    const __m64 low = _mm_srai_pi32(_mm_add_pi32(load(sums), rounding), kIdctRowShift);
+    const __m64 high = _mm_srai_pi32(_mm_add_pi32(load(sums + 2), rounding), kIdctRowShift);
+    return _mm_packs_pi32(low, high);
+}
+
+inline __m64 mul(__m64 x, IdctMultiplier m) {
+    return _mm_mulhi_pi16(_mm_adds_pi16(x, _mm_set1_pi16(m.offset)), _mm_set1_pi16(m.factor));
+}
+
+inline __m64 rounded(__m64 out) {
+    const __m64 up = _mm_adds_pi16(out, _mm_set1_pi16(kIdctOutputRounding));
+    return _mm_srai_pi16(_mm_adds_pi16(up, _mm_srai_pi16(out, 15)), kIdctOutputShift);
+}
 
 // Rounded outputs of rows 0..7 for the four columns starting at `column`.
-inline void columnPass(const int16_t* column, __m64 r[8]) {
-    const __m64 x0 = load(column + 0 * 8), x1 = load(column + 1 * 8);
-    const __m64 x2 = load(column + 2 * 8), x3 = load(column + 3 * 8);
-    const __m64 x4 = load(column + 4 * 8), x5 = load(column + 5 * 8);
-    const __m64 x6 = load(column + 6 * 8), x7 = load(column + 7 * 8);
-    const __m64 sqrt2 = _mm_set1_pi16(23170);
+inline void columnPass(const int32_t* column, __m64 r[8]) {
+    const __m64 x1 = rowValues(column + 1 * 8), x7 = rowValues(column + 7 * 8);
+    const __m64 x3 = rowValues(column + 3 * 8), x5 = rowValues(column + 5 * 8);
 
-    const __m64 tmp13 = _mm_adds_pi16(x2, x6);
-    const __m64 tmp12 =
-        _mm_subs_pi16(_mm_mulhi_pi16(_mm_slli_pi16(_mm_subs_pi16(x2, x6), 2), sqrt2), tmp13);
-    const __m64 tmp10 = _mm_adds_pi16(x0, x4);
-    const __m64 tmp11 = _mm_subs_pi16(x0, x4);
-    const __m64 tmp0 = _mm_adds_pi16(tmp10, tmp13);
-    const __m64 tmp3 = _mm_subs_pi16(tmp10, tmp13);
-    const __m64 tmp1 = _mm_adds_pi16(tmp11, tmp12);
-    const __m64 tmp2 = _mm_subs_pi16(tmp11, tmp12);
+    const __m64 p = _mm_adds_pi16(x1, mul(x7, kIdctTan1));
+    const __m64 m = _mm_subs_pi16(mul(x1, kIdctTan1), x7);
+    const __m64 q = _mm_adds_pi16(_mm_adds_pi16(x3, x5), mul(x5, kIdctTan3Less1));
+    const __m64 n = _mm_subs_pi16(_mm_adds_pi16(x3, mul(x3, kIdctTan3Less1)), x5);
+    const __m64 pq = _mm_adds_pi16(p, q);
+    const __m64 mn = _mm_subs_pi16(m, n);
+    const __m64 b0 = _mm_adds_pi16(pq, mul(pq, kIdctSqrt2Less1));
+    const __m64 b3 = _mm_adds_pi16(mn, mul(mn, kIdctSqrt2Less1));
+    const __m64 pmq = _mm_subs_pi16(p, q);
+    const __m64 mpn = _mm_adds_pi16(m, n);
+    const __m64 b1 = _mm_adds_pi16(pmq, mpn);
+    const __m64 b2 = _mm_subs_pi16(pmq, mpn);
 
-    const __m64 z13 = _mm_adds_pi16(x5, x3);
-    const __m64 z10 = _mm_subs_pi16(x5, x3);
-    const __m64 z11 = _mm_adds_pi16(x1, x7);
-    const __m64 z12 = _mm_subs_pi16(x1, x7);
-    const __m64 a = _mm_mulhi_pi16(_mm_slli_pi16(z12, 2), _mm_set1_pi16(17734));
-    const __m64 b = _mm_mulhi_pi16(_mm_slli_pi16(_mm_subs_pi16(z10, z12), 1), _mm_set1_pi16(25080));
-    const __m64 c = _mm_mulhi_pi16(_mm_slli_pi16(z10, 3), _mm_set1_pi16(21407));
-    const __m64 tmp7 = _mm_adds_pi16(z11, z13);
-    const __m64 e = _mm_mulhi_pi16(_mm_slli_pi16(_mm_subs_pi16(z11, z13), 2), sqrt2);
-    const __m64 tmp6 = _mm_subs_pi16(_mm_subs_pi16(a, b), tmp7);
-    const __m64 tmp5 = _mm_subs_pi16(e, tmp6);
-    const __m64 tmp4 = _mm_adds_pi16(_mm_subs_pi16(b, c), tmp5);
+    const __m64 x0 = rowValues(column + 0 * 8), x4 = rowValues(column + 4 * 8);
+    const __m64 x2 = rowValues(column + 2 * 8), x6 = rowValues(column + 6 * 8);
+    const __m64 r1 = _mm_adds_pi16(x2, mul(x6, kIdctTan2));
+    const __m64 r2 = _mm_subs_pi16(mul(x2, kIdctTan2), x6);
+    const __m64 e1 = _mm_adds_pi16(x0, x4);
+    const __m64 e2 = _mm_subs_pi16(x0, x4);
+    const __m64 a0 = _mm_adds_pi16(e1, r1), a3 = _mm_subs_pi16(e1, r1);
+    const __m64 a1 = _mm_adds_pi16(e2, r2), a2 = _mm_subs_pi16(e2, r2);
 
-    const __m64 rounding = _mm_set1_pi16(8);
-    r[0] = _mm_srai_pi16(_mm_adds_pi16(_mm_adds_pi16(tmp0, tmp7), rounding), 4);
-    r[7] = _mm_srai_pi16(_mm_adds_pi16(_mm_subs_pi16(tmp0, tmp7), rounding), 4);
-    r[1] = _mm_srai_pi16(_mm_adds_pi16(_mm_adds_pi16(tmp1, tmp6), rounding), 4);
-    r[6] = _mm_srai_pi16(_mm_adds_pi16(_mm_subs_pi16(tmp1, tmp6), rounding), 4);
-    r[2] = _mm_srai_pi16(_mm_adds_pi16(_mm_adds_pi16(tmp2, tmp5), rounding), 4);
-    r[5] = _mm_srai_pi16(_mm_adds_pi16(_mm_subs_pi16(tmp2, tmp5), rounding), 4);
-    r[4] = _mm_srai_pi16(_mm_adds_pi16(_mm_adds_pi16(tmp3, tmp4), rounding), 4);
-    r[3] = _mm_srai_pi16(_mm_adds_pi16(_mm_subs_pi16(tmp3, tmp4), rounding), 4);
+    r[0] = rounded(_mm_adds_pi16(a0, b0));
+    r[7] = rounded(_mm_subs_pi16(a0, b0));
+    r[1] = rounded(_mm_adds_pi16(a1, b1));
+    r[6] = rounded(_mm_subs_pi16(a1, b1));
+    r[2] = rounded(_mm_adds_pi16(a2, b2));
+    r[5] = rounded(_mm_subs_pi16(a2, b2));
+    r[3] = rounded(_mm_adds_pi16(a3, b3));
+    r[4] = rounded(_mm_subs_pi16(a3, b3));
 }
 
 // Both halves of the pass, rows j of columns 0..3 in l[j] and 4..7 in r[j].
 // The block is left all zero: that is the clearing the next coefficient
 // kernel needs, done while the rows are in hand.
 inline void transformBlock(__m64 l[8], __m64 r[8]) {
-    int16_t* block = currentBlock;
+    int32_t* block = currentBlock;
     columnPass(block + 4, r);
     columnPass(block, l);
     const __m64 zero = _mm_setzero_si64();
-    for (int j = 0; j < 8; ++j) {
-        __m64* row = reinterpret_cast<__m64*>(block + j * 8);
-        row[0] = zero;
-        row[1] = zero;
-    }
+    __m64* rows = reinterpret_cast<__m64*>(block);
+    for (int j = 0; j < 32; ++j) rows[j] = zero;
 }
 
 template <int predictionPitch>

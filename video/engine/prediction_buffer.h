@@ -7,14 +7,15 @@
 
 namespace mpeg2 {
 
-// Six blocks of 8 rows x 8 signed 16-bit values, row-major (row r, element k):
+// Six blocks of 8 rows x 8 signed 32-bit values, row-major (row r, element k):
 // 0..3 the luma blocks (top-left, top-right, bottom-left, bottom-right),
 // 4 Cb, 5 Cr. After the coefficient kernel a block holds row-transformed
-// values, not coefficients.
-alignas(16) extern int16_t blockCoefficients[6][64];
+// values, not coefficients: the sums of 32-bit products, every fractional
+// bit kept until the inverse DCT rounds them once.
+alignas(16) extern int32_t blockCoefficients[6][64];
 
 // The block the coefficient kernel fills and the inverse DCT then reads.
-extern int16_t* currentBlock;
+extern int32_t* currentBlock;
 
 // Prediction of one macroblock. The four parts follow one another with no
 // gaps and a row pitch of 8 bytes, so row j of lumaRight lies 128 bytes after

@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         const char* name;
         CoefficientKernel kernel;
     } kernels[] = {
+        {"intra B.14 Sse2", decodeIntraB14Sse2},
         {"intra B.14 MmxExt", decodeIntraB14MmxExt},
         {"intra B.14 Mmx", decodeIntraB14Mmx},
         {"intra B.14 reference", decodeIntraB14Reference},
@@ -108,21 +109,23 @@ int main(int argc, char** argv) {
         const char* name;
         void (*deliver)(uint8_t*, int);
     } deliveries[] = {
+        {"idctPutSse2", idctPutSse2},
         {"idctPut", idctPut},
         {"idctPut reference", idctPutReference},
+        {"idctAddFrameDctSse2", idctAddFrameDctSse2},
         {"idctAddFrameDct", idctAddFrameDct},
         {"idctAddFrameDct reference", idctAddFrameDctReference},
     };
-    std::vector<int16_t> source(64 * kBlocks);
+    std::vector<int32_t> source(64 * kBlocks);
     std::mt19937 rng(9);
-    for (auto& v : source) v = int16_t(int(rng() % 4096) - 2048);
+    for (auto& v : source) v = (int(rng() % 4096) - 2048) * 2048;  // row values of -2048..2047
     static uint8_t picture[64 * 64];
     currentPredictionBlock = {predictionBuffer.lumaLeft[0], 8};
     for (const Delivery& d : deliveries) {
         const auto start = std::chrono::steady_clock::now();
         for (int r = 0; r < rounds; ++r)
             for (int b = 0; b < kBlocks; ++b) {
-                std::memcpy(blockCoefficients[0], &source[64 * b], 128);
+                std::memcpy(blockCoefficients[0], &source[64 * b], sizeof blockCoefficients[0]);
                 currentBlock = blockCoefficients[0];
                 d.deliver(picture + (b & 7) * 8, 64);
             }

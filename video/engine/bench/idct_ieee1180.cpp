@@ -1,13 +1,9 @@
-// idct_ieee1180: characterises the engine's inverse DCT (the fused row
-// transform of the coefficient kernels followed by the column pass) by the
-// IEEE 1180-1990 procedure: random blocks in three ranges and both signs,
-// forward DCT and reference inverse DCT in double precision, and the peak,
-// mean and mean-square errors against the reference. The engine's transform
-// is a fast fixed-point one and is not expected to meet the limits; this
-// prints the figures. Two properties of the design show in them: every
-// high-half multiply rounds down, so blocks with many nonzero coefficients
-// come out biased low, and the column pass's operand shifts wrap on large
-// high-frequency inputs (the peak errors of the wide ranges).
+// idct_ieee1180: checks the engine's inverse DCT (the fused row transform of
+// the coefficient kernels followed by the column pass) by the IEEE 1180-1990
+// procedure: random blocks in three ranges and both signs, forward DCT and
+// reference inverse DCT in double precision, and the peak, mean and
+// mean-square errors against the reference, each held to the procedure's
+// limits. Exits 1 when a limit is passed.
 //
 //   idct_ieee1180 [blocks]   (default 10000 per run)
 #include <cmath>
@@ -60,24 +56,13 @@ void referenceIdct(const int in[64], int out[64]) {
         }
 }
 
-int16_t saturate(int v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
-
-// The engine's transform: each coefficient is scaled as the dequantiser
-// leaves it for an intra block (8 F), its cosine row accumulated into its
-// row, then the column pass. Non-intra blocks (16 F, then a halving) give the
-// same integers: floor(floor(x) / 2) = floor(x / 2), and 16 F fits 16 bits.
+// The engine's transform: each coefficient's 32-bit products with its row of
+// the table accumulated into its row, as the coefficient kernels do, then the
+// column pass.
 void engineIdct(const int in[64], int out[64]) {
-    constexpr bool intra = true;
-    int16_t block[64] = {};
-    for (int p = 0; p < 64; ++p) {
-        if (!in[p]) continue;
-        const int16_t v = int16_t(in[p] * (intra ? 8 : 16));
-        for (int k = 0; k < 8; ++k) {
-            int d = (int32_t(v) * mpeg2::rowIdctTable[p][k]) >> 16;
-            if (!intra) d >>= 1;
-            block[(p & ~7) + k] = saturate(block[(p & ~7) + k] + d);
-        }
-    }
+    int32_t block[64] = {};
+    for (int p = 0; p < 64; ++p)
+        for (int k = 0; k < 8; ++k) block[(p & ~7) + k] += in[p] * mpeg2::rowIdctTable[p][k];
     int16_t residual[64];
     mpeg2::idctResidualReference(block, residual);
     for (int i = 0; i < 64; ++i) out[i] = clip256(residual[i]);
@@ -126,11 +111,13 @@ int main(int argc, char** argv) {
     std::printf("%-10s %4s %5s %10s %12s %11s %13s  %s\n", "range", "sign", "peak", "pixel mse", "overall mse",
                 "pixel mean", "overall mean", "verdict");
     const long ranges[][2] = {{256, 255}, {5, 5}, {300, 300}};
+    bool allWithin = true;
     for (const auto& range : ranges) {
         for (int sign : {1, -1}) {
             const Figures f = run(range[0], range[1], sign, blocks);
             const bool pass = f.peak <= 1 && f.worstPixelMse <= 0.06 && f.overallMse <= 0.02 &&
                               f.worstPixelMean <= 0.015 && std::fabs(f.overallMean) <= 0.0015;
+            allWithin = allWithin && pass;
             char label[32];
             std::snprintf(label, sizeof label, "-%ld..%ld", range[0], range[1]);
             std::printf("%-10s %4s %5d %10.4f %12.4f %11.4f %+13.5f  %s\n", label, sign > 0 ? "+" : "-", f.peak,
@@ -143,5 +130,6 @@ int main(int argc, char** argv) {
     bool allZero = true;
     for (int v : out) allZero = allZero && v == 0;
     std::printf("\nall-zero input gives all-zero output: %s\n", allZero ? "yes" : "no");
-    return 0;
+    std::printf("verdict: %s\n", allWithin && allZero ? "pass" : "fail");
+    return allWithin && allZero ? 0 : 1;
 }

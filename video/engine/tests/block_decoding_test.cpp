@@ -126,7 +126,9 @@ TEST_P(BlockDecodingTest, LumaBlocksChainTheirDcInBlockOrder) {
     } cases[] = {
         // size 1: bit 1 is +1, bit 0 is -1; size 0 leaves the predictor.
         {0, {"00 1", "00 1", "00 0", "100"}, {129, 130, 129, 129}},
-        {3, {"110 1000", "100", "01 00", "101 111"}, {1032, 1032, 1029, 1036}},
+        // (An even DC sets F''[7][7] by mismatch control, which moves samples
+        // by up to a quarter: these DC values are odd or whole samples.)
+        {3, {"110 1000", "100", "01 00", "101 110"}, {1032, 1032, 1029, 1035}},
     };
     for (const Case& c : cases) {
         SetUp();

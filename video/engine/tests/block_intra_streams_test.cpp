@@ -90,15 +90,15 @@ struct StreamCase {
 };
 
 const StreamCase kStreams[] = {
-    {"intra_default", 352, 288, 52.8, 52.0, false},
-    {"intra_altscan", 352, 288, 52.8, 52.0, false},
-    {"intra_vlc_b15", 352, 288, 52.8, 52.0, false},
-    {"intra_dc8", 352, 288, 52.8, 52.0, false},
-    {"intra_dc9", 352, 288, 52.6, 52.0, false},
-    {"intra_dc10", 352, 288, 52.7, 52.1, false},
-    {"intra_dc11", 352, 288, 53.0, 52.3, false},
-    {"intra_nonlinear_q", 352, 288, 51.4, 50.7, false},
-    {"intra_odd_350x238", 350, 238, 52.9, 52.2, false},
+    {"intra_default", 352, 288, 62.7, 62.9, false},
+    {"intra_altscan", 352, 288, 62.7, 62.9, false},
+    {"intra_vlc_b15", 352, 288, 62.7, 62.9, false},
+    {"intra_dc8", 352, 288, 62.7, 62.9, false},
+    {"intra_dc9", 352, 288, 61.6, 62.6, false},
+    {"intra_dc10", 352, 288, 62.5, 62.5, false},
+    {"intra_dc11", 352, 288, 62.5, 63.0, false},
+    {"intra_nonlinear_q", 352, 288, 62.7, 62.8, false},
+    {"intra_odd_350x238", 350, 238, 62.6, 62.9, false},
     {"intra_flat", 176, 144, 99.0, 99.0, true},
 };
 

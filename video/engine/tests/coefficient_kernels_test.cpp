@@ -2,6 +2,7 @@
 // random blocks at each CPU level, and the decoding rules on hand-made codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "video/engine/coefficient_tables.h"
 #include "video/engine/engine_state.h"
 #include "video/engine/frame_stores.h"
+#include "video/engine/idct.h"
 #include "video/engine/prediction_buffer.h"
 #include "video/engine/test_hooks.h"
 #include "video/engine/tests/block_test_support.h"
@@ -47,7 +49,7 @@ struct Outcome {
     int result;
     uint32_t readPosition;
     uint32_t bitsAvailable;
-    std::array<int16_t, 64> block;
+    std::array<int32_t, 64> block;
     bool operator==(const Outcome&) const = default;
 };
 
@@ -149,7 +151,7 @@ TEST_F(CoefficientKernelTest, EveryKernelMatchesTheReferenceAtEveryCpuLevel) {
                 }
                 const auto quant = randomQuantRow(rng);
                 int dc = int(rng() % 16384) - 8192;
-                if (n % 50 == 0) dc = int(rng());  // dc * 8 wraps in 16 bits
+                if (n % 50 == 0) dc = int(rng());  // far outside -2048..2047
                 const uint8_t* scan = scanOrders[rng() % 2];
                 const Outcome expected = run(referenceOf(kind), bytes, offset, dc, quant.data(), scan);
                 const Outcome actual = run(entryOf(kernels, kind), bytes, offset, dc, quant.data(), scan);
@@ -169,7 +171,7 @@ TEST_F(CoefficientKernelTest, SelectionFollowsTheCpuLevel) {
         {0, decodeIntraB14Mmx, decodeIntraB15Mmx, decodeNonIntraMmx},
         {1, decodeIntraB14Mmx, decodeIntraB15Mmx, decodeNonIntraMmx},
         {2, decodeIntraB14MmxExt, decodeIntraB15MmxExt, decodeNonIntraMmxExt},
-        {3, decodeIntraB14MmxExt, decodeIntraB15MmxExt, decodeNonIntraMmxExt},
+        {3, decodeIntraB14Sse2, decodeIntraB15Sse2, decodeNonIntraSse2},
     };
     for (const Case& c : cases) {
         forceCpuLevelForTesting(c.level);
@@ -180,24 +182,18 @@ TEST_F(CoefficientKernelTest, SelectionFollowsTheCpuLevel) {
     }
 }
 
-// Expected rows for dequantised values v at raster positions p, accumulated
-// as the kernels do (the DC row first for intra blocks).
+// Expected rows for dequantised coefficients F'' at raster positions p,
+// accumulated as the kernels do: the 32-bit products with the table.
 struct Coefficient {
     int position;
-    int value;  // after dequantisation
+    int value;  // F'', after mismatch control
 };
-std::array<int16_t, 64> expectedBlock(bool intra, int dc, const std::vector<Coefficient>& coefficients) {
-    std::array<int16_t, 64> b{};
+std::array<int32_t, 64> expectedBlock(bool intra, int dc, const std::vector<Coefficient>& coefficients) {
+    std::array<int32_t, 64> b{};
     if (intra)
-        for (int k = 0; k < 8; ++k) b[k] = int16_t((int16_t(dc * 8) * 16384) >> 16);
-    for (const Coefficient& c : coefficients) {
-        for (int k = 0; k < 8; ++k) {
-            int d = (int16_t(c.value) * rowIdctTable[c.position][k]) >> 16;
-            if (!intra) d = (d + 1) >> 1;  // the non-intra halving rounds
-            int v = b[(c.position & ~7) + k] + d;
-            b[(c.position & ~7) + k] = int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
-        }
-    }
+        for (int k = 0; k < 8; ++k) b[k] = std::clamp(dc, -2048, 2047) * 16384;
+    for (const Coefficient& c : coefficients)
+        for (int k = 0; k < 8; ++k) b[(c.position & ~7) + k] += c.value * rowIdctTable[c.position][k];
     return b;
 }
 
@@ -209,56 +205,65 @@ struct EdgeCase {
     uint16_t weight;  // every entry of the quantiser row
     int result;
     int consumed;
-    std::vector<Coefficient> coefficients;  // position, dequantised value
+    std::vector<Coefficient> coefficients;  // position, F''
 };
 
 TEST_F(CoefficientKernelTest, DecodingRules) {
-    // With weight 2 an intra coefficient's dequantised value is its level and
-    // a non-intra one's 2 * level +- 1.
+    // With weight 16 an intra coefficient's F'' is its level, with weight 32
+    // a non-intra one's is 2 * level +- 1. Where the coefficients (the intra
+    // DC included) sum to an even number, mismatch control gives F''[7][7]
+    // (raster 63) the opposite lowest bit: the {63, ...} entries.
     const EdgeCase cases[] = {
-        {"intra end_of_block first: the flat DC row", Kind::IntraB14, "10", 1024, 2, 1, 2, {}},
-        {"B.14 run 1 level 1 lands on scan[2]", Kind::IntraB14, "0110 10", 0, 2, 1, 6, {{8, 1}}},
-        {"B.15 end_of_block is 0110", Kind::IntraB15, "0110", 5, 2, 1, 4, {}},
-        {"B.15 10s is run 0 level 1", Kind::IntraB15, "101 0110", 0, 2, 1, 7, {{1, -1}}},
-        {"B.15 (0,5) is 11101", Kind::IntraB15, "111010 0110", 0, 2, 1, 10, {{1, 5}}},
-        {"B.14 (0,5) is 0010 0110", Kind::IntraB14, "001001100 10", 0, 2, 1, 11, {{1, 5}}},
-        {"B.15 (0,15) is 1111 1111", Kind::IntraB15, "111111111 0110", 0, 2, 1, 13, {{1, -15}}},
-        {"B.15 9-bit (5,2)", Kind::IntraB15, "0000001000 0110", 0, 2, 1, 14, {{3, 2}}},
-        {"B.14 10-bit (16,1)", Kind::IntraB14, "00000010000 10", 0, 2, 1, 13, {{19, 1}}},
-        {"13-bit (0,12)", Kind::IntraB14, "00000000110100 10", 0, 2, 1, 16, {{1, 12}}},
-        {"13-bit (1,7)", Kind::IntraB15, "00000000101011 0110", 0, 2, 1, 18, {{8, -7}}},
-        {"13-bit (22,1)", Kind::IntraB14, "00000000111110 10", 0, 2, 1, 16, {{34, 1}}},
-        {"13-bit (10,2)", Kind::IntraB14, "00000000100000 10", 0, 2, 1, 16, {{25, 2}}},
-        {"16-bit (1,18)", Kind::IntraB14, "00000000000100000 10", 0, 2, 1, 19, {{8, 18}}},
-        {"15-bit (0,40)", Kind::IntraB15, "0000000000100001 0110", 0, 2, 1, 20, {{1, -40}}},
-        {"intra escape 4095 is -1", Kind::IntraB14, "000001 000000 111111111111 10", 0, 2, 1, 26, {{1, -1}}},
-        {"intra escape 2048 is -2048", Kind::IntraB14, "000001 000000 100000000000 10", 0, 2, 1, 26,
-         {{1, -2048}}},
-        {"intra escape level 0 is taken", Kind::IntraB14, "000001 000001 000000000000 10", 0, 2, 1, 26, {}},
-        {"non-intra escape 4095 is -3", Kind::NonIntra, "000001 000000 111111111111 10", 0, 2, 1, 26,
+        {"intra end_of_block first: the flat DC row", Kind::IntraB14, "10", 1024, 16, 1, 2, {{63, 1}}},
+        {"B.14 run 1 level 1 lands on scan[2]", Kind::IntraB14, "0110 10", 0, 16, 1, 6, {{8, 1}}},
+        {"B.15 end_of_block is 0110", Kind::IntraB15, "0110", 5, 16, 1, 4, {}},
+        {"B.15 10s is run 0 level 1", Kind::IntraB15, "101 0110", 0, 16, 1, 7, {{1, -1}}},
+        {"B.15 (0,5) is 11101", Kind::IntraB15, "111010 0110", 0, 16, 1, 10, {{1, 5}}},
+        {"B.14 (0,5) is 0010 0110", Kind::IntraB14, "001001100 10", 0, 16, 1, 11, {{1, 5}}},
+        {"B.15 (0,15) is 1111 1111", Kind::IntraB15, "111111111 0110", 0, 16, 1, 13, {{1, -15}}},
+        {"B.15 9-bit (5,2)", Kind::IntraB15, "0000001000 0110", 0, 16, 1, 14, {{3, 2}, {63, 1}}},
+        {"B.14 10-bit (16,1)", Kind::IntraB14, "00000010000 10", 0, 16, 1, 13, {{19, 1}}},
+        {"13-bit (0,12)", Kind::IntraB14, "00000000110100 10", 0, 16, 1, 16, {{1, 12}, {63, 1}}},
+        {"13-bit (1,7)", Kind::IntraB15, "00000000101011 0110", 0, 16, 1, 18, {{8, -7}}},
+        {"13-bit (22,1)", Kind::IntraB14, "00000000111110 10", 0, 16, 1, 16, {{34, 1}}},
+        {"13-bit (10,2)", Kind::IntraB14, "00000000100000 10", 0, 16, 1, 16, {{25, 2}, {63, 1}}},
+        {"16-bit (1,18)", Kind::IntraB14, "00000000000100000 10", 0, 16, 1, 19, {{8, 18}, {63, 1}}},
+        {"15-bit (0,40)", Kind::IntraB15, "0000000000100001 0110", 0, 16, 1, 20, {{1, -40}, {63, 1}}},
+        {"intra escape 4095 is -1", Kind::IntraB14, "000001 000000 111111111111 10", 0, 16, 1, 26, {{1, -1}}},
+        {"intra escape 2048 is -2048", Kind::IntraB14, "000001 000000 100000000000 10", 0, 16, 1, 26,
+         {{1, -2048}, {63, 1}}},
+        {"intra escape level 0 is taken", Kind::IntraB14, "000001 000001 000000000000 10", 0, 16, 1, 26,
+         {{63, 1}}},
+        {"non-intra escape 4095 is -3", Kind::NonIntra, "000001 000000 111111111111 10", 0, 32, 1, 26,
          {{0, -3}}},
-        {"non-intra escape 2048 is -4097", Kind::NonIntra, "000001 000000 100000000000 10", 0, 2, 1, 26,
-         {{0, -4097}}},
-        {"non-intra first code 1s", Kind::NonIntra, "10 10", 0, 2, 1, 4, {{0, 3}}},
-        {"non-intra first code 11 is level -1, not run 0 level 1", Kind::NonIntra, "11 10", 0, 2, 1, 4,
+        {"non-intra escape 2048 is held at -2048", Kind::NonIntra, "000001 000000 100000000000 10", 0, 32, 1, 26,
+         {{0, -2048}, {63, 1}}},
+        {"non-intra first code 1s", Kind::NonIntra, "10 10", 0, 32, 1, 4, {{0, 3}}},
+        {"non-intra first code 11 is level -1, not run 0 level 1", Kind::NonIntra, "11 10", 0, 32, 1, 4,
          {{0, -3}}},
-        {"non-intra later 11s is run 0 level 1", Kind::NonIntra, "10 110 10", 0, 2, 1, 7, {{0, 3}, {1, 3}}},
+        {"non-intra later 11s is run 0 level 1", Kind::NonIntra, "10 110 10", 0, 32, 1, 7,
+         {{0, 3}, {1, 3}, {63, 1}}},
         {"intra run to index 64 fails before end_of_block", Kind::IntraB14, "000001 111111 000000000001 10", 0,
-         2, 0, 24, {}},
+         16, 0, 24, {}},
         {"non-intra run 63 reaches the last coefficient", Kind::NonIntra, "000001 111111 000000000001 10", 0,
-         2, 1, 26, {{63, 3}}},
-        {"twelve zeros: error, code left unread", Kind::IntraB14, "0110 000000000000 1111", 0, 2, 0, 4,
+         32, 1, 26, {{63, 3}}},
+        {"twelve zeros: error, code left unread", Kind::IntraB14, "0110 000000000000 1111", 0, 16, 0, 4,
          {{8, 1}}},
-        {"non-intra escape level 0 stays 0", Kind::NonIntra, "000001 000000 000000000000 10", 0, 2, 1, 26, {}},
-        {"odd weights: (value * W) >> 1 floors", Kind::NonIntra, "11 10", 0, 3, 1, 4, {{0, -5}}},
-        {"products wrap in 16 bits", Kind::IntraB14, "000001 000000 011111111111 10", 0, 28560, 1, 26,
-         {{1, int16_t((2047 * 28560) >> 1)}}},
-        {"row sums saturate", Kind::IntraB14,
+        {"non-intra escape level 0 stays 0", Kind::NonIntra, "000001 000000 000000000000 10", 0, 32, 1, 26,
+         {{63, 1}}},
+        {"negative products truncate toward zero", Kind::NonIntra, "11 10", 0, 33, 1, 4, {{0, -3}}},
+        {"products are held at 2047", Kind::IntraB14, "000001 000000 011111111111 10", 0, 28560, 1, 26,
+         {{1, 2047}}},
+        {"large values add in 32 bits, the DC held at 2047 too", Kind::IntraB14,
          "000001 000000 011111111111 000001 000011 011111111111 000001 000000 011111111111 10", 4000, 32, 1,
-         74, {{1, 32752}, {2, 32752}, {3, 32752}}},
-        {"dc * 8 wraps in 16 bits", Kind::IntraB14, "10", 5000, 2, 1, 2, {}},
+         74, {{1, 2047}, {2, 2047}, {3, 2047}, {63, 1}}},
+        {"a DC past 2047 is held there", Kind::IntraB14, "10", 5000, 16, 1, 2, {}},
+        {"even sum: an odd F''[7][7] loses its lowest bit", Kind::NonIntra,
+         "10 000001 111110 000000000001 10", 0, 32, 1, 28, {{0, 3}, {63, 2}}},
+        {"even sum: an even F''[7][7] gains it", Kind::IntraB14, "000001 111110 000000000010 10", 0, 16, 1,
+         26, {{63, 3}}},
     };
-    for (int level : {0, 2}) {
+    for (int level : {0, 2, 3}) {
         const BlockKernels kernels = blockKernelsForLevel(level);
         for (const EdgeCase& c : cases) {
             SCOPED_TRACE(c.name);
@@ -281,14 +286,19 @@ TEST_F(CoefficientKernelTest, DecodingRules) {
     }
 }
 
-TEST_F(CoefficientKernelTest, FlatDcRowIsTwiceTheDc) {
+TEST_F(CoefficientKernelTest, FlatDcRowIsTheDcTimesTheTable) {
     const std::array<uint16_t, 64> quant{};
-    for (int dc : {0, 1, 255, 1024, 2047, 4095}) {
+    for (int dc : {0, 1, 255, 1024, 2047, 4095, -5}) {
         BitWriter w;
         w.put("10");
-        const Outcome e = run(blockKernelsForLevel(3).intraB14, w.bytes(), 0, dc, quant.data(), scanOrders[0]);
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(e.block[k], 2 * dc) << dc;
-        for (int k = 8; k < 64; ++k) EXPECT_EQ(e.block[k], 0);
+        const int held = std::clamp(dc, -2048, 2047);
+        for (int level : {0, 3}) {
+            const Outcome e = run(blockKernelsForLevel(level).intraB14, w.bytes(), 0, dc, quant.data(), scanOrders[0]);
+            for (int k = 0; k < 8; ++k) EXPECT_EQ(e.block[k], held * 16384) << dc;
+            for (int k = 8; k < 56; ++k) EXPECT_EQ(e.block[k], 0);
+            // An even DC is an even sum: mismatch control sets F''[7][7] to 1.
+            for (int k = 56; k < 64; ++k) EXPECT_EQ(e.block[k], held % 2 ? 0 : rowIdctTable[63][k - 56]) << dc;
+        }
     }
 }
 
@@ -301,54 +311,63 @@ TEST_F(CoefficientKernelTest, SixtyFourCoefficientsThenEndOfBlock) {
         enc.coefficient(w, CodeTable::B14First, 0, 1);
         for (int i = 1; i < 64 + int(extra); ++i) enc.coefficient(w, CodeTable::B14Next, 0, 1);
         enc.endOfBlock(w, CodeTable::B14Next);
-        for (CoefficientKernel k : {decodeNonIntraReference, decodeNonIntraMmx, decodeNonIntraMmxExt})
+        for (CoefficientKernel k :
+             {decodeNonIntraReference, decodeNonIntraMmx, decodeNonIntraMmxExt, decodeNonIntraSse2})
             EXPECT_EQ(run(k, w.bytes(), 0, 0, quant.data(), scanOrders[1]).result, extra ? 0 : 1);
     }
 }
 
 // Predicted pictures add one coded block onto another through a whole GOP,
-// so the row pass of a non-intra block must carry no mean error: a biased
-// halving (a plain shift after the truncating multiply, about -0.75 per
-// coefficient) made chroma drift to 38.6 dB over eleven P pictures.
-TEST_F(CoefficientKernelTest, NonIntraRowsCarryNoMeanError) {
+// so a non-intra block must come out with no mean error: a bias of a tenth
+// of a level made chroma drift to 38.6 dB over eleven P pictures. The
+// kernel's rows and the column pass against the inverse DCT in double
+// precision of the same F'' values.
+TEST_F(CoefficientKernelTest, NonIntraBlocksCarryNoMeanError) {
+    constexpr double kPi = 3.14159265358979323846;
+    auto basis = [&](int n, int u) { return (u ? 1.0 : std::sqrt(0.5)) * std::cos((2 * n + 1) * u * kPi / 16) / 2; };
     std::mt19937 random(7);
     std::array<uint16_t, 64> quant;
-    double sum = 0, absolute = 0;
+    double sum = 0, square = 0;
     long samples = 0;
     for (int trial = 0; trial < 3000; ++trial) {
         for (auto& q : quant) q = uint16_t(2 + random() % 60);
-        // Escaped coefficients at zigzag indices 0, 1 and 5: raster 0, 1, 2,
-        // all in row 0, where a bias moves every sample of the block.
+        // Escaped coefficients at zigzag indices 0, 1, 5 and 12.
         BitWriter w;
-        const int indices[] = {0, 1, 5};
-        int levels[3], previous = -1;
-        for (int n = 0; n < 3; ++n) {
-            levels[n] = int(random() % 81) - 40;
+        const int indices[] = {0, 1, 5, 12};
+        int f[64] = {};
+        int previous = -1, total = 0;
+        for (const int index : indices) {
+            const int level = int(random() % 81) - 40;
             w.put("000001");
-            w.put(uint32_t(indices[n] - previous - 1), 6);
-            w.put(uint32_t(levels[n]) & 4095u, 12);
-            previous = indices[n];
+            w.put(uint32_t(index - previous - 1), 6);
+            w.put(uint32_t(level) & 4095u, 12);
+            previous = index;
+            const int p = scanOrders[0][index];
+            const int magnitude = level ? 2 * std::abs(level) + 1 : 0;
+            f[p] = std::min((magnitude * quant[p]) >> 5, level < 0 ? 2048 : 2047) * (level < 0 ? -1 : 1);
+            total += f[p];
         }
+        if (!(total & 1)) f[63] ^= 1;
         w.put("10");
-        double exact[8] = {};
-        const int raster[] = {0, 1, 2};
-        for (int n = 0; n < 3; ++n) {
-            const int value = 2 * levels[n] + (levels[n] > 0) - (levels[n] < 0);
-            const int v = (value * quant[raster[n]]) >> 1;
-            for (int k = 0; k < 8; ++k) exact[k] += v * double(rowIdctTable[raster[n]][k]) / 131072.0;
-        }
-        for (CoefficientKernel k : {decodeNonIntraReference, decodeNonIntraMmx, decodeNonIntraMmxExt}) {
+        for (CoefficientKernel k : {decodeNonIntraReference, decodeNonIntraMmx, decodeNonIntraSse2}) {
             const Outcome o = run(k, w.bytes(), 0, 0, quant.data(), scanOrders[0]);
             ASSERT_EQ(o.result, 1);
-            for (int c = 0; c < 8; ++c) {
-                sum += o.block[c] - exact[c];
-                absolute += std::abs(o.block[c] - exact[c]);
-                ++samples;
-            }
+            int16_t residual[64];
+            idctResidualReference(o.block.data(), residual);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    double exact = 0;
+                    for (int v = 0; v < 8; ++v)
+                        for (int u = 0; u < 8; ++u) exact += f[v * 8 + u] * basis(x, u) * basis(y, v);
+                    const double e = residual[y * 8 + x] - exact;
+                    sum += e;
+                    square += e * e;
+                    ++samples;
+                }
         }
     }
-    EXPECT_LT(std::abs(sum / samples), 0.15) << "mean error of a row element";
-    EXPECT_LT(absolute / samples, 1.0) << "mean absolute error of a row element";
+    EXPECT_LT(std::abs(sum / samples), 0.005) << "mean error of a residual";
+    EXPECT_LT(square / samples, 0.1) << "mean square error, rounding included";
 }
 
 TEST(CoefficientTables, ScanOrdersArePermutationsStartingAtDc) {
@@ -368,15 +387,18 @@ TEST(CoefficientTables, RowTableIsTheScaledCosines) {
     // Rows as the transform needs them, within the rounding the kernels allow.
     const int16_t telling[][8] = {
         {16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384},
-        {22725, 19265, 12872, 4520, -4520, -12872, -19265, -22725},
-        {21407, 8867, -8867, -21407, -21407, -8867, 8867, 21407},
-        {22725, 22725, 22725, 22725, 22725, 22725, 22725, 22725},
-        {31521, 26722, 17855, 6269, -6269, -17855, -26722, -31521},
-        {1247, -3551, 5315, -6270, 6270, -5315, 3551, -1247},
+        {22725, 19266, 12873, 4520, -4520, -12873, -19266, -22725},
+        {16069, 16069, 16069, 16069, 16069, 16069, 16069, 16069},
+        {21407, 21407, 21407, 21407, 21407, 21407, 21407, 21407},
+        {4433, -12625, 18895, -22289, 22289, -18895, 12625, -4433},
     };
-    const int rows[] = {0, 1, 2, 8, 9, 63};
-    for (int n = 0; n < 6; ++n)
-        for (int k = 0; k < 8; ++k) EXPECT_NEAR(rowIdctTable[rows[n]][k], telling[n][k], 2) << rows[n];
+    const int rows[] = {0, 1, 8, 16, 63};
+    for (int n = 0; n < 5; ++n)
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_NEAR(rowIdctTable[rows[n]][k], telling[n][k], 1) << rows[n];
+            EXPECT_EQ(rowIdctPairs[rows[n]][2 * k], rowIdctTable[rows[n]][k]);
+            EXPECT_EQ(rowIdctPairs[rows[n]][2 * k + 1], 0);
+        }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // random blocks, the rounding and clamping rules, and the destination rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -14,7 +16,7 @@
 namespace mpeg2 {
 namespace {
 
-using Block = std::array<int16_t, 64>;
+using Block = std::array<int32_t, 64>;
 using Delivery = void (*)(uint8_t*, int);
 
 // A destination plane with bytes around the 8 x 8 target, all preset.
@@ -52,10 +54,10 @@ Block randomBlock(std::mt19937& rng, int style) {
     Block b{};
     for (auto& v : b) {
         switch (style) {
-        case 0: v = int16_t(rng()); break;                        // anything, saturation everywhere
-        case 1: v = int16_t(int(rng() % 8192) - 4096); break;     // realistic residuals
-        case 2: v = rng() % 4 ? 0 : int16_t(int(rng() % 2048) - 1024); break;
-        default: v = int16_t(rng() % 2 ? 32767 : -32768); break;  // extremes
+        case 0: v = int32_t(rng()); break;                             // anything, saturation everywhere
+        case 1: v = int32_t(rng() % (1u << 24)) - (1 << 23); break;   // realistic residuals
+        case 2: v = rng() % 4 ? 0 : int32_t(rng() % (1u << 22)) - (1 << 21); break;
+        default: v = rng() % 2 ? INT32_MAX : INT32_MIN; break;        // extremes
         }
     }
     return b;
@@ -70,6 +72,9 @@ const Pair kPairs[] = {
     {"put", idctPut, idctPutReference},
     {"add frame", idctAddFrameDct, idctAddFrameDctReference},
     {"add field", idctAddFieldDct, idctAddFieldDctReference},
+    {"put sse2", idctPutSse2, idctPutReference},
+    {"add frame sse2", idctAddFrameDctSse2, idctAddFrameDctReference},
+    {"add field sse2", idctAddFieldDctSse2, idctAddFieldDctReference},
 };
 
 TEST(IdctKernels, MatchTheReferenceOnRandomBlocks) {
@@ -88,9 +93,11 @@ TEST(IdctKernels, MatchTheReferenceOnRandomBlocks) {
     }
 }
 
-Block rowZero(int16_t value) {
+// The block a coefficient kernel leaves for an intra block with only its DC:
+// dc times the table's 16384 in all of row 0.
+Block dcOnly(int dc) {
     Block b{};
-    for (int k = 0; k < 8; ++k) b[k] = value;
+    for (int k = 0; k < 8; ++k) b[k] = dc * 16384;
     return b;
 }
 
@@ -101,67 +108,79 @@ void expectAll(const Canvas& c, uint8_t value) {
 
 TEST(IdctKernels, FlatBlocks) {
     struct Case {
-        int16_t row0;
+        int dc;
         uint8_t sample;
     } cases[] = {
-        {2048, 128},  // dc 1024
+        {1024, 128},
         {0, 0},
-        {8, 1},       // halves round up
-        {7, 0},
+        {4, 1},       // halves round up
+        {3, 0},
         {-8, 0},      // negative results clamp to 0
-        {4080, 255},
-        {8000, 255},  // past 255 clamps
+        {2040, 255},
+        {4000, 255},  // past 255 clamps
     };
     for (const Case& c : cases) {
-        for (Delivery d : {idctPut, idctPutReference}) expectAll(deliver(d, rowZero(c.row0)), c.sample);
+        for (Delivery d : {idctPut, idctPutSse2, idctPutReference}) expectAll(deliver(d, dcOnly(c.dc)), c.sample);
     }
 }
 
 TEST(IdctKernels, AddingAResidual) {
     for (int i = 0; i < 128; ++i) prediction[i] = uint8_t(i * 2);
-    for (Delivery d : {idctAddFrameDct, idctAddFrameDctReference, idctAddFieldDct, idctAddFieldDctReference}) {
-        const bool field = d == idctAddFieldDct || d == idctAddFieldDctReference;
+    for (Delivery d : {idctAddFrameDct, idctAddFrameDctSse2, idctAddFrameDctReference, idctAddFieldDct,
+                       idctAddFieldDctSse2, idctAddFieldDctReference}) {
+        const bool field = d == idctAddFieldDct || d == idctAddFieldDctSse2 || d == idctAddFieldDctReference;
         const int pitch = field ? 16 : 8;
         // An all-zero residual reproduces the prediction.
         Canvas c = deliver(d, Block{});
         for (int j = 0; j < 8; ++j)
             for (int k = 0; k < 8; ++k) EXPECT_EQ(c.at(j, k), prediction[j * pitch + k]);
         // +100 takes the large samples past 255, -200 the small ones below 0.
-        c = deliver(d, rowZero(1600));
+        c = deliver(d, dcOnly(800));
         for (int j = 0; j < 8; ++j)
             for (int k = 0; k < 8; ++k) EXPECT_EQ(c.at(j, k), std::min(255, prediction[j * pitch + k] + 100));
-        c = deliver(d, rowZero(-3200));
+        c = deliver(d, dcOnly(-1600));
         for (int j = 0; j < 8; ++j)
             for (int k = 0; k < 8; ++k) EXPECT_EQ(c.at(j, k), std::max(0, prediction[j * pitch + k] - 200));
         EXPECT_TRUE(c.untouchedOutside());
+        // Residual halves round away from zero, so that a chain of predicted
+        // pictures drifts neither up nor down: +1/2 gives +1, -1/2 gives -1.
+        for (const int dc : {4, -4}) {
+            c = deliver(d, dcOnly(dc));
+            for (int j = 0; j < 8; ++j)
+                for (int k = 0; k < 8; ++k) {
+                    const int p = prediction[j * pitch + k];
+                    EXPECT_EQ(c.at(j, k), std::clamp(p + (dc > 0 ? 1 : -1), 0, 255)) << dc;
+                }
+        }
     }
 }
 
-TEST(IdctKernels, SumsSaturateWhileOperandShiftsWrap) {
-    // x0 = x4 = 32767: x0 + x4 saturates, so rows 0, 3, 4, 7 stay at the top
-    // (a wrapped sum would come out negative) and rows 1, 2, 5, 6 are 0.
+TEST(IdctKernels, SumsSaturate) {
+    // x0 = x4 = 32767 after rounding: x0 + x4 saturates, so rows 0, 3, 4, 7
+    // stay at the top (a wrapped sum would come out negative) and rows 1, 2,
+    // 5, 6 are 0.
     Block saturating{};
-    for (int k = 0; k < 8; ++k) saturating[k] = saturating[32 + k] = 32767;
+    for (int k = 0; k < 8; ++k) saturating[k] = saturating[32 + k] = 1 << 30;
     const uint8_t saturated[8] = {255, 0, 0, 255, 255, 0, 0, 255};
-    // x2 = 16384: (x2 - x6) << 2 wraps to 0 before the multiply, so tmp12 =
-    // -16384 and the rows alternate; without the wrap row 1 would be 255.
-    Block wrapping{};
-    for (int k = 0; k < 8; ++k) wrapping[16 + k] = 16384;
-    const uint8_t wrapped[8] = {255, 0, 255, 0, 0, 255, 0, 255};
-    for (Delivery d : {idctPut, idctPutReference}) {
+    for (Delivery d : {idctPut, idctPutSse2, idctPutReference}) {
         const Canvas a = deliver(d, saturating);
-        const Canvas b = deliver(d, wrapping);
         for (int j = 0; j < 8; ++j)
-            for (int k = 0; k < 8; ++k) {
-                EXPECT_EQ(a.at(j, k), saturated[j]) << j;
-                EXPECT_EQ(b.at(j, k), wrapped[j]) << j;
-            }
+            for (int k = 0; k < 8; ++k) EXPECT_EQ(a.at(j, k), saturated[j]) << j;
+    }
+}
+
+TEST(IdctKernels, SelectionFollowsTheCpuLevel) {
+    for (int level = 0; level <= 3; ++level) {
+        const IdctKernels k = idctKernelsForLevel(level);
+        EXPECT_EQ(k.put, level == 3 ? idctPutSse2 : idctPut) << level;
+        EXPECT_EQ(k.addFrameDct, level == 3 ? idctAddFrameDctSse2 : idctAddFrameDct) << level;
+        EXPECT_EQ(k.addFieldDct, level == 3 ? idctAddFieldDctSse2 : idctAddFieldDct) << level;
     }
 }
 
 TEST(IdctKernels, FieldAddReadsEveryOtherPredictionRow) {
     for (int i = 0; i < 128; ++i) prediction[i] = uint8_t(i / 8 * 10);  // row r holds 10 r
-    for (Delivery d : {idctAddFieldDct, idctAddFieldDctReference}) {
+    for (Delivery d : {idctAddFieldDct, idctAddFieldDctSse2, idctAddFieldDctReference}) {
         const Canvas c = deliver(d, Block{});
         for (int j = 0; j < 8; ++j) EXPECT_EQ(c.at(j, 3), 20 * j);
     }

@@ -141,16 +141,20 @@ struct StreamCase {
 };
 
 const StreamCase kStreams[] = {
-    {"ip_only", false, {42.3, 49.4, 48.3, 51.8}, {49.2, 54.2, 49.4, 52.3}},
-    {"ipb_progressive", false, {49.8, 53.6, 51.2, 53.2}, {55.4, 57.3, 52.6, 53.9}},
-    {"ipb_interlaced", false, {50.4, 54.8, 52.8, 55.0}, {57.0, 59.5, 54.1, 55.8}},
-    {"ipb_odd_350x238", false, {50.0, 53.5, 50.6, 52.6}, {54.8, 56.9, 52.2, 53.5}},
-    {"dualprime", true, {37.9, 47.0, 40.2, 48.5}, {48.0, 55.2, 50.1, 55.0}},
-    {"dvd_program.video", false, {49.7, 54.1, 53.0, 54.9}, {56.6, 59.4, 54.2, 55.7}},
+    {"ip_only", false, {42.6, 50.9, 53.7, 59.0}, {50.7, 57.7, 60.5, 63.4}},
+    {"ipb_progressive", false, {50.4, 55.2, 55.0, 59.7}, {58.5, 62.5, 63.8, 65.4}},
+    {"ipb_interlaced", false, {50.9, 56.2, 57.0, 61.3}, {59.8, 63.8, 65.7, 67.5}},
+    {"ipb_odd_350x238", false, {50.8, 55.5, 53.8, 58.6}, {58.8, 62.7, 63.1, 64.9}},
+    {"dualprime", true, {38.3, 47.9, 41.2, 50.1}, {49.9, 58.2, 55.7, 61.8}},
+    // mpeg2enc, no B pictures, GOPs of 15 and 30: each P picture predicts from
+    // the last, so any drift of the reconstruction shows.
+    {"ip_gop15", true, {42.4, 51.1, 48.6, 55.5}, {50.0, 58.4, 57.6, 62.6}},
+    {"ip_gop30", true, {37.0, 45.7, 43.0, 51.0}, {44.7, 53.2, 53.8, 59.6}},
+    {"dvd_program.video", false, {50.0, 55.2, 56.8, 61.5}, {58.3, 62.6, 65.8, 67.5}},
     // Hand-made (tools/handmade-m2v): field pictures, 16x8, dual prime in
     // field pictures, small coded residuals, an I field followed by a P field,
     // concealment vectors.
-    {"field_pictures", true, {46.0, 55.1, 45.6, 54.9}, {56.4, 64.9, 56.4, 65.5}},
+    {"field_pictures", true, {46.1, 55.1, 45.6, 54.9}, {57.4, 66.0, 56.6, 66.2}},
 };
 
 class PredictedStreams : public ::testing::TestWithParam<StreamCase> {};

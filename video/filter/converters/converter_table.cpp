@@ -21,11 +21,18 @@ OutputConverterTable withoutByteAverage() {
     return t;
 }
 
+OutputConverterTable withSse2() {
+    OutputConverterTable t = kNamedRoutines;
+    fillRgbRowsSse2(t);
+    return t;
+}
+
 }  // namespace
 
 const OutputConverterTable& outputConverterTable(int cpuLevel) {
     static const OutputConverterTable plain = withoutByteAverage();
-    return cpuLevel >= 2 ? kNamedRoutines : plain;
+    static const OutputConverterTable wide = withSse2();
+    return cpuLevel >= 3 ? wide : cpuLevel == 2 ? kNamedRoutines : plain;
 }
 
 }  // namespace vfilter

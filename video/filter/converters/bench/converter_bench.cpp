@@ -101,7 +101,11 @@ int main(int argc, char** argv) {
         uint32_t bpp;
         AVPixelFormat swsFormat;
     };
-    const Target targets[] = {{"YUY2", kOutputYuy2, 2, AV_PIX_FMT_YUYV422}, {"RGB32", kOutputRgb32, 4, AV_PIX_FMT_BGRA}};
+    const Target targets[] = {{"YUY2", kOutputYuy2, 2, AV_PIX_FMT_YUYV422},
+                              {"RGB32", kOutputRgb32, 4, AV_PIX_FMT_BGRA},
+                              {"RGB24", kOutputRgb24, 3, AV_PIX_FMT_BGR24},
+                              {"RGB565", kOutputRgb565, 2, AV_PIX_FMT_RGB565},
+                              {"RGB555", kOutputRgb555, 2, AV_PIX_FMT_RGB555}};
 
     std::printf("%d x %d, %d frames per measurement\n", kWidth, kHeight, frames);
     for (const Target& t : targets) {
@@ -136,6 +140,7 @@ int main(int argc, char** argv) {
         sws = swsAll;
         const OutputConverterTable& mmx = outputConverterTable(0);
         const OutputConverterTable& ext = outputConverterTable(2);
+        const OutputConverterTable& wide = outputConverterTable(3);
         const OutputConverterTable& ref = referenceConverterTable();
         struct Case {
             const char* name;
@@ -148,6 +153,10 @@ int main(int argc, char** argv) {
             {"blend rounded (entry 4), pavgb", ext.rows[t.row][4], &neutral},
             {"blend halves (entry 8), MMX", mmx.rows[t.row][8], &neutral},
             {"blend+both (entry 11), MMX", mmx.rows[t.row][11], &adjusted},
+            {"plain (entry 0), cpuLevel 3", wide.rows[t.row][0], &neutral},
+            {"contrast+brightness (entry 3), cpuLevel 3", wide.rows[t.row][3], &adjusted},
+            {"blend rounded (entry 4), cpuLevel 3", wide.rows[t.row][4], &neutral},
+            {"blend halves (entry 8), cpuLevel 3", wide.rows[t.row][8], &neutral},
             {"plain (entry 0), plain-integer reference", ref.rows[t.row][0], &neutral},
         };
         for (const Case& c : cases) {
