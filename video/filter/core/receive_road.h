@@ -56,8 +56,7 @@ public:
 
     // The records are the owner's (process-wide in the filter); the road
     // keeps only the still rule's ticks.
-    ReceiveRoad(VideoStreamState& stream, FilmDetectState& film, const int32_t& deinterlaceMode,
-                RoadOutput& output)
+    ReceiveRoad(VideoStreamState& stream, FilmDetectState& film, const int32_t& deinterlaceMode, RoadOutput& output)
         : stream_(stream), film_(film), deinterlaceMode_(deinterlaceMode), output_(output) {}
 
     // Streaming starts: a full reset is due and the ticks start over.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -135,12 +136,14 @@ TEST_P(ReceiveRoadStreams, EveryPictureShownOnceInDisplayOrderWithContinuousTime
     EXPECT_EQ(frames.back().kind, vfilter::FrameKind::Drained);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, ReceiveRoadStreams, ::testing::ValuesIn(kStreams),
-                         [](const auto& info) {
-                             std::string name = info.param.stream;
-                             std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
-                             return name;
-                         });
+std::string caseName(const ::testing::TestParamInfo<StreamCase>& info) {
+    std::string name = info.param.stream;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, ReceiveRoadStreams, ::testing::ValuesIn(kStreams), caseName);
 
 TEST(ReceiveRoad, RefusedBuffersSkipFramesAndLeaveFilmDetectionArmed) {
     REQUIRE_MEDIA();
