@@ -42,8 +42,12 @@ inline constexpr auto kBitReverse6 = makeBitReverse<6>();
 // Rows 0 .. 4 are used.
 extern int16_t delay[6][256];
 
+// Internal linkage: the kernel files that use them are built with other
+// instruction-set flags than the plain ones.
+namespace {
 inline const int16_t* stageTwiddleRe(int m) { return imdctTables.stageRe + (1 << m) - 1; }
 inline const int16_t* stageTwiddleIm(int m) { return imdctTables.stageIm + (1 << m) - 1; }
+}  // namespace
 
 // 512-point transform, window and overlap-add of one channel.
 using Imdct512Fn = void (*)(const int16_t* coefficients, int16_t* out, int16_t* delay);

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "fuzz/tests/damage.h"
-#include "fuzz/video_road.h"
 #include "video/engine/test_hooks.h"
+#include "video/filter/core/receive_road.h"
 
 namespace {
 
@@ -21,27 +21,44 @@ struct Frame {
     bool operator==(const Frame&) const = default;
 };
 
-std::vector<Frame> decode(const Bytes& stream) {
-    mpeg2::resetEngineForTesting();
-    mpeg2::initDecoder();
+// The filter's road with every buffer granted and a clock that never makes
+// a still due: the frames it would deliver, in order.
+class Collector : public vfilter::RoadOutput {
+public:
     std::vector<Frame> frames;
-    fuzzing::VideoRoad road([&](const fuzzing::DecodedFrame& f) {
-        Frame frame{f.codedWidth, f.codedHeight, {}};
-        const size_t luma = size_t(f.codedWidth) * f.codedHeight;
+    const vfilter::ReceiveRoad* road = nullptr;
+
+    bool takeBuffer() override { return true; }
+    void deliver(const vfilter::RoadFrame& f) override {
+        const int width = road->sequence().codedWidth, height = road->sequence().codedHeight;
+        Frame frame{width, height, {}};
+        const size_t luma = size_t(width) * height;
         frame.pixels.resize(luma * 3 / 2);
         std::memcpy(frame.pixels.data(), f.planes[0], luma);
         std::memcpy(frame.pixels.data() + luma, f.planes[1], luma / 4);
         std::memcpy(frame.pixels.data() + luma * 5 / 4, f.planes[2], luma / 4);
         frames.push_back(std::move(frame));
-    });
-    long long time = 0;
-    for (size_t at = 0; at < stream.size(); at += 2048, time += 400000) {
-        const uint32_t n = uint32_t(std::min<size_t>(2048, stream.size() - at));
-        road.receive(stream.data() + at, n, &time);
     }
-    road.endOfStream();
+    uint32_t tickCount() override { return 0; }
+};
+
+std::vector<Frame> decode(const Bytes& stream) {
+    mpeg2::resetEngineForTesting();
+    mpeg2::initDecoder();
+    vfilter::VideoStreamState state;
+    vfilter::FilmDetectState film;
+    const int32_t deinterlaceMode = 0;
+    Collector collector;
+    vfilter::ReceiveRoad road(state, film, deinterlaceMode, collector);
+    collector.road = &road;
+    road.startStreaming();
+    road.applyPendingResets();
+    vfilter::RefTime time = 0;
+    for (size_t at = 0; at < stream.size(); at += 2048, time += 400000)
+        road.receive(stream.data() + at, std::min<size_t>(2048, stream.size() - at), false, &time);
+    road.drain();
     mpeg2::closeDecoder();
-    return frames;
+    return std::move(collector.frames);
 }
 
 struct Picture {

@@ -1,15 +1,14 @@
 // Coefficient kernels for the MMX extensions: the coefficient is copied into
 // the lanes with one word shuffle.
-#include <xmmintrin.h>
-
 #include "video/engine/coefficient_kernel_body.h"
 #include "video/engine/coefficient_kernels.h"
+#include "video/engine/mmx_extensions.h"
 
 namespace mpeg2 {
 namespace {
 
 struct ShuffleLanes {
-    static __m64 broadcast(int f) { return _mm_shuffle_pi16(_mm_cvtsi32_si64(f), 0); }
+    static __m64 broadcast(int f) { return mmxext::shuffleWords<0>(_mm_cvtsi32_si64(f)); }
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The row loop that every prediction kernel shares, written once over the
 // byte average of its family. Included only by the kernel files, which are
-// built with the MMX flags.
+// built with different instruction-set flags: everything here has internal
+// linkage, so no file can be handed another file's copy by the linker.
 #pragma once
 
 #include <mmintrin.h>
@@ -10,6 +11,7 @@
 #include "video/engine/mc_kernels.h"
 
 namespace mpeg2::mc_detail {
+namespace {
 
 inline __m64 load8(const uint8_t* p) {
   __m64 v;
@@ -65,4 +67,5 @@ inline void predictBlock(Average average) {
   }
 }
 
+}  // namespace
 }  // namespace mpeg2::mc_detail

@@ -1,8 +1,7 @@
 // Prediction kernels on the byte-average instruction of the MMX extensions:
 // the exact average (a + b + 1) >> 1.
-#include <xmmintrin.h>
-
 #include "video/engine/mc_kernel_loop.h"
+#include "video/engine/mmx_extensions.h"
 
 namespace mpeg2 {
 
@@ -13,7 +12,7 @@ namespace {
 // A function object, not a function: passed by type, it is inlined into the
 // row loop on every target.
 struct AverageExact {
-  __m64 operator()(__m64 a, __m64 b) const { return _mm_avg_pu8(a, b); }
+  __m64 operator()(__m64 a, __m64 b) const { return mmxext::averageBytes(a, b); }
 };
 
 template <int kWidth, int kHalf, bool kAverage>

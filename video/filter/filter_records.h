@@ -9,6 +9,7 @@
 #include "dshow/critical_section.h"
 #include "video/filter/core/film_detection.h"
 #include "video/filter/core/picture_selection.h"
+#include "video/filter/core/stream_state.h"
 #include "video/filter/converters/logo_stamp.h"
 #include "video/filter/converters/output_geometry.h"
 #include "video/filter/video_decoder_control.h"
@@ -37,16 +38,7 @@ struct PresentationSettings {
   FrameCallback frameCallback = nullptr;
 };
 
-struct VideoStreamState {
-  bool flushPending = false;
-  bool resetPending = false;
-  int32_t pictureState = vfilter::kWaitSequence;
-  double playbackRate = 1.0;
-  int64_t baseFrameDuration = 0;
-  int64_t frameDuration = 0;
-  int64_t lastOutputTime = 0;
-  vfilter::ReferenceTimes referenceTimes;
-};
+using VideoStreamState = vfilter::VideoStreamState;
 
 extern InputPictureFormat inputPictureFormat;
 extern PresentationSettings presentationSettings;

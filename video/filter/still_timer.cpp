@@ -1,6 +1,5 @@
 // The 40 ms still timer: a thread timer without a window, which only the
 // thread that set it can kill and which fires only while that thread pumps.
-#include "video/filter/core/still_rule.h"
 #include "video/filter/filter_records.h"
 #include "video/filter/video_decoder_filter.h"
 
@@ -54,16 +53,5 @@ void VideoDecoderFilter::onStillTimer() {
   FILTER_STATE state = State_Stopped;
   if (GetState(0, &state) != S_OK || state != State_Running) return;
   CAutoLock lock(&m_csReceive);
-  const DWORD now = GetTickCount();
-  vfilter::StillTicks ticks;
-  ticks.lastDiscontinuity = lastDiscontinuityTick;
-  ticks.lastReceive = lastReceiveTick;
-  ticks.lastDelivery = lastDeliveryTick;
-  ticks.dataSinceDelivery = dataSinceDelivery;
-  if (!vfilter::stillDue(ticks, now)) return;
-  lastDiscontinuityTick = now;
-  // Bounded: a stalled ring that is not drained yields no picture per pass.
-  for (int pass = 0; pass < 64 && !mpeg2::isDrained(); ++pass)
-    if (!deliverNextFrame() && !mpeg2::hasDecodableData()) break;
-  redeliverStillFrame();
+  road.stillTimerTick();
 }

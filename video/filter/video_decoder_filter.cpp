@@ -15,7 +15,8 @@ CUnknown* CALLBACK VideoDecoderFilter::CreateInstance(IUnknown* outer, HRESULT* 
 }
 
 VideoDecoderFilter::VideoDecoderFilter(IUnknown* outer)
-    : CTransformFilter(NAME("Quintaro Video Decoder Filter"), outer, CLSID_VideoDecoderFilter) {
+    : CTransformFilter(NAME("Quintaro Video Decoder Filter"), outer, CLSID_VideoDecoderFilter),
+      road(videoStreamState, filmDetectState, presentationSettings.deinterlaceMode, *this) {
   activeFilter = this;
   resetDecoderState();
 }

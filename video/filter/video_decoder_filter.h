@@ -5,10 +5,11 @@
 
 #include "dshow/base_classes.h"
 #include "video/engine/video_decoder.h"
+#include "video/filter/core/receive_road.h"
 #include "video/filter/video_decoder_control.h"
 #include "video/filter/video_pins.h"
 
-class VideoDecoderFilter : public CTransformFilter, public IVideoDecoderControl {
+class VideoDecoderFilter : public CTransformFilter, public IVideoDecoderControl, private vfilter::RoadOutput {
 public:
   static CUnknown* CALLBACK CreateInstance(IUnknown* outer, HRESULT* phr);
 
@@ -73,17 +74,12 @@ private:
   int resetDecoderState();
   void destroyPins();
 
-  // The streaming road.
-  void softReset();
-  void fullReset();
-  void computeFrameDuration();
-  bool nextDisplayFrame(int64_t pictureTime, mpeg2::FramePlanes* planes, int64_t* outTime);
-  bool decodeUntilFrame(int64_t pictureTime, mpeg2::FramePlanes* planes, int64_t* outTime);
-  void appendPayload(const BYTE* data, size_t length, bool timed, REFERENCE_TIME start);
-  bool deliverNextFrame();
-  void drainAtEndOfStream();
-  void deliverDrainedFrame(mpeg2::FramePlanes planes, int64_t outTime);
-  void redeliverStillFrame();
+  // The streaming road: its portable steps are the road's, the delivery of
+  // each frame it hands over is the filter's.
+  void computeFrameDuration() { road.computeFrameDuration(); }
+  bool takeBuffer() override;
+  void deliver(const vfilter::RoadFrame& frame) override;
+  uint32_t tickCount() override { return GetTickCount(); }
   // A delivery buffer with the downstream type change taken up; null when
   // none could be had.
   IMediaSample* deliveryBuffer(BYTE** data);
@@ -94,8 +90,8 @@ private:
   ClosedCaptionOutputPin* closedCaptionPin = nullptr;
   UINT_PTR stillTimerId = 0;
   DWORD stillTimerThread = 0;
-  DWORD lastDiscontinuityTick = 0;
-  DWORD lastReceiveTick = 0;
-  DWORD lastDeliveryTick = 0;
-  bool dataSinceDelivery = false;
+  vfilter::ReceiveRoad road;
+  // The buffer taken for the frame the road is about to hand over.
+  IMediaSample* frameSample = nullptr;
+  BYTE* frameData = nullptr;
 };

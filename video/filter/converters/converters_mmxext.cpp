@@ -1,7 +1,6 @@
 // The converters with the rounded line average, on the byte-average
 // instruction (pavgb) of the MMX extensions.
-#include <xmmintrin.h>
-
+#include "video/engine/mmx_extensions.h"
 #include "video/filter/converters/converter_routines.h"
 #include "video/filter/converters/converters_packed_body.h"
 
@@ -9,7 +8,7 @@ namespace vfilter {
 
 namespace {
 struct BlendAvgExt {
-    static __m64 apply(__m64 a, __m64 b) { return _mm_avg_pu8(a, b); }
+    static __m64 apply(__m64 a, __m64 b) { return mmxext::averageBytes(a, b); }
 };
 }  // namespace
 

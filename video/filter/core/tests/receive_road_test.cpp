@@ -1,0 +1,258 @@
+// The streaming road over encoder-made streams: every picture shown once, in
+// display order (judged against ffmpeg's decode), with continuous times; and
+// the still timer's rule on a clock the test moves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "video/engine/test_hooks.h"
+#include "video/filter/core/receive_road.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes corpusFile(const std::string& name) {
+    std::ifstream in(std::string(std::getenv("QUINTARO_MEDIA")) + "/" + name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+#define REQUIRE_MEDIA() \
+    if (!std::getenv("QUINTARO_MEDIA")) GTEST_SKIP() << "QUINTARO_MEDIA not set"
+
+double psnr(const uint8_t* a, const uint8_t* b, size_t n) {
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += double(int(a[i]) - int(b[i])) * double(int(a[i]) - int(b[i]));
+    return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * double(n) / sum);
+}
+
+struct Shown {
+    vfilter::FrameKind kind;
+    vfilter::RefTime start, stop;
+    const uint8_t* luma;
+    Bytes pixels;  // I420, coded size
+};
+
+// The owner's side: every buffer granted unless told otherwise, a clock the
+// test sets, each frame copied as it is handed over.
+class Recorder : public vfilter::RoadOutput {
+public:
+    bool takeBuffer() override { return grantBuffers; }
+    void deliver(const vfilter::RoadFrame& f) override {
+        const auto& seq = road->sequence();
+        const size_t luma = size_t(seq.codedWidth) * seq.codedHeight;
+        Shown s{f.kind, f.start, f.stop, f.planes[0], Bytes(luma * 3 / 2)};
+        std::copy_n(f.planes[0], luma, s.pixels.begin());
+        std::copy_n(f.planes[1], luma / 4, s.pixels.begin() + long(luma));
+        std::copy_n(f.planes[2], luma / 4, s.pixels.begin() + long(luma * 5 / 4));
+        frames.push_back(std::move(s));
+    }
+    uint32_t tickCount() override { return now; }
+
+    const vfilter::ReceiveRoad* road = nullptr;
+    std::vector<Shown> frames;
+    uint32_t now = 1000;
+    bool grantBuffers = true;
+};
+
+// One road over fresh records, as after the filter's StartStreaming.
+struct Road {
+    Road() {
+        mpeg2::resetEngineForTesting();
+        mpeg2::initDecoder();
+        recorder.road = &road;
+        road.startStreaming();
+    }
+    ~Road() { mpeg2::closeDecoder(); }
+
+    // The stream in samples of `piece` bytes, the first one timed at
+    // `firstTime` unless that is 0, the rest untimed.
+    void feed(const Bytes& stream, size_t piece, bool packs, vfilter::RefTime firstTime) {
+        for (size_t at = 0; at < stream.size(); at += piece) {
+            road.applyPendingResets();
+            const vfilter::RefTime* time = at == 0 && firstTime != 0 ? &firstTime : nullptr;
+            road.receive(stream.data() + at, std::min(piece, stream.size() - at), packs, time);
+        }
+    }
+
+    vfilter::VideoStreamState state;
+    vfilter::FilmDetectState film;
+    int32_t deinterlaceMode = 0;
+    Recorder recorder;
+    vfilter::ReceiveRoad road{state, film, deinterlaceMode, recorder};
+};
+
+struct StreamCase {
+    const char* stream;     // what goes in
+    const char* reference;  // ffmpeg's decode of its video
+    bool packs;
+    vfilter::RefTime firstTime;
+};
+
+const StreamCase kStreams[] = {
+    {"ipb_progressive.m2v", "ipb_progressive.ffmpeg.yuv", false, 0},
+    {"ipb_interlaced.m2v", "ipb_interlaced.ffmpeg.yuv", false, 3600000},
+    {"dualprime.m2v", "dualprime.ffmpeg.yuv", false, 0},
+    {"dvd_program.vob", "dvd_program.video.ffmpeg.yuv", true, 0},
+};
+
+class ReceiveRoadStreams : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(ReceiveRoadStreams, EveryPictureShownOnceInDisplayOrderWithContinuousTimes) {
+    REQUIRE_MEDIA();
+    const StreamCase& c = GetParam();
+    const Bytes stream = corpusFile(c.stream), reference = corpusFile(c.reference);
+    ASSERT_FALSE(stream.empty());
+    ASSERT_FALSE(reference.empty());
+    Road r;
+    // DVD packs are 2048 bytes; elementary streams go in pieces of another size.
+    r.feed(stream, c.packs ? 2048 : 3000, c.packs, c.firstTime);
+    r.road.drain();
+
+    const auto& seq = r.road.sequence();
+    const size_t luma = size_t(seq.codedWidth) * seq.codedHeight;
+    const auto& frames = r.recorder.frames;
+    ASSERT_GT(luma, 0u);
+    ASSERT_EQ(reference.size() % (luma * 3 / 2), 0u);
+    ASSERT_EQ(frames.size(), reference.size() / (luma * 3 / 2));
+    const vfilter::RefTime duration = r.state.frameDuration;
+    EXPECT_EQ(duration, 400000);  // every corpus stream is 25 frames per second
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const uint8_t* theirs = reference.data() + i * luma * 3 / 2;
+        ASSERT_GE(psnr(frames[i].pixels.data(), theirs, luma), 40.0) << "frame " << i;
+        ASSERT_GE(psnr(frames[i].pixels.data() + luma, theirs + luma, luma / 2), 40.0) << "frame " << i;
+        EXPECT_EQ(frames[i].start, c.firstTime + vfilter::RefTime(i) * duration) << "frame " << i;
+        EXPECT_EQ(frames[i].stop, frames[i].start + duration) << "frame " << i;
+    }
+    // The drain shows the tail; the stream before it went by the streaming road.
+    EXPECT_EQ(frames.front().kind, vfilter::FrameKind::Streaming);
+    EXPECT_EQ(frames.back().kind, vfilter::FrameKind::Drained);
+}
+
+std::string caseName(const ::testing::TestParamInfo<StreamCase>& info) {
+    std::string name = info.param.stream;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, ReceiveRoadStreams, ::testing::ValuesIn(kStreams), caseName);
+
+TEST(ReceiveRoad, RefusedBuffersSkipFramesAndLeaveFilmDetectionArmed) {
+    REQUIRE_MEDIA();
+    Road r;
+    r.recorder.grantBuffers = false;
+    r.feed(corpusFile("ipb_progressive.m2v"), 4096, false, 0);
+    r.road.drain();
+    EXPECT_TRUE(r.recorder.frames.empty());
+    EXPECT_TRUE(r.film.detectArmed);
+    EXPECT_EQ(r.state.pictureState, vfilter::kRunning);
+}
+
+TEST(ReceiveRoad, AFlushStartsOverAtASequenceAndANewSegmentAtAnIntraPicture) {
+    REQUIRE_MEDIA();
+    const Bytes stream = corpusFile("ipb_progressive.m2v");
+    const Bytes firstHalf(stream.begin(), stream.begin() + long(stream.size() / 2));
+    const Bytes secondHalf(stream.begin() + long(stream.size() / 2), stream.end());
+    struct Case {
+        const char* name;
+        void (*request)(vfilter::ReceiveRoad&);
+        int32_t stateAfter;
+        bool filmRearmed;
+    };
+    const Case cases[] = {
+        {"flush", [](vfilter::ReceiveRoad& road) { road.endFlush(); }, vfilter::kWaitSequence, true},
+        {"new segment", [](vfilter::ReceiveRoad& road) { road.newSegment(2.0); }, vfilter::kWaitIntra, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Road r;
+        r.feed(firstHalf, 4096, false, 0);
+        ASSERT_EQ(r.state.pictureState, vfilter::kRunning);
+        r.film = vfilter::FilmDetectState{false, false, true};  // as after detecting film
+        const size_t before = r.recorder.frames.size();
+        c.request(r.road);
+        EXPECT_TRUE(r.road.applyPendingResets());
+        EXPECT_EQ(r.state.pictureState, c.stateAfter);
+        EXPECT_EQ(r.state.lastOutputTime, 0);
+        EXPECT_EQ(r.film.detectArmed, c.filmRearmed);
+        EXPECT_FALSE(r.road.applyPendingResets());
+        r.feed(secondHalf, 4096, false, 0);
+        r.road.drain();
+        ASSERT_GT(r.recorder.frames.size(), before);
+        EXPECT_EQ(r.recorder.frames[before].start, 0);  // untimed: times start afresh
+    }
+    // A new segment before the stream runs resets nothing; its rate comes
+    // with the sequence.
+    Road r;
+    r.road.applyPendingResets();
+    r.road.newSegment(2.0);
+    EXPECT_TRUE(r.road.applyPendingResets());
+    EXPECT_EQ(r.state.pictureState, vfilter::kWaitSequence);
+    r.feed(stream, 4096, false, 0);
+    EXPECT_EQ(r.state.frameDuration, 800000);
+    ASSERT_FALSE(r.recorder.frames.empty());
+    EXPECT_EQ(r.recorder.frames.front().stop, 800000);
+}
+
+TEST(ReceiveRoad, StillTimerShowsTheLastIntraPictureOnlyAfterADiscontinuityAndAStall) {
+    REQUIRE_MEDIA();
+    constexpr uint32_t kFed = 100000;  // the clock while the stream goes in
+    struct Case {
+        const char* name;
+        const char* stream;
+        bool discontinuity;
+        uint32_t discontinuityAge;  // ms before the stream went in
+        bool resetDue;
+        std::vector<uint32_t> ticks;  // ms after the stream went in
+        int stills;
+    };
+    const Case cases[] = {
+        // The first tick may still decode what is queued; from then on every
+        // tick shows the still again, 40 ms apart.
+        {"intra stream, stalled", "intra_default.m2v", true, 0, false, {150, 300, 340, 380}, 4},
+        {"no discontinuity", "intra_default.m2v", false, 0, false, {150, 300}, 0},
+        {"discontinuity too old", "intra_default.m2v", true, 1900, false, {150}, 0},
+        {"not stalled long enough", "intra_default.m2v", true, 0, false, {20, 60, 100}, 0},
+        {"a reset is due", "intra_default.m2v", true, 0, true, {150, 300}, 0},
+        {"last picture predicted", "ip_only.m2v", true, 0, false, {150, 300}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Road r;
+        if (c.discontinuity) {
+            r.recorder.now = kFed - c.discontinuityAge;
+            r.road.noteDiscontinuity();
+        }
+        r.recorder.now = kFed;
+        r.feed(corpusFile(c.stream), 2048, false, 0);
+        if (c.resetDue) r.road.newSegment(1.0);
+        // What the ticks decode goes by the streaming road; count the stills.
+        int stills = 0;
+        for (uint32_t tick : c.ticks) {
+            r.recorder.now = kFed + tick;
+            const size_t before = r.recorder.frames.size();
+            r.road.stillTimerTick();
+            for (size_t i = before; i < r.recorder.frames.size(); ++i) {
+                const Shown& f = r.recorder.frames[i];
+                if (f.kind != vfilter::FrameKind::Still) continue;
+                ++stills;
+                mpeg2::FramePlanes last = nullptr;
+                mpeg2::lastDecodedFramePlanes(&last);
+                EXPECT_EQ(f.luma, last[0]);
+                EXPECT_EQ(f.start, 0);
+                EXPECT_EQ(f.stop, 0);
+            }
+        }
+        EXPECT_EQ(stills, c.stills);
+    }
+}
+
+}  // namespace
