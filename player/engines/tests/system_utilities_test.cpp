@@ -259,7 +259,9 @@ TEST(RegionDialog, TheSystemLibrarysLauncherAnswers)
     const std::string log = testProgramDir() + "\\storprop.log";
     DeleteFileA(log.c_str());
     SetEnvironmentVariableA("QUINTARO_STORPROP_LOG", log.c_str());
-    // Wine has no region dialog of its own.
+    // Wine has no region dialog of its own; a run that stopped halfway may
+    // have left ours.
+    DeleteFileA(placed.c_str());
     ASSERT_EQ(GetFileAttributesA(placed.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_FALSE(runRegionDialog(nullptr, 'E')) << "no library";
     ASSERT_TRUE(CopyFileA((testProgramDir() + "\\storprop.dll").c_str(), placed.c_str(), TRUE));
