@@ -2,6 +2,8 @@
 // One translation unit keeps the registrars in their fixed order; the
 // classes that later work brings have records without a factory until then.
 #include "../framework/nx_frame.h"
+#include "../engines/downloader_impl.h"
+#include "../engines/system_utilities_impl.h"
 #include "app_instance_engine.h"
 #include "multi_language_engine.h"
 #include "program_strings.h"
@@ -15,7 +17,8 @@ ComponentRegistrar multiLanguageRegistrar(multiLanguageRecord, COMPONENT_ID_MULT
                                           MultiLanguageEngineImpl::create);
 ComponentRegistrar settingsRegistrar(settingsRecord, COMPONENT_ID_SETTINGS_STORE, SettingsStoreImpl::create);
 ComponentRegistrar filePlaybackRegistrar(filePlaybackRecord, COMPONENT_ID_FILE_PLAYBACK_ENGINE, nullptr);
-ComponentRegistrar systemUtilitiesRegistrar(systemUtilitiesRecord, COMPONENT_ID_SYSTEM_UTILITIES, nullptr);
+ComponentRegistrar systemUtilitiesRegistrar(systemUtilitiesRecord, COMPONENT_ID_SYSTEM_UTILITIES,
+                                              SystemUtilitiesImpl::create);
 ComponentRegistrar dvdPlaybackRegistrar(dvdPlaybackRecord, COMPONENT_ID_DVD_PLAYBACK_ENGINE, nullptr);
 } // namespace
 
@@ -47,7 +50,7 @@ LocalizedString strDvdWarningRead(programStringChain(),
 
 namespace {
 ComponentRegistrar snapshotRegistrar(snapshotRecord, COMPONENT_ID_SNAPSHOT_WRITER, nullptr);
-ComponentRegistrar downloaderRegistrar(downloaderRecord, COMPONENT_ID_DOWNLOADER, nullptr);
+ComponentRegistrar downloaderRegistrar(downloaderRecord, COMPONENT_ID_DOWNLOADER, DownloaderImpl::create);
 ComponentRegistrar appInstanceRegistrar(appInstanceRecord, COMPONENT_ID_APP_INSTANCE_ENGINE,
                                         AppInstanceEngineImpl::create);
 } // namespace
