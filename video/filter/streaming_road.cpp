@@ -180,6 +180,7 @@ bool VideoDecoderFilter::deliverNextFrame() {
     sample->SetSyncPoint(FALSE);
     sample->SetTime(nullptr, nullptr);
   }
+  compositeSubpicture(data, size, start);
   stampLogoIfDue(data, size);
   m_pOutput->Deliver(sample);
   videoStreamState.lastOutputTime = stop;
@@ -204,6 +205,7 @@ void VideoDecoderFilter::deliverDrainedFrame(mpeg2::FramePlanes planes, int64_t 
   REFERENCE_TIME stop = start + videoStreamState.frameDuration;
   sample->SetSyncPoint(TRUE);
   sample->SetTime(&start, &stop);
+  compositeSubpicture(data, size, start);
   stampLogoAlways(data, size);
   m_pOutput->Deliver(sample);
   videoStreamState.lastOutputTime = stop;
@@ -239,6 +241,7 @@ void VideoDecoderFilter::redeliverStillFrame() {
   setFrameLength(sample, m_pOutput->CurrentMediaType());
   sample->SetTime(nullptr, nullptr);
   sample->SetSyncPoint(FALSE);
+  compositeSubpicture(data, size, 0);
   stampLogoAlways(data, size);
   m_pOutput->Deliver(sample);
   sample->Release();
@@ -249,6 +252,7 @@ HRESULT VideoDecoderFilter::StartStreaming() {
   videoStreamState.flushPending = true;
   lastDiscontinuityTick = lastDeliveryTick = lastReceiveTick = 0;
   dataSinceDelivery = false;
+  rearmEndOfStream();
   startStillTimer();
   return S_OK;
 }
@@ -264,12 +268,14 @@ HRESULT VideoDecoderFilter::EndOfStream() {
   CAutoLock lock(&m_csReceive);
   stopStillTimer();
   drainAtEndOfStream();
-  return CTransformFilter::EndOfStream();
+  videoInputEnded = true;
+  return endOutputWhenInputsHaveEnded();
 }
 
 HRESULT VideoDecoderFilter::EndFlush() {
   CAutoLock lock(&m_csReceive);
   videoStreamState.flushPending = true;
+  rearmEndOfStream();
   return CTransformFilter::EndFlush();
 }
 

@@ -6,6 +6,7 @@
 #include "dshow/base_classes.h"
 #include "video/engine/video_decoder.h"
 #include "video/filter/video_decoder_control.h"
+#include "video/filter/subpicture_pin.h"
 #include "video/filter/video_pins.h"
 
 class VideoDecoderFilter : public CTransformFilter, public IVideoDecoderControl {
@@ -42,6 +43,9 @@ public:
 
   // Called by the still timer on the thread that started streaming.
   void onStillTimer();
+
+  // End of stream on "Subpicture In", under the receive lock.
+  HRESULT subpictureEndOfStream();
 
   // IVideoDecoderControl
   STDMETHODIMP getBrightness(signed char* brightness) override;
@@ -89,6 +93,10 @@ private:
   IMediaSample* deliveryBuffer(BYTE** data);
   void startStillTimer();
   void stopStillTimer();
+  // The subpicture drawn onto a converted frame, before the logo.
+  void compositeSubpicture(BYTE* frame, size_t size, REFERENCE_TIME frameStart);
+  HRESULT endOutputWhenInputsHaveEnded();
+  void rearmEndOfStream();
 
   SubpictureInputPin* subpicturePin = nullptr;
   ClosedCaptionOutputPin* closedCaptionPin = nullptr;
@@ -98,4 +106,7 @@ private:
   DWORD lastReceiveTick = 0;
   DWORD lastDeliveryTick = 0;
   bool dataSinceDelivery = false;
+  bool videoInputEnded = false;
+  bool subpictureInputEnded = false;
+  bool outputEnded = false;
 };
