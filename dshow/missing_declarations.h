@@ -36,7 +36,10 @@ struct AMOVIESETUP_FILTER {
 typedef AMOVIESETUP_FILTER* PAMOVIESETUP_FILTER;
 typedef AMOVIESETUP_FILTER* LPAMOVIESETUP_FILTER;
 
-// DVD subpicture property set (AM_KSPROPSETID_DvdSubPic).
+// DVD subpicture property set {AC390460-43AF-11D0-BD6A-003505C103A9} (the
+// class id itself comes with the platform's GUID library).
+extern "C" const GUID AM_KSPROPSETID_DvdSubPic;
+
 enum AM_PROPERTY_DVDSUBPIC {
   AM_PROPERTY_DVDSUBPIC_PALETTE = 0,
   AM_PROPERTY_DVDSUBPIC_HLI = 1,

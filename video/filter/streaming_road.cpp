@@ -86,16 +86,19 @@ void VideoDecoderFilter::deliver(const vfilter::RoadFrame& frame) {
         sample->SetSyncPoint(FALSE);
         sample->SetTime(nullptr, nullptr);
       }
+      compositeSubpicture(data, size, start);
       stampLogoIfDue(data, size);
       break;
     case vfilter::FrameKind::Drained:
       sample->SetSyncPoint(TRUE);
       sample->SetTime(&start, &stop);
+      compositeSubpicture(data, size, start);
       stampLogoAlways(data, size);
       break;
     case vfilter::FrameKind::Still:
       sample->SetTime(nullptr, nullptr);
       sample->SetSyncPoint(FALSE);
+      compositeSubpicture(data, size, 0);
       stampLogoAlways(data, size);
       break;
   }
@@ -111,6 +114,7 @@ void VideoDecoderFilter::deliver(const vfilter::RoadFrame& frame) {
 HRESULT VideoDecoderFilter::StartStreaming() {
   CAutoLock lock(&m_csFilter);
   road.startStreaming();
+  rearmEndOfStream();
   startStillTimer();
   return S_OK;
 }
@@ -126,12 +130,14 @@ HRESULT VideoDecoderFilter::EndOfStream() {
   CAutoLock lock(&m_csReceive);
   stopStillTimer();
   road.drain();
-  return CTransformFilter::EndOfStream();
+  videoInputEnded = true;
+  return endOutputWhenInputsHaveEnded();
 }
 
 HRESULT VideoDecoderFilter::EndFlush() {
   CAutoLock lock(&m_csReceive);
   road.endFlush();
+  rearmEndOfStream();
   return CTransformFilter::EndFlush();
 }
 

@@ -61,7 +61,7 @@ CBasePin* VideoDecoderFilter::GetPin(int index) {
     HRESULT hr = S_OK;
     m_pInput = new (std::nothrow) VideoInputPin(this, &hr);
     m_pOutput = m_pInput && SUCCEEDED(hr) ? new (std::nothrow) VideoOutputPin(this, &hr) : nullptr;
-    subpicturePin = m_pOutput && SUCCEEDED(hr) ? new (std::nothrow) SubpictureInputPin(this, &m_csFilter, &hr) : nullptr;
+    subpicturePin = m_pOutput && SUCCEEDED(hr) ? new (std::nothrow) SubpictureInputPin(this, &hr) : nullptr;
     closedCaptionPin = subpicturePin && SUCCEEDED(hr) ? new (std::nothrow) ClosedCaptionOutputPin(this, &hr) : nullptr;
     if (!closedCaptionPin || FAILED(hr)) {
       destroyPins();

@@ -7,6 +7,7 @@
 #include "video/engine/video_decoder.h"
 #include "video/filter/core/receive_road.h"
 #include "video/filter/video_decoder_control.h"
+#include "video/filter/subpicture_pin.h"
 #include "video/filter/video_pins.h"
 
 class VideoDecoderFilter : public CTransformFilter, public IVideoDecoderControl, private vfilter::RoadOutput {
@@ -43,6 +44,9 @@ public:
 
   // Called by the still timer on the thread that started streaming.
   void onStillTimer();
+
+  // End of stream on "Subpicture In", under the receive lock.
+  HRESULT subpictureEndOfStream();
 
   // IVideoDecoderControl
   STDMETHODIMP getBrightness(signed char* brightness) override;
@@ -85,6 +89,10 @@ private:
   IMediaSample* deliveryBuffer(BYTE** data);
   void startStillTimer();
   void stopStillTimer();
+  // The subpicture drawn onto a converted frame, before the logo.
+  void compositeSubpicture(BYTE* frame, size_t size, REFERENCE_TIME frameStart);
+  HRESULT endOutputWhenInputsHaveEnded();
+  void rearmEndOfStream();
 
   SubpictureInputPin* subpicturePin = nullptr;
   ClosedCaptionOutputPin* closedCaptionPin = nullptr;
@@ -94,4 +102,7 @@ private:
   // The buffer taken for the frame the road is about to hand over.
   IMediaSample* frameSample = nullptr;
   BYTE* frameData = nullptr;
+  bool videoInputEnded = false;
+  bool subpictureInputEnded = false;
+  bool outputEnded = false;
 };

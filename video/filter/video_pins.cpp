@@ -23,21 +23,6 @@ HRESULT VideoOutputPin::SetMediaType(const CMediaType* type) {
   return hr;
 }
 
-SubpictureInputPin::SubpictureInputPin(VideoDecoderFilter* filter, CCritSec* lock, HRESULT* phr)
-    : CBaseInputPin(NAME("Subpicture In"), filter, lock, phr, kSubpictureInPinName) {}
-
-HRESULT SubpictureInputPin::CheckMediaType(const CMediaType* type) {
-  return type->majortype == MEDIATYPE_DVD_ENCRYPTED_PACK && type->subtype == MEDIASUBTYPE_DVD_SUBPICTURE
-             ? S_OK
-             : E_INVALIDARG;
-}
-
-STDMETHODIMP SubpictureInputPin::Receive(IMediaSample* sample) {
-  HRESULT hr = CBaseInputPin::Receive(sample);
-  if (hr != S_OK) return hr;
-  return S_OK;
-}
-
 ClosedCaptionOutputPin::ClosedCaptionOutputPin(VideoDecoderFilter* filter, HRESULT* phr)
     : CTransformOutputPin(NAME("~Closed Caption Out"), filter, phr, kClosedCaptionOutPinName) {
   registerClosedCaptionPin(this);

@@ -21,15 +21,6 @@ public:
   HRESULT SetMediaType(const CMediaType* type) override;
 };
 
-// Takes DVD subpicture packs. Decoding and compositing are not built yet:
-// samples are accepted and dropped.
-class SubpictureInputPin : public CBaseInputPin {
-public:
-  SubpictureInputPin(VideoDecoderFilter* filter, CCritSec* lock, HRESULT* phr);
-  HRESULT CheckMediaType(const CMediaType* type) override;
-  STDMETHODIMP Receive(IMediaSample* sample) override;
-};
-
 // Offers line-21 GOP packets: while captions are enabled, each user-data
 // block the engine meets leaves as one sample (closed_caption_delivery.cpp).
 class ClosedCaptionOutputPin : public CTransformOutputPin {
