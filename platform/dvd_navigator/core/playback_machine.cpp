@@ -646,6 +646,7 @@ bool PlaybackMachine::plan(CellPlan& out) const {
   out.startSector = startSector_ >= c.firstSector && startSector_ <= c.lastSector ? startSector_ : c.firstSector;
   out.seekTicks = seekTicks_;
   for (int i = 0; i < place_.cell - 1; ++i) out.timeBefore += bcdToTicks(p->cells[i].playbackTime);
+  out.length = bcdToTicks(c.playbackTime);
   out.stillTime = c.stillTime;
   // The chain's own still follows its last cell.
   if (place_.cell == p->cellCount && !c.stillTime) out.stillTime = p->stillTime;

@@ -50,6 +50,7 @@ struct CellPlan {
   uint32_t startSector = 0;   // where reading begins (resume, time play)
   uint64_t seekTicks = 0;     // skip VOBUs that end before this cell time
   uint64_t timeBefore = 0;    // chain time of the cells before, 90 kHz
+  uint64_t length = 0;        // the cell's own playback time, 90 kHz
   uint8_t stillTime = 0;      // after the cell: 0 none, 255 until told
   bool vobuStill = false;
 };
