@@ -277,7 +277,7 @@ bool PlaybackMachine::link(const Link& l) {
       ++generation_;
       afterPgc();
       return true;
-    case LinkKind::Resume: return resume();
+    case LinkKind::Resume: return resumeInternal();
     case LinkKind::LinkPgcn: return enterPgc(place_.domain, place_.titleSet, l.number, true);
     case LinkKind::LinkChapter:
       if (place_.domain != Domain::Title) return false;
@@ -408,6 +408,10 @@ bool PlaybackMachine::showMenu(int menuId) {
 
 bool PlaybackMachine::resume() {
   links_ = 0;
+  return resumeInternal();
+}
+
+bool PlaybackMachine::resumeInternal() {
   if (!hasResume_) return false;
   const auto* list = chains(Domain::Title, resumePlace_.titleSet);
   if (!list || resumePlace_.pgcn < 1 || resumePlace_.pgcn > int(list->size())) return false;

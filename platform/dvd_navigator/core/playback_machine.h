@@ -167,6 +167,7 @@ private:
   void chooseStreams();
   void toStop();
   void firstPlay();
+  bool resumeInternal();
   void clearHighlight();
   void notify(MachineEvent::Kind kind, int32_t value) { events.push_back({kind, value}); }
   bool bounded();

@@ -231,4 +231,5 @@ TEST_F(NavigatorPlayback, RealTimePlaybackAndTimePlay) {
   ASSERT_EQ(info->GetTotalTitleTime(&total, &flags), S_OK);
   EXPECT_EQ(total.bSeconds, 6);
   EXPECT_EQ(flags, ULONG(DVD_TC_FLAG_25fps));
+  EXPECT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 10000)) << "plays on to the title's end";
 }
