@@ -55,6 +55,20 @@ bool PlaybackMachine::pal() const {
   return v ? v->titleStreams.video.standard() == 1 : disc_.vmg.menuStreams.video.standard() == 1;
 }
 
+Evaluation PlaybackMachine::runCommands(const std::vector<Command>& commands) {
+  uint16_t level = regs.sprm[kSprmParentalLevel];
+  Evaluation e = evaluate(commands, regs);
+  if (regs.sprm[kSprmParentalLevel] != level) notify(MachineEvent::ParentalLevelChange, regs.sprm[kSprmParentalLevel]);
+  return e;
+}
+
+Evaluation PlaybackMachine::runCommand(const Command& command) {
+  uint16_t level = regs.sprm[kSprmParentalLevel];
+  Evaluation e = evaluateOne(command, regs);
+  if (regs.sprm[kSprmParentalLevel] != level) notify(MachineEvent::ParentalLevelChange, regs.sprm[kSprmParentalLevel]);
+  return e;
+}
+
 void PlaybackMachine::clearHighlight() {
   highlight_.status = 0;
   highlight_.buttonCount = 0;
@@ -94,7 +108,7 @@ void PlaybackMachine::firstPlay() {
   setDomain(Domain::FirstPlay);
   place_.pgcn = 0;
   const Pgc& fp = disc_.vmg.firstPlay;
-  Evaluation e = evaluate(fp.preCommands, regs);
+  Evaluation e = runCommands(fp.preCommands);
   if (e.linked && process(e)) return;
   if (fp.programCount && playProgram(1)) return;
   afterPgc();
@@ -154,7 +168,7 @@ bool PlaybackMachine::enterPgc(Domain domain, int titleSet, int pgcn, bool runPr
   chooseStreams();
   const Pgc& p = (*list)[pgcn - 1].pgc;
   if (runPre) {
-    Evaluation e = evaluate(p.preCommands, regs);
+    Evaluation e = runCommands(p.preCommands);
     if (e.linked) return process(e) || true;
   }
   if (p.programCount == 0 || !playProgram(1)) afterPgc();
@@ -194,7 +208,7 @@ void PlaybackMachine::afterPgc() {
     toStop();
     return;
   }
-  Evaluation e = evaluate(p->postCommands, regs);
+  Evaluation e = runCommands(p->postCommands);
   if (e.linked && process(e)) return;
   if (p->nextPgc && place_.domain != Domain::FirstPlay && bounded() &&
       enterPgc(place_.domain, place_.titleSet, p->nextPgc, true))
@@ -214,7 +228,7 @@ void PlaybackMachine::cellDone() {
   }
   const CellPlayback& c = p->cells[place_.cell - 1];
   if (c.cellCommand) {
-    Evaluation e = evaluateOne(p->cellCommands[c.cellCommand - 1], regs);
+    Evaluation e = runCommand(p->cellCommands[c.cellCommand - 1]);
     if (e.linked && process(e)) return;
   }
   int next = place_.cell + 1;
@@ -336,7 +350,7 @@ bool PlaybackMachine::jumpVtsChapter(int titleSet, int vtsTitle, int chapter) {
     place_.cell = 0;
     clearHighlight();
     chooseStreams();
-    Evaluation e = evaluate((*list)[ptt.pgcn - 1].pgc.preCommands, regs);
+    Evaluation e = runCommands((*list)[ptt.pgcn - 1].pgc.preCommands);
     if (e.linked) return process(e) || true;
   }
   ++generation_;
@@ -508,7 +522,7 @@ bool PlaybackMachine::activateButton() {
   if (b < 1 || b > highlight_.buttonCount) return false;
   links_ = 0;
   Command c = highlight_.buttons[b - 1].command;
-  Evaluation e = evaluateOne(c, regs);
+  Evaluation e = runCommand(c);
   if (e.linked) process(e);
   return true;
 }

@@ -169,6 +169,9 @@ private:
   void firstPlay();
   bool resumeInternal();
   void clearHighlight();
+  // The disc's commands; a parental level the disc sets is reported.
+  Evaluation runCommands(const std::vector<Command>& commands);
+  Evaluation runCommand(const Command& command);
   void notify(MachineEvent::Kind kind, int32_t value) { events.push_back({kind, value}); }
   bool bounded();
 

@@ -179,7 +179,10 @@ void NavigatorGraph::buildWithDecoders(const std::string& folder, bool renderers
   ASSERT_EQ(graph->QueryInterface(IID_IMediaEventEx, events.outVoid()), S_OK);
 }
 
-void NavigatorGraph::run() { ASSERT_TRUE(SUCCEEDED(control->Run())); }
+void NavigatorGraph::run() {
+  ASSERT_TRUE(control) << "the graph was not built";
+  ASSERT_TRUE(SUCCEEDED(control->Run()));
+}
 void NavigatorGraph::stop() { control->Stop(); }
 
 void NavigatorGraph::drainEvents() {

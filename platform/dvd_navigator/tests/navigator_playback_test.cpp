@@ -32,7 +32,7 @@ TEST_F(NavigatorPlayback, TitleDeliversEveryVideoPackInOrderAndTheChosenAudio) {
   auto video = titlePacks(1, PackKind::Video);
   ASSERT_GT(video.size(), 100u);
   for (const auto& c : cases) {
-    build(basic());
+    ASSERT_NO_FATAL_FAILURE(build(basic()));
     ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
     ASSERT_EQ(dvd->SelectAudioStream(c.audioStream, DVD_CMD_FLAG_None, nullptr), S_OK);
     run();
@@ -69,7 +69,7 @@ TEST_F(NavigatorPlayback, TitleDeliversEveryVideoPackInOrderAndTheChosenAudio) {
 
 TEST_F(NavigatorPlayback, SubpicturePaletteComesBeforeItsPacks) {
   if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
-  build(basic());
+  ASSERT_NO_FATAL_FAILURE(build(basic()));
   ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
   ASSERT_EQ(dvd->SetSubpictureState(TRUE, DVD_CMD_FLAG_None, nullptr), S_OK);
   ULONG count = 0, current = 9;
@@ -118,7 +118,7 @@ TEST_F(NavigatorPlayback, SubpicturePaletteComesBeforeItsPacks) {
 
 TEST_F(NavigatorPlayback, MenuButtonsByDirectionAndPosition) {
   if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
-  build(basic());
+  ASSERT_NO_FATAL_FAILURE(build(basic()));
   run();
   ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu));
   ULONG count = 0, current = 0;
@@ -178,7 +178,7 @@ TEST_F(NavigatorPlayback, ChapterPlayStartsAtItsCell) {
     int cell;
   } chapters[] = {{3, 3}, {2, 2}, {1, 1}};
   for (const auto& c : chapters) {
-    build(basic());
+    ASSERT_NO_FATAL_FAILURE(build(basic()));
     ASSERT_EQ(dvd->PlayChapterInTitle(1, c.chapter, DVD_CMD_FLAG_Block, nullptr), S_OK);
     DVD_PLAYBACK_LOCATION2 where{};
     ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);
@@ -200,7 +200,7 @@ TEST_F(NavigatorPlayback, ChapterPlayStartsAtItsCell) {
 // Through the decoders into Wine's renderers, which play in real time.
 TEST_F(NavigatorPlayback, RealTimePlaybackAndTimePlay) {
   if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
-  buildWithDecoders(basic(), true);
+  ASSERT_NO_FATAL_FAILURE(buildWithDecoders(basic(), true));
   ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
   DWORD start = GetTickCount();
   run();

@@ -76,7 +76,7 @@ TEST_F(NavigatorState, RegisteredOverWinesNavigator) {
 TEST_F(NavigatorState, BookmarkRoundTripResumesInAFreshGraph) {
   if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
   ASSERT_EQ(callExport("DllRegisterServer"), S_OK);
-  buildWithDecoders(basic(), true);
+  ASSERT_NO_FATAL_FAILURE(buildWithDecoders(basic(), true));
   ASSERT_EQ(dvd->PlayChapterInTitle(1, 2, DVD_CMD_FLAG_None, nullptr), S_OK);
   run();
   DVD_PLAYBACK_LOCATION2 saved{};
@@ -107,7 +107,7 @@ TEST_F(NavigatorState, BookmarkRoundTripResumesInAFreshGraph) {
   TearDown();
   SetUp();
 
-  buildWithDecoders(basic(), true);
+  ASSERT_NO_FATAL_FAILURE(buildWithDecoders(basic(), true));
   ComPtr<IDvdState> loaded;
   {
     ComPtr<IStorage> storage;
@@ -167,7 +167,7 @@ TEST_F(NavigatorState, FirstVersionInterfacesAlone) {
 
 TEST_F(NavigatorState, TitleDecodesToFfmpegsFrameCountThroughTheOwnDecoders) {
   if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
-  buildWithDecoders(basic(), false);
+  ASSERT_NO_FATAL_FAILURE(buildWithDecoders(basic(), false));
   // Title 2 ends in the stop domain: end of stream drains the decoders.
   ASSERT_EQ(dvd->PlayTitle(2, DVD_CMD_FLAG_None, nullptr), S_OK);
   run();

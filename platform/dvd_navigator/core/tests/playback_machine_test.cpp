@@ -261,3 +261,18 @@ TEST_F(Machine, NoFirstPlayChain) {
   EXPECT_EQ(m.domain(), Domain::Stop);
   EXPECT_TRUE(m.playTitle(1));
 }
+
+TEST_F(Machine, TemporaryParentalLevelIsReported) {
+  Disc strict = disc;
+  Command setLevel{};
+  const uint8_t bytes[8] = {0x00, 0x03, 0, 0, 0, 0, 0x04, 0x00};  // SetTmpPML 4
+  std::copy(bytes, bytes + 8, setLevel.bytes);
+  auto& fp = strict.vmg.firstPlay.preCommands;
+  fp.insert(fp.begin(), setLevel);
+  PlaybackMachine m(strict);
+  m.startFirstPlay();
+  bool reported = false;
+  for (const auto& e : m.events) reported |= e.kind == MachineEvent::ParentalLevelChange && e.value == 4;
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(m.regs.sprm[kSprmParentalLevel], 4);
+}
