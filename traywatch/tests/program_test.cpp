@@ -17,16 +17,21 @@ using namespace twtest;
 namespace {
 
 const char kProgram[] = "C:\\Program Files\\Quintaro\\Traywatch.exe";
+// The real player's installation, with a copy of the program beside it.
+const std::string kRealDir = "C:\\Program Files\\Quintaro Player";
+const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Quintaro.exe";
+// A DVD authored from the corpus when the prefix was made.
+const std::string kAuthoredDvd = "C:\\media\\dvd\\VIDEO_TS";
 
 struct Program {
   PROCESS_INFORMATION pi{};
   HWND form = nullptr;
 
-  bool Start() {
+  bool Start(const char* path = kProgram) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    std::string cmd = std::string("\"") + kProgram + "\"";
-    if (!CreateProcessA(kProgram, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\", &si, &pi)) return false;
+    std::string cmd = std::string("\"") + path + "\"";
+    if (!CreateProcessA(path, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\", &si, &pi)) return false;
     for (int i = 0; i < 400 && !form; ++i) {
       form = FindWindowOfProcess("TfmMainWnd", pi.dwProcessId);
       if (!form) Sleep(50);
@@ -233,4 +238,109 @@ TEST_F(InstalledProgram, AMonitorValueThatIsNoNumberShowsTheRegistryErrorInThePr
   EXPECT_TRUE(shown) << "no exception box";
   EXPECT_TRUE(WaitFor([&] { return !FindVisibleWindow("#32770", program.pi.dwProcessId); }, 10000));
   EXPECT_EQ(program.WaitForExit(0), -1) << "the program goes on";
+}
+
+namespace {
+
+std::string AppPath() {
+  char value[MAX_PATH] = {};
+  DWORD size = sizeof value;
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, kAppPaths, nullptr, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+    return std::string();
+  return value;
+}
+
+void SetAppPath(const std::string& path) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAppPaths, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()), DWORD(path.size() + 1));
+  RegCloseKey(key);
+}
+
+// Inserts a disc: the files of a folder copied into one on the drive.
+bool CopyFiles(const std::string& from, const std::string& to) {
+  CreateDirectoryA(to.c_str(), nullptr);
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((from + "\\*").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  do {
+    if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    ok = ok && CopyFileA((from + "\\" + f.cFileName).c_str(), (to + "\\" + f.cFileName).c_str(), FALSE);
+  } while (FindNextFileA(h, &f));
+  FindClose(h);
+  return ok;
+}
+
+class WithTheRealPlayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearSettings();
+    for (char d : {'E', 'F', 'G'}) EjectDisc(d);
+    UseStandinRecord();
+    ClearStarts();
+    savedAppPath = AppPath();
+    // Whichever the shell looks at first, the program's own folder or
+    // "App Paths", it finds the real player.
+    SetAppPath(kRealDir + "\\Quintaro.exe");
+  }
+  void TearDown() override {
+    if (player) {
+      if (WaitForSingleObject(player, 0) != WAIT_OBJECT_0) TerminateProcess(player, 1);
+      CloseHandle(player);
+    }
+    program.Kill();
+    SetAppPath(savedAppPath);
+    EjectDisc('E');
+    ClearSettings();
+  }
+
+  Program program;
+  HANDLE player = nullptr;
+  std::string savedAppPath;
+};
+
+}  // namespace
+
+TEST_F(WithTheRealPlayer, AnArrivalForADriveHoldingADvdStartsItAndItShowsThePath) {
+  ASSERT_NE(GetFileAttributesA((kAuthoredDvd + "\\VIDEO_TS.IFO").c_str()), INVALID_FILE_ATTRIBUTES)
+      << "no authored DVD in " << kAuthoredDvd << " (the prefix's set-up makes it from the corpus)";
+  ASSERT_TRUE(CopyFiles(kAuthoredDvd, DiscFolder('E') + "\\VIDEO_TS"));
+  ASSERT_TRUE(program.Start((kRealDir + "\\Traywatch.exe").c_str())) << "Traywatch.exe did not come up";
+  SetMonitor(1);
+  EXPECT_EQ(SendArrival(program.form, Volume{1u << 4}, true), 0);
+
+  HWND window = nullptr;  // the first tick comes 2 s after the arrival
+  ASSERT_TRUE(WaitFor([&] { return (window = FindVisibleWindow("QuintaroMainWnd")) != nullptr; }, 30000))
+      << "no player window";
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  player = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+  ASSERT_NE(player, nullptr);
+  char image[MAX_PATH] = {};
+  DWORD size = sizeof image;
+  ASSERT_TRUE(QueryFullProcessImageNameA(player, 0, image, &size));
+  EXPECT_EQ(lstrcmpiA(image, (kRealDir + "\\Quintaro.exe").c_str()), 0) << image;
+
+  char title[64] = {};
+  GetWindowTextA(window, title, sizeof title);
+  EXPECT_STREQ(title, "Quintaro");
+  HWND text = GetDlgItem(window, 100);
+  char shown[4096] = {};
+  EXPECT_TRUE(WaitFor([&] {
+    SendMessageA(text, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    return strstr(shown, "E:\\VIDEO_TS\\VIDEO_TS.IFO") != nullptr;
+  }, 5000)) << "the window shows: " << shown;
+  Sleep(500);  // painted before the capture
+  RECT r;
+  GetWindowRect(window, &r);
+  Shot("player.bmp", r, 0);
+
+  EXPECT_TRUE(Starts().empty()) << "the recording stand-in was started";
+  // Started once: no second player process and no hand-over to this one.
+  const char* first = strstr(shown, "E:\\VIDEO_TS\\VIDEO_TS.IFO");
+  EXPECT_TRUE(first && !strstr(first + 1, "E:\\VIDEO_TS")) << shown;
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(player, 15000), DWORD(WAIT_OBJECT_0)) << "the player did not end";
 }
