@@ -162,3 +162,45 @@ int64_t frameDuration(int frameRateCode) {
 }
 
 }  // namespace splitter
+
+namespace splitter {
+
+namespace {
+constexpr size_t kProbeBytes = 65536;
+constexpr uint64_t kPackBytes = 2048;
+}  // namespace
+
+bool firstPtsAt(const ReadAt& read, uint64_t offset, int64_t& pts) {
+    std::vector<uint8_t> buffer(kProbeBytes);
+    const size_t got = read(offset, buffer.data(), buffer.size());
+    size_t pos = 0;
+    while (pos + 4 <= got && !(buffer[pos] == 0 && buffer[pos + 1] == 0 && buffer[pos + 2] == 1 && buffer[pos + 3] == 0xBA))
+        ++pos;
+    while (pos < got) {
+        const Step step = nextUnit(buffer.data() + pos, got - pos);
+        if (step.status == StepStatus::NeedMore) return false;
+        pos += step.consumed;
+        if (step.status == StepStatus::Packet && step.packet.hasPts &&
+            (step.packet.streamId == kVideoStreamId || step.packet.isAc3())) {
+            pts = step.packet.pts;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint64_t findSeekOffset(const ReadAt& read, uint64_t fileLength, int64_t origin, int64_t target) {
+    if (target <= 0) return 0;
+    uint64_t low = 0, high = fileLength / kPackBytes;  // in packs
+    while (high - low > 1) {
+        const uint64_t middle = low + (high - low) / 2;
+        int64_t pts;
+        if (firstPtsAt(read, middle * kPackBytes, pts) && ptsToReferenceTime(pts, origin) < target)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low * kPackBytes;
+}
+
+}  // namespace splitter

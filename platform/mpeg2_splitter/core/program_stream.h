@@ -82,3 +82,21 @@ bool parseSequenceHeader(const uint8_t* data, size_t length, SequenceInfo& info)
 int64_t frameDuration(int frameRateCode);
 
 }  // namespace splitter
+
+#include <functional>
+
+namespace splitter {
+
+// Reads up to `length` bytes at `offset` into `buffer`; returns the count.
+using ReadAt = std::function<size_t(uint64_t offset, uint8_t* buffer, size_t length)>;
+
+// The first time stamp of a video or AC-3 packet in the bytes from `offset`
+// on (the walk starts at the first pack header there); false without one.
+bool firstPtsAt(const ReadAt& read, uint64_t offset, int64_t& pts);
+
+// A byte offset from which the stream's time stamps (relative to `origin`,
+// 100 ns) start at or a little before `target`: bisection over 2048-byte
+// packs, never past `fileLength`. 0 for a target at or before the start.
+uint64_t findSeekOffset(const ReadAt& read, uint64_t fileLength, int64_t origin, int64_t target);
+
+}  // namespace splitter

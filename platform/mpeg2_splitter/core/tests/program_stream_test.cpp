@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -222,4 +223,40 @@ TEST(ProgramStreamCorpus, TwoAudioStreamsAndTheVideoOfAnFfmpegVob) {
         pos += step.consumed;
     }
     EXPECT_TRUE(joined == m2v) << joined.size() << " vs " << m2v.size();
+}
+
+TEST(ProgramStreamSeek, BisectionLandsJustBeforeTheTarget) {
+    // 100 packs of 2048 bytes, pack n holding a video packet stamped n * 0.1 s
+    // after an origin of 1 s.
+    Bytes stream;
+    for (int n = 0; n < 100; ++n) {
+        Bytes pack = join({packHeader(), pes(0xE0, Bytes(100, 1), 90000 + n * 9000)});
+        const size_t padding = 2048 - pack.size() - 6;
+        Bytes pad = {0, 0, 1, 0xBE, uint8_t(padding >> 8), uint8_t(padding)};
+        pad.resize(6 + padding, 0xFF);
+        stream.insert(stream.end(), pack.begin(), pack.end());
+        stream.insert(stream.end(), pad.begin(), pad.end());
+    }
+    ASSERT_EQ(stream.size(), 204800u);
+    const ReadAt read = [&](uint64_t offset, uint8_t* buffer, size_t length) -> size_t {
+        if (offset >= stream.size()) return 0;
+        const size_t n = std::min<size_t>(length, stream.size() - offset);
+        std::copy(stream.begin() + offset, stream.begin() + offset + n, buffer);
+        return n;
+    };
+    const struct {
+        int64_t target;
+        uint64_t offset;
+    } cases[] = {
+        {0, 0},
+        {-5, 0},
+        {3500000, 3 * 2048},    // 0.35 s: pack 3 (0.3 s) is the last one before it
+        {5000000, 4 * 2048},    // exactly on pack 5: the one before it
+        {990000000, 99 * 2048},  // past the end: the last pack
+    };
+    for (const auto& c : cases) EXPECT_EQ(findSeekOffset(read, stream.size(), 90000, c.target), c.offset) << c.target;
+    int64_t pts;
+    EXPECT_TRUE(firstPtsAt(read, 2048 * 7 + 100, pts));  // from the middle of a pack: the next pack
+    EXPECT_EQ(pts, 90000 + 8 * 9000);
+    EXPECT_FALSE(firstPtsAt(read, stream.size(), pts));
 }
