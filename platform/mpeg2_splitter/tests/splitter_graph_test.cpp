@@ -176,8 +176,9 @@ struct SplitGraph {
   }
 };
 
-// Zero crossings per second of the first channel of 16-bit PCM.
-double toneFrequency(CaptureSink* sink) {
+// Zero crossings per second of the first channel of 16-bit PCM, after the
+// first `skip` seconds.
+double toneFrequency(CaptureSink* sink, double skip = 0.1) {
   AM_MEDIA_TYPE type{};
   if (FAILED(sink->pin()->ConnectionMediaType(&type))) return 0;
   const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
@@ -188,8 +189,7 @@ double toneFrequency(CaptureSink* sink) {
     const auto* p = reinterpret_cast<const int16_t*>(s.bytes.data());
     for (size_t i = 0; i + size_t(channels) <= s.bytes.size() / 2; i += size_t(channels)) pcm.push_back(p[i]);
   }
-  // Skip the first tenth of a second (the decoder's start).
-  const size_t from = size_t(rate / 10);
+  const size_t from = size_t(rate * skip);
   if (pcm.size() <= from + size_t(rate / 2)) return 0;
   size_t crossings = 0;
   for (size_t i = from + 1; i < pcm.size(); ++i) crossings += (pcm[i - 1] < 0) != (pcm[i] < 0);
@@ -390,4 +390,45 @@ TEST_F(SplitterGraphTest, SeekLandsNearTheAskedTime) {
   for (const CaptureEvent& e : g.rawSink->events())
     if (e.kind == CaptureEvent::Kind::NewSegment) segment = segment || e.start == position;
   EXPECT_TRUE(segment);
+}
+
+TEST_F(SplitterGraphTest, RenderFilePlaysAnElementaryStreamThroughTheSplitter) {
+  ComPtr<IGraphBuilder> graph;
+  ASSERT_HRESULT_SUCCEEDED(
+      CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid()));
+  ASSERT_HRESULT_SUCCEEDED(graph->RenderFile(mediaPath("dvd_program.video.m2v").c_str(), nullptr));
+  ComPtr<IBaseFilter> splitter(findByClass(graph.get(), kMpeg2SplitterClsid));
+  ASSERT_TRUE(splitter);
+  ComPtr<IPin> videoOut(findPin(splitter.get(), L"Video")), audioOut(findPin(splitter.get(), L"Audio"));
+  ASSERT_TRUE(videoOut);
+  EXPECT_FALSE(audioOut);
+  ComPtr<IBaseFilter> video(downstreamOf(videoOut.get()));
+  ASSERT_TRUE(video);
+  EXPECT_EQ(filterClass(video.get()), CLSID_VideoDecoderFilter);
+  ComPtr<IMediaControl> control;
+  graph->QueryInterface(IID_IMediaControl, control.outVoid());
+  ASSERT_HRESULT_SUCCEEDED(control->Run());
+  EXPECT_TRUE(waitForCompletion(graph.get(), 30000));
+  control->Stop();
+}
+
+TEST_F(SplitterGraphTest, SwitchingWhilePlayingDeliversTheOtherStream) {
+  SplitGraph g;
+  ASSERT_TRUE(g.build(mediaPath("two_audio.vob").c_str(), false, true));
+  ComPtr<IAMStreamSelect> select;
+  ASSERT_HRESULT_SUCCEEDED(g.splitter->QueryInterface(IID_IAMStreamSelect, select.outVoid()));
+  // Held samples stop the stream after the first few; switch, then let go.
+  g.audioSink->blockReceive(true);
+  ASSERT_HRESULT_SUCCEEDED(g.run());
+  ASSERT_TRUE(g.audioSink->waitForBlockedReceive(10000));
+  ASSERT_HRESULT_SUCCEEDED(select->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
+  g.audioSink->clear();
+  g.audioSink->blockReceive(false);
+  EXPECT_TRUE(g.audioSink->waitForEndOfStream(30000));
+  g.stop();
+  // What the decoder held from before the switch plays first.
+  EXPECT_NEAR(toneFrequency(g.audioSink.get(), 0.5), 1000, 50);
+  DWORD flags = 0;
+  ASSERT_EQ(select->Info(1, nullptr, &flags, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_TRUE(flags & AMSTREAMSELECTINFO_ENABLED);
 }
