@@ -432,3 +432,39 @@ TEST_F(SplitterGraphTest, SwitchingWhilePlayingDeliversTheOtherStream) {
   ASSERT_EQ(select->Info(1, nullptr, &flags, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
   EXPECT_TRUE(flags & AMSTREAMSELECTINFO_ENABLED);
 }
+
+TEST_F(SplitterGraphTest, SeekWhileStreamingFlushesAndStartsANewSegment) {
+  SplitGraph g;
+  ASSERT_TRUE(g.build(mediaPath("dvd_program.vob").c_str(), true, false, true));
+  g.rawSink->blockReceive(true);
+  ASSERT_HRESULT_SUCCEEDED(g.run());
+  ASSERT_TRUE(g.rawSink->waitForBlockedReceive(10000));
+  ComPtr<IMediaSeeking> seeking;
+  ASSERT_HRESULT_SUCCEEDED(g.graph->QueryInterface(IID_IMediaSeeking, seeking.outVoid()));
+  LONGLONG position = 20000000;  // 2 s
+  ASSERT_HRESULT_SUCCEEDED(
+      seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));
+  g.rawSink->blockReceive(false);
+  EXPECT_TRUE(g.rawSink->waitForEndOfStream(30000));
+  g.stop();
+  // Flush, then the new segment, then samples from a sequence header on.
+  const std::vector<CaptureEvent> events = g.rawSink->events();
+  const std::vector<CapturedSample> samples = g.rawSink->samples();
+  size_t endFlush = events.size(), segment = events.size();
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].kind == CaptureEvent::Kind::EndFlush && endFlush == events.size()) endFlush = i;
+    if (events[i].kind == CaptureEvent::Kind::NewSegment && events[i].start == position) segment = i;
+  }
+  ASSERT_LT(endFlush, events.size());
+  ASSERT_LT(segment, events.size());
+  EXPECT_GT(segment, endFlush);
+  size_t firstAfter = events.size();
+  for (size_t i = segment; i < events.size() && firstAfter == events.size(); ++i)
+    if (events[i].kind == CaptureEvent::Kind::Sample) firstAfter = i;
+  ASSERT_LT(firstAfter, events.size());
+  const CapturedSample& first = samples[events[firstAfter].sample];
+  ASSERT_GE(first.bytes.size(), 4u);
+  EXPECT_EQ(first.bytes[3], 0xB3);
+  EXPECT_TRUE(first.discontinuity);
+  EXPECT_LT(std::llabs(first.start), 7000000);
+}
