@@ -243,11 +243,23 @@ TEST_F(SplitterGraphTest, RegisteredForProgramStreamsAboveWinesSplitter) {
   VariantClear(&name);
 }
 
-TEST_F(SplitterGraphTest, RenderFileRunsThroughTheSplitterAndBothDecoders) {
+// By extension (".vob") and, under a name Wine maps to no type, by the pack
+// header's check bytes.
+class RenderProgramStream : public SplitterGraphTest, public ::testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(RenderProgramStream, RunsThroughTheSplitterAndBothDecoders) {
+  std::wstring file = mediaPath("dvd_program.vob");
+  if (std::wstring(GetParam()) != L".vob") {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring copy = std::wstring(folder) + L"splitter_program" + GetParam();
+    ASSERT_TRUE(CopyFileW(file.c_str(), copy.c_str(), FALSE));
+    file = copy;
+  }
   ComPtr<IGraphBuilder> graph;
   ASSERT_HRESULT_SUCCEEDED(
       CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid()));
-  ASSERT_HRESULT_SUCCEEDED(graph->RenderFile(mediaPath("dvd_program.vob").c_str(), nullptr));
+  ASSERT_HRESULT_SUCCEEDED(graph->RenderFile(file.c_str(), nullptr));
 
   ComPtr<IBaseFilter> splitter(findByClass(graph.get(), kMpeg2SplitterClsid));
   ASSERT_TRUE(splitter) << "the graph holds no MPEG-2 Splitter";
@@ -284,7 +296,20 @@ TEST_F(SplitterGraphTest, RenderFileRunsThroughTheSplitterAndBothDecoders) {
   ASSERT_HRESULT_SUCCEEDED(control->Run());
   EXPECT_TRUE(waitForCompletion(graph.get(), 30000));
   control->Stop();
+  splitter.reset();
+  videoOut.reset();
+  audioOut.reset();
+  video.reset();
+  audio.reset();
+  decodedVideo.reset();
+  decodedAudio.reset();
+  videoRenderer.reset();
+  audioRenderer.reset();
+  graph.reset();
+  if (std::wstring(GetParam()) != L".vob") DeleteFileW(file.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, RenderProgramStream, ::testing::Values(L".vob", L".mpg", L".bin"));
 
 TEST_F(SplitterGraphTest, EveryFrameOfTheProgramReachesTheRenderer) {
   const long expected = referenceFrames("dvd_program.video.ffmpeg.yuv", 720, 576);
