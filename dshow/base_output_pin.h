@@ -7,33 +7,32 @@
 
 class CBaseOutputPin : public CBasePin {
 public:
-  CBaseOutputPin(LPCTSTR objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR pinName);
-  ~CBaseOutputPin() override;
+    CBaseOutputPin(LPCTSTR objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR pinName);
+    ~CBaseOutputPin() override;
 
-  HRESULT CompleteConnect(IPin* receivePin) override;
-  HRESULT CheckConnect(IPin* pin) override;
-  HRESULT BreakConnect() override;
-  HRESULT Active() override;
-  HRESULT Inactive() override;
+    HRESULT CompleteConnect(IPin* receivePin) override;
+    HRESULT CheckConnect(IPin* pin) override;
+    HRESULT BreakConnect() override;
+    HRESULT Active() override;
+    HRESULT Inactive() override;
 
-  // The downstream allocator if it suits, else our own.
-  virtual HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator);
-  virtual HRESULT InitAllocator(IMemAllocator** allocator);
-  virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) = 0;
+    // The downstream allocator if it suits, else our own.
+    virtual HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator);
+    virtual HRESULT InitAllocator(IMemAllocator** allocator);
+    virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) = 0;
 
-  virtual HRESULT GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
-                                    DWORD flags);
-  virtual HRESULT Deliver(IMediaSample* sample);
-  virtual HRESULT DeliverEndOfStream();
-  virtual HRESULT DeliverBeginFlush();
-  virtual HRESULT DeliverEndFlush();
-  virtual HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
+    virtual HRESULT GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop, DWORD flags);
+    virtual HRESULT Deliver(IMediaSample* sample);
+    virtual HRESULT DeliverEndOfStream();
+    virtual HRESULT DeliverBeginFlush();
+    virtual HRESULT DeliverEndFlush();
+    virtual HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
-  // IPin calls that only reach input pins.
-  STDMETHODIMP EndOfStream() override;
-  STDMETHODIMP BeginFlush() override;
-  STDMETHODIMP EndFlush() override;
+    // IPin calls that only reach input pins.
+    STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP BeginFlush() override;
+    STDMETHODIMP EndFlush() override;
 
-  IMemAllocator* m_pAllocator = nullptr;
-  IMemInputPin* m_pInputPin = nullptr;
+    IMemAllocator* m_pAllocator = nullptr;
+    IMemInputPin* m_pInputPin = nullptr;
 };

@@ -11,14 +11,14 @@ typedef CUnknown*(CALLBACK* LPFNNewCOMObject)(IUnknown* outer, HRESULT* phr);
 typedef void(CALLBACK* LPFNInitRoutine)(BOOL loading, const CLSID* clsid);
 
 struct CFactoryTemplate {
-  const WCHAR* m_Name;
-  const CLSID* m_ClsID;
-  LPFNNewCOMObject m_lpfnNew;
-  LPFNInitRoutine m_lpfnInit;
-  const AMOVIESETUP_FILTER* m_pAMovieSetup_Filter;
+    const WCHAR* m_Name;
+    const CLSID* m_ClsID;
+    LPFNNewCOMObject m_lpfnNew;
+    LPFNInitRoutine m_lpfnInit;
+    const AMOVIESETUP_FILTER* m_pAMovieSetup_Filter;
 
-  BOOL IsClassID(REFCLSID clsid) const { return *m_ClsID == clsid; }
-  CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr) const { return m_lpfnNew(outer, phr); }
+    BOOL IsClassID(REFCLSID clsid) const { return *m_ClsID == clsid; }
+    CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr) const { return m_lpfnNew(outer, phr); }
 };
 
 extern CFactoryTemplate g_Templates[];
@@ -27,20 +27,20 @@ extern int g_cTemplates;
 // IClassFactory for one template; counts as a live object of the module.
 class CClassFactory : public IClassFactory {
 public:
-  explicit CClassFactory(const CFactoryTemplate* entry);
-  virtual ~CClassFactory();
+    explicit CClassFactory(const CFactoryTemplate* entry);
+    virtual ~CClassFactory();
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
-  STDMETHODIMP LockServer(BOOL lock) override;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
+    STDMETHODIMP LockServer(BOOL lock) override;
 
-  static LONG LockCount();
+    static LONG LockCount();
 
 private:
-  volatile LONG refs_ = 1;
-  const CFactoryTemplate* entry_;
+    volatile LONG refs_ = 1;
+    const CFactoryTemplate* entry_;
 };
 
 // Runs the initialisation routine of every template that has one; for a

@@ -13,25 +13,25 @@ typedef AMOVIESETUP_MEDIATYPE* LPAMOVIESETUP_MEDIATYPE;
 // Same layout as REGFILTERPINS; the pin name is const here so that setup
 // tables can be written with string literals.
 struct AMOVIESETUP_PIN {
-  const WCHAR* strName;
-  BOOL bRendered;
-  BOOL bOutput;
-  BOOL bZero;
-  BOOL bMany;
-  const CLSID* clsConnectsToFilter;
-  const WCHAR* strConnectsToPin;
-  UINT nMediaTypes;
-  const AMOVIESETUP_MEDIATYPE* lpMediaType;
+    const WCHAR* strName;
+    BOOL bRendered;
+    BOOL bOutput;
+    BOOL bZero;
+    BOOL bMany;
+    const CLSID* clsConnectsToFilter;
+    const WCHAR* strConnectsToPin;
+    UINT nMediaTypes;
+    const AMOVIESETUP_MEDIATYPE* lpMediaType;
 };
 typedef AMOVIESETUP_PIN* PAMOVIESETUP_PIN;
 typedef AMOVIESETUP_PIN* LPAMOVIESETUP_PIN;
 
 struct AMOVIESETUP_FILTER {
-  const CLSID* clsID;
-  const WCHAR* strName;
-  DWORD dwMerit;
-  UINT nPins;
-  const AMOVIESETUP_PIN* lpPin;
+    const CLSID* clsID;
+    const WCHAR* strName;
+    DWORD dwMerit;
+    UINT nPins;
+    const AMOVIESETUP_PIN* lpPin;
 };
 typedef AMOVIESETUP_FILTER* PAMOVIESETUP_FILTER;
 typedef AMOVIESETUP_FILTER* LPAMOVIESETUP_FILTER;
@@ -41,43 +41,43 @@ typedef AMOVIESETUP_FILTER* LPAMOVIESETUP_FILTER;
 extern "C" const GUID AM_KSPROPSETID_DvdSubPic;
 
 enum AM_PROPERTY_DVDSUBPIC {
-  AM_PROPERTY_DVDSUBPIC_PALETTE = 0,
-  AM_PROPERTY_DVDSUBPIC_HLI = 1,
-  AM_PROPERTY_DVDSUBPIC_COMPOSIT_ON = 2,
+    AM_PROPERTY_DVDSUBPIC_PALETTE = 0,
+    AM_PROPERTY_DVDSUBPIC_HLI = 1,
+    AM_PROPERTY_DVDSUBPIC_COMPOSIT_ON = 2,
 };
 
 struct AM_DVD_YUV {
-  UCHAR Reserved;
-  UCHAR Y;
-  UCHAR U;
-  UCHAR V;
+    UCHAR Reserved;
+    UCHAR Y;
+    UCHAR U;
+    UCHAR V;
 };
 
 struct AM_PROPERTY_SPPAL {
-  AM_DVD_YUV sppal[16];
+    AM_DVD_YUV sppal[16];
 };
 
 struct AM_COLCON {
-  UCHAR emph1col : 4;
-  UCHAR emph2col : 4;
-  UCHAR backcol : 4;
-  UCHAR patcol : 4;
-  UCHAR emph1con : 4;
-  UCHAR emph2con : 4;
-  UCHAR backcon : 4;
-  UCHAR patcon : 4;
+    UCHAR emph1col : 4;
+    UCHAR emph2col : 4;
+    UCHAR backcol : 4;
+    UCHAR patcol : 4;
+    UCHAR emph1con : 4;
+    UCHAR emph2con : 4;
+    UCHAR backcon : 4;
+    UCHAR patcon : 4;
 };
 
 struct AM_PROPERTY_SPHLI {
-  USHORT HLISS;
-  USHORT Reserved;
-  ULONG StartPTM;
-  ULONG EndPTM;
-  USHORT StartX;
-  USHORT StartY;
-  USHORT StopX;
-  USHORT StopY;
-  AM_COLCON ColCon;
+    USHORT HLISS;
+    USHORT Reserved;
+    ULONG StartPTM;
+    ULONG EndPTM;
+    USHORT StartX;
+    USHORT StartY;
+    USHORT StopX;
+    USHORT StopY;
+    AM_COLCON ColCon;
 };
 
 typedef BOOL AM_PROPERTY_COMPOSIT_ON;

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         if (std::filesystem::is_directory(arg)) {
             std::vector<std::filesystem::path> paths;
             for (const auto& entry : std::filesystem::directory_iterator(arg))
-                if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') paths.push_back(entry.path());
+                if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+                    paths.push_back(entry.path());
             std::sort(paths.begin(), paths.end());
             for (const auto& p : paths) failures += replayFile(p), ++files;
         } else {

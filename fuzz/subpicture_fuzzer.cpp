@@ -46,7 +46,9 @@ struct Layout {
     bool flip = false;
     bool known = true;  // an output type has been taken
 
-    uint32_t bytesPerPixel() const { return known && format >= 0 && format < 5 ? vfilter::kFormatBytesPerPixel[format] : 0; }
+    uint32_t bytesPerPixel() const {
+        return known && format >= 0 && format < 5 ? vfilter::kFormatBytesPerPixel[format] : 0;
+    }
     int32_t rowPitchInBytes() const { return width * int32_t(bytesPerPixel()) + strideAdjust; }
     vfilter::SpuPictureLayout picture() const {
         const uint32_t bpp = bytesPerPixel();

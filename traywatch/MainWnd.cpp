@@ -23,9 +23,9 @@ static_assert(kNotifyIconDataSize == 488, "NOTIFYICONDATAA, second version");
 #endif
 
 bool monitorSetting() {
-  TRegistry reg;
-  reg.RootKey = HKEY_CURRENT_USER;
-  return reg.OpenKey(kSettingsKey, false) && reg.ValueExists(kMonitorValue) && reg.ReadBool(kMonitorValue);
+    TRegistry reg;
+    reg.RootKey = HKEY_CURRENT_USER;
+    return reg.OpenKey(kSettingsKey, false) && reg.ValueExists(kMonitorValue) && reg.ReadBool(kMonitorValue);
 }
 
 }  // namespace
@@ -35,10 +35,10 @@ void TfmMainWnd::FormCreate(TObject*) { AddTrayIcon(); }
 void TfmMainWnd::FormDestroy(TObject*) { RemoveTrayIcon(); }
 
 void TfmMainWnd::FormClose(TObject*, TCloseAction& Action) {
-  if (Application->Terminated()) return;
-  // Closing the About box must not end the program: it only hides.
-  Action = caNone;
-  Hide();
+    if (Application->Terminated()) return;
+    // Closing the About box must not end the program: it only hides.
+    Action = caNone;
+    Hide();
 }
 
 void TfmMainWnd::About1Click(TObject*) { Show(); }
@@ -48,96 +48,90 @@ void TfmMainWnd::suiButton1Click(TObject*) { Hide(); }
 void TfmMainWnd::Exit1Click(TObject*) { Application->Terminate(); }
 
 void TfmMainWnd::MenuAutoRunClick(TObject*) {
-  TRegistry reg;
-  reg.RootKey = HKEY_CURRENT_USER;
-  if (!reg.OpenKey(kRunKey, true)) return;
-  if (MenuAutoRun->Checked)
-    reg.DeleteValue(kRunValue);
-  else
-    reg.WriteString(kRunValue, RunCommandFor(Application->ExeName()));
+    TRegistry reg;
+    reg.RootKey = HKEY_CURRENT_USER;
+    if (!reg.OpenKey(kRunKey, true)) return;
+    if (MenuAutoRun->Checked)
+        reg.DeleteValue(kRunValue);
+    else
+        reg.WriteString(kRunValue, RunCommandFor(Application->ExeName()));
 }
 
 void TfmMainWnd::MenuMonitorClick(TObject*) {
-  TRegistry reg;
-  reg.RootKey = HKEY_CURRENT_USER;
-  if (reg.OpenKey(kSettingsKey, true)) reg.WriteBool(kMonitorValue, !MenuMonitor->Checked);
+    TRegistry reg;
+    reg.RootKey = HKEY_CURRENT_USER;
+    if (reg.OpenKey(kSettingsKey, true)) reg.WriteBool(kMonitorValue, !MenuMonitor->Checked);
 }
 
 void TfmMainWnd::Timer_DelayEventTimer(TObject*) {
-  auto list = std::make_unique<TStringList>();
-  if (FindDiscMedia(char(FDriveLetter), *list)) {
-    for (int i = 0; i < list->Count(); ++i)
-      ShellExecuteA(Handle(), "open", kPlayerFile, (*list)[i].c_str(), nullptr, SW_SHOW);
-    Timer_DelayEvent->SetEnabled(false);
-  }
-  list.reset();
-  if (FDelayTicks + 1 >= kMaxProbes) Timer_DelayEvent->SetEnabled(false);  // the last probe
-  ++FDelayTicks;
+    auto list = std::make_unique<TStringList>();
+    if (FindDiscMedia(char(FDriveLetter), *list)) {
+        for (int i = 0; i < list->Count(); ++i)
+            ShellExecuteA(Handle(), "open", kPlayerFile, (*list)[i].c_str(), nullptr, SW_SHOW);
+        Timer_DelayEvent->SetEnabled(false);
+    }
+    list.reset();
+    if (FDelayTicks + 1 >= kMaxProbes) Timer_DelayEvent->SetEnabled(false);  // the last probe
+    ++FDelayTicks;
 }
 
 void TfmMainWnd::Dispatch(TMessage& m) {
-  switch (m.Msg) {
-    case WM_DEVICECHANGE:
-      WMDeviceChange(m);
-      break;
-    case WM_TRAYNOTIFY:
-      WMTrayNotify(m);
-      break;
-    default:
-      TForm::Dispatch(m);
-      break;
-  }
+    switch (m.Msg) {
+        case WM_DEVICECHANGE: WMDeviceChange(m); break;
+        case WM_TRAYNOTIFY: WMTrayNotify(m); break;
+        default: TForm::Dispatch(m); break;
+    }
 }
 
 void TfmMainWnd::WMDeviceChange(TMessage& m) {
-  m.Result = 0;
-  if (!monitorSetting() || m.WParam != DBT_DEVICEARRIVAL || !m.LParam) return;
-  // The broadcast comes from outside: read only what its header says it holds.
-  const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(m.LParam);
-  constexpr size_t kVolumeSize = offsetof(DEV_BROADCAST_VOLUME, dbcv_flags) + sizeof(WORD);
-  if (header->dbch_devicetype != DBT_DEVTYP_VOLUME || header->dbch_size < kVolumeSize) return;
-  const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(header);
-  if (!(volume->dbcv_flags & DBTF_MEDIA)) return;
-  FDelayTicks = 0;
-  FDriveLetter = uint32_t(UnitMaskToDriveLetter(volume->dbcv_unitmask));
-  Timer_DelayEvent->SetEnabled(true);
+    m.Result = 0;
+    if (!monitorSetting() || m.WParam != DBT_DEVICEARRIVAL || !m.LParam) return;
+    // The broadcast comes from outside: read only what its header says it holds.
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(m.LParam);
+    constexpr size_t kVolumeSize = offsetof(DEV_BROADCAST_VOLUME, dbcv_flags) + sizeof(WORD);
+    if (header->dbch_devicetype != DBT_DEVTYP_VOLUME || header->dbch_size < kVolumeSize) return;
+    const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(header);
+    if (!(volume->dbcv_flags & DBTF_MEDIA)) return;
+    FDelayTicks = 0;
+    FDriveLetter = uint32_t(UnitMaskToDriveLetter(volume->dbcv_unitmask));
+    Timer_DelayEvent->SetEnabled(true);
 }
 
 void TfmMainWnd::WMTrayNotify(TMessage& m) {
-  m.Result = 0;
-  UINT mouse = UINT(m.LParam);
-  if (mouse != WM_LBUTTONUP && mouse != WM_RBUTTONUP) return;
-  {
-    TRegistry reg;
-    reg.RootKey = HKEY_CURRENT_USER;
-    MenuAutoRun->Checked = reg.OpenKey(kRunKey, false) && !reg.ReadString(kRunValue).empty();
-  }
-  MenuMonitor->Checked = monitorSetting();
-  POINT p{};
-  GetCursorPos(&p);
-  SetForegroundWindow(Handle());
-  suiPopupMenu1->Popup(p.x, p.y);
-  PostMessageA(Handle(), WM_NULL, 0, 0);
+    m.Result = 0;
+    UINT mouse = UINT(m.LParam);
+    if (mouse != WM_LBUTTONUP && mouse != WM_RBUTTONUP) return;
+    {
+        TRegistry reg;
+        reg.RootKey = HKEY_CURRENT_USER;
+        MenuAutoRun->Checked = reg.OpenKey(kRunKey, false) && !reg.ReadString(kRunValue).empty();
+    }
+    MenuMonitor->Checked = monitorSetting();
+    POINT p{};
+    GetCursorPos(&p);
+    SetForegroundWindow(Handle());
+    suiPopupMenu1->Popup(p.x, p.y);
+    PostMessageA(Handle(), WM_NULL, 0, 0);
 }
 
 void TfmMainWnd::AddTrayIcon() {
-  NOTIFYICONDATAA nid{};
-  nid.cbSize = kNotifyIconDataSize;
-  nid.hWnd = Handle();
-  nid.uID = TRAY_ICON_ID;
-  nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  nid.uCallbackMessage = WM_TRAYNOTIFY;
-  nid.hIcon = Application->Icon();
-  lstrcpynA(nid.szTip, kIconTip, sizeof nid.szTip);
-  Shell_NotifyIconA(NIM_ADD, &nid);
+    NOTIFYICONDATAA nid{};
+    nid.cbSize = kNotifyIconDataSize;
+    nid.hWnd = Handle();
+    nid.uID = TRAY_ICON_ID;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = WM_TRAYNOTIFY;
+    nid.hIcon = Application->Icon();
+    lstrcpynA(nid.szTip, kIconTip, sizeof nid.szTip);
+    Shell_NotifyIconA(NIM_ADD, &nid);
 }
 
 void TfmMainWnd::RemoveTrayIcon() {
-  NOTIFYICONDATAA nid{};
-  nid.cbSize = kNotifyIconDataSize;
-  nid.hWnd = Handle();
-  nid.uID = TRAY_ICON_ID;
-  Shell_NotifyIconA(NIM_DELETE, &nid);
+    NOTIFYICONDATAA nid{};
+    nid.cbSize = kNotifyIconDataSize;
+    nid.hWnd = Handle();
+    nid.uID = TRAY_ICON_ID;
+    Shell_NotifyIconA(NIM_DELETE, &nid);
 }
 
 }  // namespace traywatch

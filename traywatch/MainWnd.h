@@ -32,45 +32,45 @@ constexpr unsigned kMaxProbes = 17;
 static_assert(WM_TRAYNOTIFY == 2025, "the icon's callback message");
 
 class TfmMainWnd : public vcl::TForm {
- public:
-  explicit TfmMainWnd(vcl::TComponent* AOwner);
-  const char* ClassName() const override { return "TfmMainWnd"; }
+public:
+    explicit TfmMainWnd(vcl::TComponent* AOwner);
+    const char* ClassName() const override { return "TfmMainWnd"; }
 
-  suipack::TsuiForm* suiForm1;
-  vcl::TImage* Image1;
-  vcl::TLabel* Label1;
-  vcl::TLabel* Label6;
-  vcl::TLabel* Label3;
-  vcl::TBevel* Bevel1;
-  suipack::TsuiButton* suiButton1;
-  suipack::TsuiPopupMenu* suiPopupMenu1;
-  vcl::TMenuItem* About1;
-  vcl::TMenuItem* N1;
-  vcl::TMenuItem* MenuAutoRun;
-  vcl::TMenuItem* MenuMonitor;
-  vcl::TMenuItem* Exit1;
-  vcl::TTimer* Timer_DelayEvent;
+    suipack::TsuiForm* suiForm1;
+    vcl::TImage* Image1;
+    vcl::TLabel* Label1;
+    vcl::TLabel* Label6;
+    vcl::TLabel* Label3;
+    vcl::TBevel* Bevel1;
+    suipack::TsuiButton* suiButton1;
+    suipack::TsuiPopupMenu* suiPopupMenu1;
+    vcl::TMenuItem* About1;
+    vcl::TMenuItem* N1;
+    vcl::TMenuItem* MenuAutoRun;
+    vcl::TMenuItem* MenuMonitor;
+    vcl::TMenuItem* Exit1;
+    vcl::TTimer* Timer_DelayEvent;
 
-  void FormCreate(vcl::TObject* Sender);
-  void FormDestroy(vcl::TObject* Sender);
-  void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
-  void About1Click(vcl::TObject* Sender);
-  void suiButton1Click(vcl::TObject* Sender);
-  void Exit1Click(vcl::TObject* Sender);
-  void MenuAutoRunClick(vcl::TObject* Sender);
-  void MenuMonitorClick(vcl::TObject* Sender);
-  void Timer_DelayEventTimer(vcl::TObject* Sender);
+    void FormCreate(vcl::TObject* Sender);
+    void FormDestroy(vcl::TObject* Sender);
+    void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
+    void About1Click(vcl::TObject* Sender);
+    void suiButton1Click(vcl::TObject* Sender);
+    void Exit1Click(vcl::TObject* Sender);
+    void MenuAutoRunClick(vcl::TObject* Sender);
+    void MenuMonitorClick(vcl::TObject* Sender);
+    void Timer_DelayEventTimer(vcl::TObject* Sender);
 
-  void Dispatch(vcl::TMessage& m) override;
+    void Dispatch(vcl::TMessage& m) override;
 
- private:
-  void WMDeviceChange(vcl::TMessage& m);
-  void WMTrayNotify(vcl::TMessage& m);
-  void AddTrayIcon();
-  void RemoveTrayIcon();
+private:
+    void WMDeviceChange(vcl::TMessage& m);
+    void WMTrayNotify(vcl::TMessage& m);
+    void AddTrayIcon();
+    void RemoveTrayIcon();
 
-  uint32_t FDelayTicks = 0;
-  uint32_t FDriveLetter = 0;
+    uint32_t FDelayTicks = 0;
+    uint32_t FDriveLetter = 0;
 };
 
 extern TfmMainWnd* fmMainWnd;

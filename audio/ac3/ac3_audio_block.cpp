@@ -19,8 +19,7 @@ bool readDeltaSegments(uint16_t& nseg, uint16_t* offst, uint16_t* len, uint16_t*
         len[seg] = getBits(4);
         ba[seg] = getBits(3);
         band += offst[seg] + len[seg];
-        if (band > kBands)
-            inside = false;
+        if (band > kBands) inside = false;
     }
     return inside;
 }
@@ -31,22 +30,16 @@ void parseAudioBlock(const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
     const int nfchans = bsi->nfchans;
     const int acmod = bsi->acmod;
 
-    for (int ch = 0; ch < nfchans; ++ch)
-        blk->blksw[ch] = getBits(1);
-    for (int ch = 0; ch < nfchans; ++ch)
-        blk->dithflag[ch] = getBits(1);
+    for (int ch = 0; ch < nfchans; ++ch) blk->blksw[ch] = getBits(1);
+    for (int ch = 0; ch < nfchans; ++ch) blk->dithflag[ch] = getBits(1);
 
-    if ((blk->dynrnge = getBits(1)))
-        blk->dynrng = getBits(8);
-    if (acmod == 0 && (blk->dynrng2e = getBits(1)))
-        blk->dynrng2 = getBits(8);
+    if ((blk->dynrnge = getBits(1))) blk->dynrng = getBits(8);
+    if (acmod == 0 && (blk->dynrng2e = getBits(1))) blk->dynrng2 = getBits(8);
 
     if ((blk->cplstre = getBits(1))) {
         if ((blk->cplinu = getBits(1))) {
-            for (int ch = 0; ch < nfchans; ++ch)
-                blk->chincpl[ch] = getBits(1);
-            if (acmod == 2)
-                blk->phsflginu = getBits(1);
+            for (int ch = 0; ch < nfchans; ++ch) blk->chincpl[ch] = getBits(1);
+            if (acmod == 2) blk->phsflginu = getBits(1);
             const uint16_t begf = getBits(4);
             const uint16_t endf = getBits(4);
             if (begf > endf + 2) {
@@ -68,8 +61,7 @@ void parseAudioBlock(const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
 
     if (blk->cplinu) {
         for (int ch = 0; ch < nfchans; ++ch) {
-            if (!blk->chincpl[ch])
-                continue;
+            if (!blk->chincpl[ch]) continue;
             if ((blk->cplcoe[ch] = getBits(1))) {
                 blk->mstrcplco[ch] = getBits(2);
                 for (int bnd = 0; bnd < blk->ncplbnd; ++bnd) {
@@ -79,8 +71,7 @@ void parseAudioBlock(const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
             }
         }
         if (acmod == 2 && blk->phsflginu && (blk->cplcoe[0] || blk->cplcoe[1])) {
-            for (int bnd = 0; bnd < blk->ncplbnd; ++bnd)
-                blk->phsflg[bnd] = getBits(1);
+            for (int bnd = 0; bnd < blk->ncplbnd; ++bnd) blk->phsflg[bnd] = getBits(1);
         }
     }
 
@@ -91,24 +82,19 @@ void parseAudioBlock(const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
                 k = 2;
             else if (blk->cplinu && blk->cplbegf <= 2)
                 k = 3;
-            for (int i = 0; i < k; ++i)
-                blk->rematflg[i] = getBits(1);
+            for (int i = 0; i < k; ++i) blk->rematflg[i] = getBits(1);
         }
     }
 
     if (blk->cplinu) {
         blk->cplexpstr = getBits(2);
-        if (blk->cplexpstr)
-            blk->ncplgrps = (blk->cplendmant - blk->cplstrtmant) / (3 << (blk->cplexpstr - 1));
+        if (blk->cplexpstr) blk->ncplgrps = (blk->cplendmant - blk->cplstrtmant) / (3 << (blk->cplexpstr - 1));
     }
-    for (int ch = 0; ch < nfchans; ++ch)
-        blk->chexpstr[ch] = getBits(2);
-    if (bsi->lfeon)
-        blk->lfeexpstr = getBits(1);
+    for (int ch = 0; ch < nfchans; ++ch) blk->chexpstr[ch] = getBits(2);
+    if (bsi->lfeon) blk->lfeexpstr = getBits(1);
 
     for (int ch = 0; ch < nfchans; ++ch) {
-        if (!blk->chexpstr[ch])
-            continue;
+        if (!blk->chexpstr[ch]) continue;
         if (blk->cplinu && blk->chincpl[ch]) {
             blk->endmant[ch] = blk->cplstrtmant;
         } else {
@@ -125,15 +111,12 @@ void parseAudioBlock(const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
 
     if (blk->cplinu && blk->cplexpstr) {
         blk->cplabsexp = getBits(4);
-        for (int g = 0; g < blk->ncplgrps; ++g)
-            blk->cplexps[g] = getBits(7);
+        for (int g = 0; g < blk->ncplgrps; ++g) blk->cplexps[g] = getBits(7);
     }
     for (int ch = 0; ch < nfchans; ++ch) {
-        if (!blk->chexpstr[ch])
-            continue;
+        if (!blk->chexpstr[ch]) continue;
         blk->exps[ch][0] = getBits(4);
-        for (int g = 1; g <= blk->nchgrps[ch]; ++g)
-            blk->exps[ch][g] = getBits(7);
+        for (int g = 1; g <= blk->nchgrps[ch]; ++g) blk->exps[ch][g] = getBits(7);
         blk->gainrng[ch] = getBits(2);
     }
     if (bsi->lfeon && blk->lfeexpstr) {
@@ -190,10 +173,8 @@ void parseAudioBlock(const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
         }
     }
     if ((blk->deltbaie = getBits(1))) {
-        if (blk->cplinu)
-            blk->cpldeltbae = getBits(2);
-        for (int ch = 0; ch < nfchans; ++ch)
-            blk->deltbae[ch] = getBits(2);
+        if (blk->cplinu) blk->cpldeltbae = getBits(2);
+        for (int ch = 0; ch < nfchans; ++ch) blk->deltbae[ch] = getBits(2);
         if (blk->cplinu && blk->cpldeltbae == 1) {
             if (!readDeltaSegments(blk->cpldeltnseg, blk->cpldeltoffst, blk->cpldeltlen, blk->cpldeltba)) {
                 frameError = 1;
@@ -201,8 +182,7 @@ void parseAudioBlock(const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
             }
         }
         for (int ch = 0; ch < nfchans; ++ch) {
-            if (blk->deltbae[ch] != 1)
-                continue;
+            if (blk->deltbae[ch] != 1) continue;
             if (!readDeltaSegments(blk->deltnseg[ch], blk->deltoffst[ch], blk->deltlen[ch], blk->deltba[ch])) {
                 frameError = 1;
                 return;
@@ -216,12 +196,10 @@ void parseAudioBlock(const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
             frameError = 1;
             return;
         }
-        for (int i = 0; i < blk->skipl; ++i)
-            getBits(8);
+        for (int i = 0; i < blk->skipl; ++i) getBits(8);
     }
 
-    if (bitsRemaining() < 0)
-        frameError = 1;
+    if (bitsRemaining() < 0) frameError = 1;
 }
 
 }  // namespace ac3

@@ -20,9 +20,7 @@ int logAdd(int a, int b) {
     return c >= 0 ? a + kLogAdd[address] : b + kLogAdd[address];
 }
 
-int snrOffset(int csnroffst, int fsnroffst) {
-    return ((csnroffst - 15) * 16 + fsnroffst) * 4;
-}
+int snrOffset(int csnroffst, int fsnroffst) { return ((csnroffst - 15) * 16 + fsnroffst) * 4; }
 
 struct Channel {
     int start, end, fgain, fastleak, slowleak, snroffset, deltbae, deltnseg;
@@ -35,8 +33,8 @@ void allocateChannel(int fscod, const Channel& c) {
     Ac3BitAllocationWork& w = bitAllocationWork;
     integratePsd(c.start, c.end, c.exponent, w.psd, w.bndpsd);
     computeExcitation(c.start, c.end, c.fgain, c.fastleak, c.slowleak, w.bndpsd, w.excite);
-    applyMaskAndDeltas(c.start, c.end, fscod, c.deltbae, c.deltnseg, c.deltoffst, c.deltba,
-                       c.deltlen, w.excite, w.mask);
+    applyMaskAndDeltas(c.start, c.end, fscod, c.deltbae, c.deltnseg, c.deltoffst, c.deltba, c.deltlen, w.excite,
+                       w.mask);
     computeBap(c.start, c.end, c.snroffset, w.psd, w.mask, c.bap);
 }
 
@@ -55,23 +53,21 @@ int16_t lowComp(int a, int b0, int b1, int bin) {
 }
 
 void integratePsd(int start, int end, const int16_t* exponent, int16_t* psd, int16_t* bndpsd) {
-    for (int bin = start; bin < end; ++bin)
-        psd[bin] = static_cast<int16_t>(3072 - 128 * exponent[bin]);
+    for (int bin = start; bin < end; ++bin) psd[bin] = static_cast<int16_t>(3072 - 128 * exponent[bin]);
     int j = start;
     int k = kMaskTab[start];
     int lastbin;
     do {
         lastbin = std::min(kBandStart[k] + kBandSize[k], end);
         int sum = psd[j++];
-        for (; j < lastbin; ++j)
-            sum = logAdd(sum, psd[j]);
+        for (; j < lastbin; ++j) sum = logAdd(sum, psd[j]);
         bndpsd[k] = static_cast<int16_t>(sum);
         ++k;
     } while (end > lastbin);
 }
 
-void computeExcitation(int start, int end, int fgain, int fastleak, int slowleak,
-                       const int16_t* bndpsd, int16_t* excite) {
+void computeExcitation(int start, int end, int fgain, int fastleak, int slowleak, const int16_t* bndpsd,
+                       int16_t* excite) {
     const Ac3BitAllocationParams& p = bitAllocationParams;
     const int bndstrt = kMaskTab[start];
     const int bndend = kMaskTab[end - 1] + 1;
@@ -85,8 +81,7 @@ void computeExcitation(int start, int end, int fgain, int fastleak, int slowleak
         begin = 7;
         for (int bin = 2; bin < 7; ++bin) {
             const bool lfeEdge = bndend == 7 && bin == 6;
-            if (!lfeEdge)
-                lowcomp = lowComp(lowcomp, bndpsd[bin], bndpsd[bin + 1], bin);
+            if (!lfeEdge) lowcomp = lowComp(lowcomp, bndpsd[bin], bndpsd[bin + 1], bin);
             fastleak = bndpsd[bin] - fgain;
             slowleak = bndpsd[bin] - p.sgain;
             excite[bin] = static_cast<int16_t>(fastleak - lowcomp);
@@ -97,8 +92,7 @@ void computeExcitation(int start, int end, int fgain, int fastleak, int slowleak
         }
         const int stop = std::min(bndend, 22);
         for (int bin = begin; bin < stop; ++bin) {
-            if (!(bndend == 7 && bin == 6))
-                lowcomp = lowComp(lowcomp, bndpsd[bin], bndpsd[bin + 1], bin);
+            if (!(bndend == 7 && bin == 6)) lowcomp = lowComp(lowcomp, bndpsd[bin], bndpsd[bin + 1], bin);
             fastleak = std::max(fastleak - p.fdecay, bndpsd[bin] - fgain);
             slowleak = std::max(slowleak - p.sdecay, bndpsd[bin] - p.sgain);
             excite[bin] = static_cast<int16_t>(std::max(fastleak - lowcomp, slowleak));
@@ -114,27 +108,24 @@ void computeExcitation(int start, int end, int fgain, int fastleak, int slowleak
     }
 }
 
-void applyMaskAndDeltas(int start, int end, int fscod, int deltbae, int deltnseg,
-                        const uint16_t* deltoffst, const uint16_t* deltba,
-                        const uint16_t* deltlen, const int16_t* excite, int16_t* mask) {
+void applyMaskAndDeltas(int start, int end, int fscod, int deltbae, int deltnseg, const uint16_t* deltoffst,
+                        const uint16_t* deltba, const uint16_t* deltlen, const int16_t* excite, int16_t* mask) {
     const Ac3BitAllocationParams& p = bitAllocationParams;
     const int16_t* bndpsd = bitAllocationWork.bndpsd;
     const int bndstrt = kMaskTab[start];
     const int bndend = kMaskTab[end - 1] + 1;
     for (int band = bndstrt; band < bndend; ++band) {
         int e = excite[band];
-        if (bndpsd[band] < p.dbknee)
-            e += (p.dbknee - bndpsd[band]) >> 2;
+        if (bndpsd[band] < p.dbknee) e += (p.dbknee - bndpsd[band]) >> 2;
         mask[band] = static_cast<int16_t>(std::max<int>(e, kHearingThreshold[fscod][band]));
     }
-    if (deltbae != 0 && deltbae != 1)
-        return;
+    if (deltbae != 0 && deltbae != 1) return;
     int band = 0;
     for (int seg = 0; seg <= deltnseg && seg < kMaxDeltaSegments; ++seg) {
         band += deltoffst[seg];
         const int delta = deltba[seg] >= 4 ? (deltba[seg] - 3) * 128 : (deltba[seg] - 4) * 128;
         for (int k = 0; k < deltlen[seg]; ++k, ++band) {
-            if (band >= kBands)   // the parse rejects such segments; never write past the bands
+            if (band >= kBands)  // the parse rejects such segments; never write past the bands
                 return;
             mask[band] = static_cast<int16_t>(mask[band] + delta);
         }
@@ -149,8 +140,7 @@ void computeBap(int start, int end, int snroffset, const int16_t* psd, int16_t* 
     do {
         lastbin = std::min(kBandStart[j] + kBandSize[j], end);
         int m = mask[j] - snroffset - floor;
-        if (m < 0)
-            m = 0;
+        if (m < 0) m = 0;
         m &= 0x1FE0;
         m += floor;
         mask[j] = static_cast<int16_t>(m);
@@ -169,10 +159,8 @@ void computeBitAllocation(int fscod, const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
     // would come out the same.
     const bool all = blk->bitAllocationStale || blk->baie || blk->snroffste || blk->deltbaie;
     bool changed = all || blk->cplexpstr || blk->lfeexpstr || blk->cplleake;
-    for (int ch = 0; ch < kMaxFbwChannels; ++ch)
-        changed = changed || blk->chexpstr[ch];
-    if (!changed)
-        return;
+    for (int ch = 0; ch < kMaxFbwChannels; ++ch) changed = changed || blk->chexpstr[ch];
+    if (!changed) return;
 
     Ac3BitAllocationParams& p = bitAllocationParams;
     p.sdecay = kSlowDecay[blk->sdcycod];
@@ -182,8 +170,7 @@ void computeBitAllocation(int fscod, const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
     p.floor = kFloor[blk->floorcod];
 
     bool anyOffset = blk->csnroffst || blk->cplfsnroffst || blk->lfefsnroffst;
-    for (int ch = 0; ch < kMaxFbwChannels; ++ch)
-        anyOffset = anyOffset || blk->fsnroffst[ch];
+    for (int ch = 0; ch < kMaxFbwChannels; ++ch) anyOffset = anyOffset || blk->fsnroffst[ch];
     if (!anyOffset) {
         std::memset(blk->bap, 0, sizeof blk->bap);
         std::memset(blk->lfeBap, 0, sizeof blk->lfeBap);
@@ -191,24 +178,22 @@ void computeBitAllocation(int fscod, const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
     }
 
     for (int ch = 0; ch < bsi->nfchans; ++ch) {
-        if (blk->endmant[ch] == 0 || !(all || blk->chexpstr[ch]))
-            continue;
-        allocateChannel(fscod, {0, blk->endmant[ch], kFastGain[blk->fgaincod[ch]], 0, 0,
-                                snrOffset(blk->csnroffst, blk->fsnroffst[ch]), blk->deltbae[ch],
-                                blk->deltnseg[ch], blk->deltoffst[ch], blk->deltba[ch],
-                                blk->deltlen[ch], blk->exponent[ch], blk->bap[ch]});
+        if (blk->endmant[ch] == 0 || !(all || blk->chexpstr[ch])) continue;
+        allocateChannel(fscod,
+                        {0, blk->endmant[ch], kFastGain[blk->fgaincod[ch]], 0, 0,
+                         snrOffset(blk->csnroffst, blk->fsnroffst[ch]), blk->deltbae[ch], blk->deltnseg[ch],
+                         blk->deltoffst[ch], blk->deltba[ch], blk->deltlen[ch], blk->exponent[ch], blk->bap[ch]});
     }
     if (blk->cplinu && blk->cplendmant > blk->cplstrtmant && (all || blk->cplexpstr || blk->cplleake)) {
-        allocateChannel(fscod, {blk->cplstrtmant, blk->cplendmant, kFastGain[blk->cplfgaincod],
-                                (blk->cplfleak + 3) * 256, (blk->cplsleak + 3) * 256,
-                                snrOffset(blk->csnroffst, blk->cplfsnroffst), blk->cpldeltbae,
-                                blk->cpldeltnseg, blk->cpldeltoffst, blk->cpldeltba,
-                                blk->cpldeltlen, blk->exponent[kCouplingRow], blk->bap[kCouplingRow]});
+        allocateChannel(
+            fscod,
+            {blk->cplstrtmant, blk->cplendmant, kFastGain[blk->cplfgaincod], (blk->cplfleak + 3) * 256,
+             (blk->cplsleak + 3) * 256, snrOffset(blk->csnroffst, blk->cplfsnroffst), blk->cpldeltbae, blk->cpldeltnseg,
+             blk->cpldeltoffst, blk->cpldeltba, blk->cpldeltlen, blk->exponent[kCouplingRow], blk->bap[kCouplingRow]});
     }
     if (bsi->lfeon && (all || blk->lfeexpstr)) {
-        allocateChannel(fscod, {0, 7, kFastGain[blk->lfefgaincod], 0, 0,
-                                snrOffset(blk->csnroffst, blk->lfefsnroffst), 2, 0, nullptr,
-                                nullptr, nullptr, blk->lfeExponent, blk->lfeBap});
+        allocateChannel(fscod, {0, 7, kFastGain[blk->lfefgaincod], 0, 0, snrOffset(blk->csnroffst, blk->lfefsnroffst),
+                                2, 0, nullptr, nullptr, nullptr, blk->lfeExponent, blk->lfeBap});
     }
 }
 

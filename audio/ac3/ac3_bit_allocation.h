@@ -29,13 +29,12 @@ extern Ac3BitAllocationWork bitAllocationWork;
 void computeBitAllocation(int fscod, const Ac3Bsi* bsi, Ac3AudioBlock* blk);
 
 void integratePsd(int start, int end, const int16_t* exponent, int16_t* psd, int16_t* bndpsd);
-void computeExcitation(int start, int end, int fgain, int fastleak, int slowleak,
-                       const int16_t* bndpsd, int16_t* excite);
+void computeExcitation(int start, int end, int fgain, int fastleak, int slowleak, const int16_t* bndpsd,
+                       int16_t* excite);
 int16_t lowComp(int a, int b0, int b1, int bin);
 // deltbae 0 (reuse) or 1 (new) applies the segments; 2 and 3 add nothing.
-void applyMaskAndDeltas(int start, int end, int fscod, int deltbae, int deltnseg,
-                        const uint16_t* deltoffst, const uint16_t* deltba,
-                        const uint16_t* deltlen, const int16_t* excite, int16_t* mask);
+void applyMaskAndDeltas(int start, int end, int fscod, int deltbae, int deltnseg, const uint16_t* deltoffst,
+                        const uint16_t* deltba, const uint16_t* deltlen, const int16_t* excite, int16_t* mask);
 void computeBap(int start, int end, int snroffset, const int16_t* psd, int16_t* mask, int16_t* bap);
 
 }  // namespace ac3

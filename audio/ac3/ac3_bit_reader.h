@@ -7,10 +7,10 @@
 namespace ac3 {
 
 struct Ac3BitReader {
-    uint32_t cache;          // last four bytes loaded, first byte highest
-    uint32_t bitsLeft;       // unconsumed low-order bits of cache (0 ... 32)
-    const uint8_t* next;     // byte after the last one loaded
-    const uint8_t* limit;    // end of the frame: nothing at or past it is loaded
+    uint32_t cache;        // last four bytes loaded, first byte highest
+    uint32_t bitsLeft;     // unconsumed low-order bits of cache (0 ... 32)
+    const uint8_t* next;   // byte after the last one loaded
+    const uint8_t* limit;  // end of the frame: nothing at or past it is loaded
 };
 
 extern Ac3BitReader bitReader;

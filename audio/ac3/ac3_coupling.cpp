@@ -12,15 +12,12 @@ namespace {
 struct PowersOfTwo {
     double v[25];
     PowersOfTwo() {
-        for (int i = 0; i < 25; ++i)
-            v[i] = std::ldexp(1.0, -(15 + i));
+        for (int i = 0; i < 25; ++i) v[i] = std::ldexp(1.0, -(15 + i));
     }
 };
 const PowersOfTwo kNegativePowers;
 
-int16_t saturate16(int64_t v) {
-    return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
-}
+int16_t saturate16(int64_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
 
 }  // namespace
 
@@ -29,8 +26,7 @@ double couplingCoordinate(const Ac3Bsi* bsi, const Ac3AudioBlock* blk, int ch, i
     const int m = blk->cplcomant[ch][b];
     const int mantissa = e == 15 ? m * 2048 : (m + 16) * 1024;
     double cplco = mantissa * kNegativePowers.v[3 * blk->mstrcplco[ch] + e] * 8.0;
-    if (bsi->acmod == 2 && blk->phsflginu && ch == 1 && blk->phsflg[b])
-        cplco = -cplco;
+    if (bsi->acmod == 2 && blk->phsflginu && ch == 1 && blk->phsflg[b]) cplco = -cplco;
     return cplco;
 }
 

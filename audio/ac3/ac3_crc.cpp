@@ -14,8 +14,7 @@ constexpr CrcTables makeCrcTables() {
     CrcTables t{};
     for (int i = 0; i < 256; ++i) {
         uint16_t c = static_cast<uint16_t>(i << 8);
-        for (int b = 0; b < 8; ++b)
-            c = static_cast<uint16_t>((c & 0x8000) ? (c << 1) ^ 0x8005 : (c << 1));
+        for (int b = 0; b < 8; ++b) c = static_cast<uint16_t>((c & 0x8000) ? (c << 1) ^ 0x8005 : (c << 1));
         t[0][i] = c;
     }
     for (int k = 1; k < 8; ++k)
@@ -36,11 +35,10 @@ uint16_t crc16Update(const uint8_t* data, uint32_t n) {
     uint32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const uint8_t* d = data + i;
-        crc = t[7][d[0] ^ (crc >> 8)] ^ t[6][d[1] ^ (crc & 0xFF)] ^ t[5][d[2]] ^ t[4][d[3]] ^
-              t[3][d[4]] ^ t[2][d[5]] ^ t[1][d[6]] ^ t[0][d[7]];
+        crc = t[7][d[0] ^ (crc >> 8)] ^ t[6][d[1] ^ (crc & 0xFF)] ^ t[5][d[2]] ^ t[4][d[3]] ^ t[3][d[4]] ^ t[2][d[5]] ^
+              t[1][d[6]] ^ t[0][d[7]];
     }
-    for (; i < n; ++i)
-        crc = (t[0][data[i] ^ (crc >> 8)] ^ (crc << 8)) & 0xFFFF;
+    for (; i < n; ++i) crc = (t[0][data[i] ^ (crc >> 8)] ^ (crc << 8)) & 0xFFFF;
     return static_cast<uint16_t>(crc);
 }
 

@@ -42,8 +42,7 @@ void ac3DecoderStop() {}
 int32_t ac3StreamSampleRate() { return streamSampleRate; }
 
 int decodeFrame(const uint8_t* window, uint32_t* len, uint8_t* out) {
-    if (!findSyncFrame(&syncInfo, window, len))
-        return 0;
+    if (!findSyncFrame(&syncInfo, window, len)) return 0;
     streamSampleRate = syncInfo.sampleRate;
     parseBsi(&bsi);
     if (bitsRemaining() < kCrc2Bits) {
@@ -53,26 +52,19 @@ int decodeFrame(const uint8_t* window, uint32_t* len, uint8_t* out) {
 
     int b = 0;
     for (; b < kBlocksPerFrame; ++b) {
-        for (int ch = 0; ch < bsi.nfchans; ++ch)
-            std::memset(coefficients[ch], 0, sizeof coefficients[ch]);
-        if (bsi.lfeon)
-            std::memset(coefficients[kLfeRow], 0, sizeof coefficients[kLfeRow]);
+        for (int ch = 0; ch < bsi.nfchans; ++ch) std::memset(coefficients[ch], 0, sizeof coefficients[ch]);
+        if (bsi.lfeon) std::memset(coefficients[kLfeRow], 0, sizeof coefficients[kLfeRow]);
 
         audioBlock.blockIndex = static_cast<uint16_t>(b);
         parseAudioBlock(&bsi, &audioBlock);
-        if (frameError)
-            break;
+        if (frameError) break;
         decodeExponents(&bsi, &audioBlock);
-        if (frameError)
-            break;
+        if (frameError) break;
         computeBitAllocation(syncInfo.fscod, &bsi, &audioBlock);
         unpackMantissas(&bsi, &audioBlock, coefficients);
-        if (bitsRemaining() < kCrc2Bits)
-            frameError = 1;
-        if (frameError)
-            break;
-        if (bsi.acmod == 2)
-            rematrix(&audioBlock, coefficients);
+        if (bitsRemaining() < kCrc2Bits) frameError = 1;
+        if (frameError) break;
+        if (bsi.acmod == 2) rematrix(&audioBlock, coefficients);
         runImdct(&bsi, &audioBlock, coefficients, imdctOut);
         foldDownToStereo(&audioBlock, &bsi, imdctOut, left, right);
         interleaveStereo(out + kBlockBytes * b, left, right);

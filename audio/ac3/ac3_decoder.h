@@ -5,8 +5,8 @@
 
 namespace ac3 {
 
-constexpr uint32_t kMaxFrameBytes = 3840;     // 640 kbit/s at 32 kHz
-constexpr uint32_t kMaxOutputBytes = 6144;    // six blocks of 256 S16LE stereo pairs
+constexpr uint32_t kMaxFrameBytes = 3840;   // 640 kbit/s at 32 kHz
+constexpr uint32_t kMaxOutputBytes = 6144;  // six blocks of 256 S16LE stereo pairs
 
 // Resets the decoder for a new stream (state, tables, overlap rows, dither).
 // Always returns 1.

@@ -18,8 +18,6 @@ inline int ditherRand() {
 }
 
 // A dither mantissa in Q15: -23170 ... 23170 (about +-0.707).
-inline int ditherValue() {
-    return ditherRand() * 46340 / 32767 - 23170;
-}
+inline int ditherValue() { return ditherRand() * 46340 / 32767 - 23170; }
 
 }  // namespace ac3

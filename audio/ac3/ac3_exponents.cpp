@@ -12,15 +12,12 @@ void buildExponentGroupTable() {
     }
 }
 
-void decodeExponentSet(int kind, int expstr, int ngrps, int absexp,
-                       const uint16_t* groups, int16_t* out) {
-    if (expstr == 0)
-        return;
+void decodeExponentSet(int kind, int expstr, int ngrps, int absexp, const uint16_t* groups, int16_t* out) {
+    if (expstr == 0) return;
     const int repeat = 1 << (expstr - 1);
     int e = absexp;
     int pos = 0;
-    if (kind != kCouplingExponents)
-        out[pos++] = static_cast<int16_t>(absexp);
+    if (kind != kCouplingExponents) out[pos++] = static_cast<int16_t>(absexp);
     for (int j = 0; j < ngrps; ++j) {
         const int v = groups[j];
         if (v > 124) {
@@ -35,8 +32,7 @@ void decodeExponentSet(int kind, int expstr, int ngrps, int absexp,
                 e = e < 0 ? 0 : 24;
                 outside = true;
             }
-            for (int r = 0; r < repeat; ++r)
-                out[pos++] = static_cast<int16_t>(e);
+            for (int r = 0; r < repeat; ++r) out[pos++] = static_cast<int16_t>(e);
         }
         if (outside) {
             frameError = 1;
@@ -47,15 +43,13 @@ void decodeExponentSet(int kind, int expstr, int ngrps, int absexp,
 
 void decodeExponents(const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
     for (int ch = 0; ch < bsi->nfchans; ++ch)
-        decodeExponentSet(kFbwExponents, blk->chexpstr[ch], blk->nchgrps[ch],
-                          blk->exps[ch][0], &blk->exps[ch][1], blk->exponent[ch]);
+        decodeExponentSet(kFbwExponents, blk->chexpstr[ch], blk->nchgrps[ch], blk->exps[ch][0], &blk->exps[ch][1],
+                          blk->exponent[ch]);
     if (blk->cplinu)
-        decodeExponentSet(kCouplingExponents, blk->cplexpstr, blk->ncplgrps,
-                          2 * blk->cplabsexp, blk->cplexps,
+        decodeExponentSet(kCouplingExponents, blk->cplexpstr, blk->ncplgrps, 2 * blk->cplabsexp, blk->cplexps,
                           &blk->exponent[kCouplingRow][blk->cplstrtmant]);
     if (bsi->lfeon)
-        decodeExponentSet(kLfeExponents, blk->lfeexpstr, 2, blk->lfeexps[0],
-                          &blk->lfeexps[1], blk->lfeExponent);
+        decodeExponentSet(kLfeExponents, blk->lfeexpstr, 2, blk->lfeexps[0], &blk->lfeexps[1], blk->lfeExponent);
 }
 
 }  // namespace ac3

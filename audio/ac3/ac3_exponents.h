@@ -20,8 +20,7 @@ void buildExponentGroupTable();
 // from absexp and writes from out[0]. A group code above 124 or an exponent
 // leaving 0 ... 24 raises frameError and ends the set (what is written stays
 // within 0 ... 24).
-void decodeExponentSet(int kind, int expstr, int ngrps, int absexp,
-                       const uint16_t* groups, int16_t* out);
+void decodeExponentSet(int kind, int expstr, int ngrps, int absexp, const uint16_t* groups, int16_t* out);
 
 // Every set of the block: channels, coupling, LFE.
 void decodeExponents(const Ac3Bsi* bsi, Ac3AudioBlock* blk);

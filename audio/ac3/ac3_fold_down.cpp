@@ -45,8 +45,8 @@ void foldDownChannel(int16_t* dst, const int16_t* a, const int16_t* b, const int
     }
 }
 
-void foldDownToStereo(const Ac3AudioBlock*, const Ac3Bsi* bsi, const int16_t imdctOut[5][512],
-                      int16_t* left, int16_t* right) {
+void foldDownToStereo(const Ac3AudioBlock*, const Ac3Bsi* bsi, const int16_t imdctOut[5][512], int16_t* left,
+                      int16_t* right) {
     const FoldDownRoute& r = kFoldDownRoutes[bsi->acmod & 7];
     auto row = [&](int8_t ch) -> const int16_t* { return ch < 0 ? nullptr : imdctOut[ch]; };
     foldDownChannel(left, row(r.left[0]), row(r.left[1]), row(r.left[2]));

@@ -6,8 +6,8 @@
 namespace ac3 {
 
 struct Ac3FrameSizeRow {
-    uint16_t bitRate;      // kbit/s
-    uint16_t words[3];     // 16-bit words per frame at 48, 44.1, 32 kHz
+    uint16_t bitRate;   // kbit/s
+    uint16_t words[3];  // 16-bit words per frame at 48, 44.1, 32 kHz
 };
 
 // 64 rows; rows 38 ... 63 are reserved codes and all zero.

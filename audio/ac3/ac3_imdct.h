@@ -14,8 +14,8 @@ namespace ac3 {
 
 // Tables built by initFixedTwiddles, Q15.
 struct ImdctTables {
-    int16_t tcos1[128], tsin1[128];   // pre/post twiddle, 512-point
-    int16_t tcos2[64], tsin2[64];     // pre/post twiddle, 256-point
+    int16_t tcos1[128], tsin1[128];  // pre/post twiddle, 512-point
+    int16_t tcos2[64], tsin2[64];    // pre/post twiddle, 256-point
     // Stage twiddles W_m (m = 0 .. 6, 2^m entries each) packed one stage
     // after the other: stage m starts at (1 << m) - 1.
     int16_t stageRe[127], stageIm[127];
@@ -53,8 +53,7 @@ inline const int16_t* stageTwiddleIm(int m) { return imdctTables.stageIm + (1 <<
 using Imdct512Fn = void (*)(const int16_t* coefficients, int16_t* out, int16_t* delay);
 
 // The plain-integer definition; headroomClass 0, 1 or 2.
-void imdct512Reference(int headroomClass, const int16_t* coefficients, int16_t* out,
-                       int16_t* delay);
+void imdct512Reference(int headroomClass, const int16_t* coefficients, int16_t* out, int16_t* delay);
 
 // MMX builds, bit for bit the reference of the same class.
 void imdct512MmxClass0(const int16_t* coefficients, int16_t* out, int16_t* delay);

@@ -12,8 +12,7 @@ constexpr ImdctKernels kSse2Kernels = {{imdct512Sse2Class0, imdct512Sse2Class1, 
 
 // 3DNow! and the MMX extensions add nothing this transform needs; SSE2
 // doubles the lanes.
-constexpr const ImdctKernels* kKernelsByLevel[4] = {&kMmxKernels, &kMmxKernels, &kMmxKernels,
-                                                    &kSse2Kernels};
+constexpr const ImdctKernels* kKernelsByLevel[4] = {&kMmxKernels, &kMmxKernels, &kMmxKernels, &kSse2Kernels};
 
 int forcedLevel = -1;
 
@@ -29,9 +28,9 @@ int detectLevel() {
     // for 3DNow!, and a processor with SSE2 runs the SSE2 build whatever
     // else it has).
     int level = 0;
-    if (extendedEdx & (1u << 31)) level = 1;                             // 3DNow!
+    if (extendedEdx & (1u << 31)) level = 1;                                  // 3DNow!
     if ((standardEdx & (1u << 25)) || (extendedEdx & (1u << 22))) level = 2;  // SSE / AMD MMX ext.
-    if (standardEdx & (1u << 26)) level = 3;                             // SSE2
+    if (standardEdx & (1u << 26)) level = 3;                                  // SSE2
     return level;
 }
 

@@ -17,10 +17,10 @@ namespace ac3 {
 namespace {
 
 struct alignas(8) MmxTables {
-    uint8_t gatherA[128], gatherB[128];   // X indices of the pre-twiddle's A and B
-    int16_t preCos[128], preSin[128];     // tcos1 / tsin1 in that order
+    uint8_t gatherA[128], gatherB[128];      // X indices of the pre-twiddle's A and B
+    int16_t preCos[128], preSin[128];        // tcos1 / tsin1 in that order
     int16_t w0r[4], w0i[4], w1r[4], w1i[4];  // first two stages, lane patterns
-    int16_t win[8][64];                   // window, one row per output quarter-half
+    int16_t win[8][64];                      // window, one row per output quarter-half
 };
 MmxTables mt;
 

@@ -15,7 +15,7 @@ namespace ac3 {
 namespace {
 
 struct alignas(16) Sse2Tables {
-    uint8_t gatherA[128], gatherB[128];   // X indices of the pre-twiddle's A and B
+    uint8_t gatherA[128], gatherB[128];  // X indices of the pre-twiddle's A and B
     int16_t preCos[128], preSin[128];
     int16_t w0r[8], w0i[8], w1r[8], w1i[8], w2r[8], w2i[8];
     int16_t win[8][64];

@@ -17,8 +17,7 @@ namespace {
 constexpr int16_t kLevels3[3] = {-21845, 0, 21845};
 constexpr int16_t kLevels5[5] = {-26214, -13107, 0, 13107, 26214};
 constexpr int16_t kLevels7[7] = {-28086, -18724, -9362, 0, 9362, 18724, 28086};
-constexpr int16_t kLevels11[11] = {-29789, -23831, -17873, -11915, -5957, 0,
-                                   5957,   11915,  17873,  23831,  29789};
+constexpr int16_t kLevels11[11] = {-29789, -23831, -17873, -11915, -5957, 0, 5957, 11915, 17873, 23831, 29789};
 constexpr int16_t kLevels15[15] = {-30583, -26214, -21845, -17476, -13107, -8738, -4369, 0,
                                    4369,   8738,   13107,  17476,  21845,  26214, 30583};
 
@@ -46,9 +45,9 @@ constexpr GroupKind kGroupKinds[3] = {
             frameError = 1;
             return 0;
         }
-        g.entry = kind == 0 ? mantissaGroupTables.bap1[code]
-                : kind == 1 ? mantissaGroupTables.bap2[code]
-                            : mantissaGroupTables.bap4[code];
+        g.entry = kind == 0   ? mantissaGroupTables.bap1[code]
+                  : kind == 1 ? mantissaGroupTables.bap2[code]
+                              : mantissaGroupTables.bap4[code];
         g.index = 0;
     }
     return k.levels[g.entry[g.index++]];
@@ -87,46 +86,39 @@ namespace {
 // more than most of the reads themselves.
 [[gnu::always_inline]] inline int readMantissa(int bap, int dithflag) {
     switch (bap) {
-    case 0:
-        return dithflag ? ditherValue() : 0;
-    case 1:
-        return groupedMantissa(0);
-    case 2:
-        return groupedMantissa(1);
-    case 4:
-        return groupedMantissa(2);
-    case 3: {
-        const int code = getBits(3);
-        if (code == 7) {
-            frameError = 1;
-            return 0;
+        case 0: return dithflag ? ditherValue() : 0;
+        case 1: return groupedMantissa(0);
+        case 2: return groupedMantissa(1);
+        case 4: return groupedMantissa(2);
+        case 3: {
+            const int code = getBits(3);
+            if (code == 7) {
+                frameError = 1;
+                return 0;
+            }
+            return kLevels7[code];
         }
-        return kLevels7[code];
-    }
-    case 5: {
-        const int code = getBits(4);
-        if (code == 15) {
-            frameError = 1;
-            return 0;
+        case 5: {
+            const int code = getBits(4);
+            if (code == 15) {
+                frameError = 1;
+                return 0;
+            }
+            return kLevels15[code];
         }
-        return kLevels15[code];
-    }
-    default: {
-        const int n = kAsymmetricBits[bap & 15];
-        return static_cast<int16_t>(static_cast<uint16_t>(getBits(n) << (16 - n)));
-    }
+        default: {
+            const int n = kAsymmetricBits[bap & 15];
+            return static_cast<int16_t>(static_cast<uint16_t>(getBits(n) << (16 - n)));
+        }
     }
 }
 
 }  // namespace
 
-int getMantissa(int bap, int dithflag) {
-    return readMantissa(bap, dithflag);
-}
+int getMantissa(int bap, int dithflag) { return readMantissa(bap, dithflag); }
 
 void unpackMantissas(const Ac3Bsi* bsi, Ac3AudioBlock* blk, int16_t rows[6][256]) {
-    for (int16_t& c : blk->headroomClass)
-        c = 0;
+    for (int16_t& c : blk->headroomClass) c = 0;
     resetMantissaGroups();
 
     bool couplingRead = false;
@@ -151,8 +143,7 @@ void unpackMantissas(const Ac3Bsi* bsi, Ac3AudioBlock* blk, int16_t rows[6][256]
     }
     if (blk->cplinu) {
         for (int ch = 0; ch < bsi->nfchans; ++ch)
-            if (blk->chincpl[ch])
-                decoupleChannel(rows[ch], bsi, blk, ch);
+            if (blk->chincpl[ch]) decoupleChannel(rows[ch], bsi, blk, ch);
     }
     if (bsi->lfeon) {
         for (int bin = 0; bin < 7; ++bin) {

@@ -23,7 +23,7 @@ struct MantissaGroupState {
 };
 
 extern MantissaGroupTables mantissaGroupTables;
-extern MantissaGroupState mantissaGroups[3];   // bap 1, 2, 4
+extern MantissaGroupState mantissaGroups[3];  // bap 1, 2, 4
 
 void buildMantissaGroupTables();
 

@@ -23,8 +23,6 @@ InterleaveFn interleaveKernelForLevel(int) { return interleaveStereoMmx; }
 
 void selectPcmKernel(int cpuLevel) { activeInterleave = interleaveKernelForLevel(cpuLevel); }
 
-void interleaveStereo(uint8_t* dst, const int16_t* left, const int16_t* right) {
-    activeInterleave(dst, left, right);
-}
+void interleaveStereo(uint8_t* dst, const int16_t* left, const int16_t* right) { activeInterleave(dst, left, right); }
 
 }  // namespace ac3

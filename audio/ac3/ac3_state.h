@@ -10,11 +10,11 @@
 namespace ac3 {
 
 constexpr int kMaxFbwChannels = 5;
-constexpr int kCouplingRow = 5;     // exponent/bap row of the coupling channel
-constexpr int kLfeRow = 5;          // coefficient row of the LFE channel
+constexpr int kCouplingRow = 5;  // exponent/bap row of the coupling channel
+constexpr int kLfeRow = 5;       // coefficient row of the LFE channel
 constexpr int kBlocksPerFrame = 6;
 constexpr int kBlockSamples = 256;
-constexpr int kBlockBytes = 1024;   // 256 stereo pairs of S16LE
+constexpr int kBlockBytes = 1024;  // 256 stereo pairs of S16LE
 constexpr int kMaxCouplingBands = 18;
 constexpr int kMaxDeltaSegments = 8;
 
@@ -39,14 +39,14 @@ struct Ac3Bsi {
     uint16_t timecod1e, timecod1, timecod2e, timecod2;
     uint16_t addbsie, addbsil;
     uint8_t addbsi[64];
-    uint16_t nfchans;     // full-bandwidth channels, from acmod
+    uint16_t nfchans;  // full-bandwidth channels, from acmod
 };
 
 // Side information of the current audio block. Fields the stream does not
 // resend keep the value of the block before, across frames too; only
 // ac3DecoderInit zeroes the record.
 struct Ac3AudioBlock {
-    uint16_t blksw[kMaxFbwChannels];       // 1: 256-point transform pair
+    uint16_t blksw[kMaxFbwChannels];  // 1: 256-point transform pair
     uint16_t dithflag[kMaxFbwChannels];
     uint16_t dynrnge, dynrng, dynrng2e, dynrng2;
     uint16_t cplstre, cplinu;
@@ -62,7 +62,7 @@ struct Ac3AudioBlock {
     uint16_t cplexpstr, chexpstr[kMaxFbwChannels], lfeexpstr;
     uint16_t chbwcod[kMaxFbwChannels];
     uint16_t cplabsexp, cplexps[72];
-    uint16_t exps[kMaxFbwChannels][85];     // [0] absolute exponent, [1..84] groups
+    uint16_t exps[kMaxFbwChannels][85];  // [0] absolute exponent, [1..84] groups
     uint16_t gainrng[kMaxFbwChannels];
     uint16_t lfeexps[3];
     uint16_t baie, sdcycod, fdcycod, sgaincod, dbpbcod, floorcod;
@@ -80,14 +80,14 @@ struct Ac3AudioBlock {
     uint16_t deltlen[kMaxFbwChannels][kMaxDeltaSegments];
     uint16_t deltba[kMaxFbwChannels][kMaxDeltaSegments];
     uint16_t skiple, skipl;
-    int16_t cplmant[256];                   // raw coupling mantissas, Q15, by bin
+    int16_t cplmant[256];  // raw coupling mantissas, Q15, by bin
     uint16_t ncplsubnd, ncplbnd;
     uint16_t nchgrps[kMaxFbwChannels], ncplgrps;
-    uint16_t endmant[kMaxFbwChannels];      // exclusive end bin of each channel
-    uint16_t cplstrtmant, cplendmant;       // coupling region [strt, end)
-    int16_t exponent[6][256];               // rows 0..4 channels, row 5 coupling
+    uint16_t endmant[kMaxFbwChannels];  // exclusive end bin of each channel
+    uint16_t cplstrtmant, cplendmant;   // coupling region [strt, end)
+    int16_t exponent[6][256];           // rows 0..4 channels, row 5 coupling
     int16_t lfeExponent[7];
-    int16_t bap[6][256];                    // same rows as exponent
+    int16_t bap[6][256];  // same rows as exponent
     int16_t lfeBap[7];
 
     // Headroom class per channel (0..4 full bandwidth, 5 LFE), recomputed by
@@ -108,7 +108,7 @@ struct Ac3AudioBlock {
 extern Ac3SyncInfo syncInfo;
 extern Ac3Bsi bsi;
 extern Ac3AudioBlock audioBlock;
-extern int frameError;                      // raised by any step; ends the frame
+extern int frameError;  // raised by any step; ends the frame
 
 // Transform coefficients of the current block: rows 0..4 the full-bandwidth
 // channels by bin, row 5 the LFE in bins 0..6. Q15 mantissa shifted right by
@@ -129,12 +129,12 @@ extern int16_t right[256];
 void initFixedTwiddles();
 // Transforms every channel ch < nfchans: blksw selects the 256-point pair,
 // else the 512-point variant of the channel's headroom class.
-void runImdct(const Ac3Bsi* bsi, const Ac3AudioBlock* block,
-              const int16_t coefficients[6][256], int16_t imdctOut[5][512]);
+void runImdct(const Ac3Bsi* bsi, const Ac3AudioBlock* block, const int16_t coefficients[6][256],
+              int16_t imdctOut[5][512]);
 // Routes the channels of acmod to left and right, each normalised by its
 // own per-block gain.
-void foldDownToStereo(const Ac3AudioBlock* block, const Ac3Bsi* bsi,
-                      const int16_t imdctOut[5][512], int16_t* left, int16_t* right);
+void foldDownToStereo(const Ac3AudioBlock* block, const Ac3Bsi* bsi, const int16_t imdctOut[5][512], int16_t* left,
+                      int16_t* right);
 // Writes 256 interleaved S16LE pairs (1024 bytes), left first.
 void interleaveStereo(uint8_t* dst, const int16_t* left, const int16_t* right);
 

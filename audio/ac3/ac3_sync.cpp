@@ -36,25 +36,21 @@ int findSyncFrame(Ac3SyncInfo* si, const uint8_t* data, uint32_t* len) {
         }
     }
     if (!found) {
-        if (n > 0 && data[n - 1] == 0x0B)
-            *len = n - 1;
+        if (n > 0 && data[n - 1] == 0x0B) *len = n - 1;
         return 0;
     }
 
     *len = p + 2;
     parseSyncInfo(si, data + p + 2);
-    if (si->fscod == 3)
-        return 0;
-    if (si->frameSize == 0)
-        return 0;
+    if (si->fscod == 3) return 0;
+    if (si->frameSize == 0) return 0;
     const uint32_t frameBytes = 2u * si->frameSize;
     if (p + frameBytes > n) {
         // Not all of it is queued yet: keep it, sync word included.
         *len = p;
         return 0;
     }
-    if (crc16Update(data + p + 2, frameBytes - 2) != 0)
-        return 0;
+    if (crc16Update(data + p + 2, frameBytes - 2) != 0) return 0;
 
     frameError = 0;
     setBitReader(data + p + 5, data + p + frameBytes);

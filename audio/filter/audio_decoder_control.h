@@ -11,8 +11,8 @@ inline constexpr IID IID_IAudioDecoderControl = {
     0x1a8411d1, 0x30ce, 0x40a4, {0xa1, 0x68, 0x05, 0xa0, 0xba, 0x61, 0x3d, 0x9c}};
 
 struct IAudioDecoderControl : public IUnknown {
-  // The offset added to the start time of every stamped output sample.
-  virtual HRESULT STDMETHODCALLTYPE GetTimeOffset(REFERENCE_TIME* offset) = 0;
-  // Takes effect with the next stamped output sample.
-  virtual HRESULT STDMETHODCALLTYPE SetTimeOffset(REFERENCE_TIME offset) = 0;
+    // The offset added to the start time of every stamped output sample.
+    virtual HRESULT STDMETHODCALLTYPE GetTimeOffset(REFERENCE_TIME* offset) = 0;
+    // Takes effect with the next stamped output sample.
+    virtual HRESULT STDMETHODCALLTYPE SetTimeOffset(REFERENCE_TIME offset) = 0;
 };

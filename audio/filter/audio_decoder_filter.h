@@ -11,53 +11,53 @@
 
 class AudioDecoderFilter : public CTransformFilter, public IAudioDecoderControl {
 public:
-  // The class factory's entry: E_OUTOFMEMORY in *phr and no object when
-  // the filter cannot be allocated.
-  static CUnknown* CALLBACK CreateInstance(IUnknown* outer, HRESULT* phr);
+    // The class factory's entry: E_OUTOFMEMORY in *phr and no object when
+    // the filter cannot be allocated.
+    static CUnknown* CALLBACK CreateInstance(IUnknown* outer, HRESULT* phr);
 
-  AudioDecoderFilter(IUnknown* outer, HRESULT* phr);
+    AudioDecoderFilter(IUnknown* outer, HRESULT* phr);
 
-  DECLARE_IUNKNOWN
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-  CBasePin* GetPin(int index) override;
+    CBasePin* GetPin(int index) override;
 
-  HRESULT CheckInputType(const CMediaType* type) override;
-  HRESULT CheckTransform(const CMediaType* input, const CMediaType* output) override;
-  HRESULT GetMediaType(int position, CMediaType* type) override;
-  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
-  HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override;
+    HRESULT CheckInputType(const CMediaType* type) override;
+    HRESULT CheckTransform(const CMediaType* input, const CMediaType* output) override;
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override;
 
-  HRESULT StartStreaming() override;
-  HRESULT StopStreaming() override;
-  HRESULT Receive(IMediaSample* sample) override;
-  HRESULT EndOfStream() override;
-  HRESULT EndFlush() override;
+    HRESULT StartStreaming() override;
+    HRESULT StopStreaming() override;
+    HRESULT Receive(IMediaSample* sample) override;
+    HRESULT EndOfStream() override;
+    HRESULT EndFlush() override;
 
-  // IAudioDecoderControl
-  STDMETHODIMP GetTimeOffset(REFERENCE_TIME* offset) override;
-  STDMETHODIMP SetTimeOffset(REFERENCE_TIME offset) override;
+    // IAudioDecoderControl
+    STDMETHODIMP GetTimeOffset(REFERENCE_TIME* offset) override;
+    STDMETHODIMP SetTimeOffset(REFERENCE_TIME offset) override;
 
-  bool packMode() const { return packMode_; }
-  int32_t outputSampleRate() const { return outputRate_; }
+    bool packMode() const { return packMode_; }
+    int32_t outputSampleRate() const { return outputRate_; }
 
-  static constexpr long kOutputBufferBytes = 0xC000;
+    static constexpr long kOutputBufferBytes = 0xC000;
 
 private:
-  // Decodes queued frames and delivers them: while a window is open, or on
-  // draining every complete frame still queued.
-  HRESULT decodeQueued(bool draining);
-  // Stamps (or not) and labels one decoded frame, then delivers it.
-  HRESULT deliverFrame(IMediaSample* out, int bytes, REFERENCE_TIME stamp);
-  // Labels the sample with the stream's own rate when it differs from the
-  // connected one and downstream takes it.
-  void followStreamRate(IMediaSample* out);
+    // Decodes queued frames and delivers them: while a window is open, or on
+    // draining every complete frame still queued.
+    HRESULT decodeQueued(bool draining);
+    // Stamps (or not) and labels one decoded frame, then delivers it.
+    HRESULT deliverFrame(IMediaSample* out, int bytes, REFERENCE_TIME stamp);
+    // Labels the sample with the stream's own rate when it differs from the
+    // connected one and downstream takes it.
+    void followStreamRate(IMediaSample* out);
 
-  bool resetPending_ = false;
-  bool packMode_ = false;
-  // The player writes it from its own thread while we stream.
-  std::atomic<int64_t> timeOffset_{0};
-  static_assert(std::atomic<int64_t>::is_always_lock_free, "the offset must be read and written whole");
-  int32_t outputRate_ = 48000;   // rate of the connected output type
-  int32_t refusedRate_ = 0;      // a rate downstream would not take
+    bool resetPending_ = false;
+    bool packMode_ = false;
+    // The player writes it from its own thread while we stream.
+    std::atomic<int64_t> timeOffset_{0};
+    static_assert(std::atomic<int64_t>::is_always_lock_free, "the offset must be read and written whole");
+    int32_t outputRate_ = 48000;  // rate of the connected output type
+    int32_t refusedRate_ = 0;     // a rate downstream would not take
 };

@@ -15,5 +15,5 @@ const AMOVIESETUP_PIN kPins[] = {
 
 }  // namespace
 
-const AMOVIESETUP_FILTER kAudioDecoderSetup = {&CLSID_AudioDecoderFilter, kAudioDecoderName, kAudioDecoderMerit,
-                                               2, kPins};
+const AMOVIESETUP_FILTER kAudioDecoderSetup = {&CLSID_AudioDecoderFilter, kAudioDecoderName, kAudioDecoderMerit, 2,
+                                               kPins};

@@ -105,9 +105,8 @@ TEST(DamagedVideoStreams, TruncatedStreamsKeepTheWholePicturesBeforeTheCut) {
             const size_t cut = random.between(stream.size() / 10, stream.size() - 1);
             SCOPED_TRACE(testing::Message() << "cut at " << cut);
             const auto got = decode(damage::truncated(stream, cut));
-            const size_t whole = size_t(std::count_if(pics.begin(), pics.end(), [&](const Picture& p) {
-                                     return p.offset < cut;
-                                 })) - 1;
+            const size_t whole =
+                size_t(std::count_if(pics.begin(), pics.end(), [&](const Picture& p) { return p.offset < cut; })) - 1;
             // Reordering holds back at most one reference and the cut picture.
             EXPECT_GE(got.size() + 2, whole);
             EXPECT_LE(got.size(), clean.size());
@@ -119,7 +118,8 @@ TEST(DamagedVideoStreams, TruncatedStreamsKeepTheWholePicturesBeforeTheCut) {
             ASSERT_TRUE(match != clean.end());
             const long shift = long(match - clean.begin()) - 2;
             EXPECT_LE(std::abs(shift), 2);
-            for (size_t i = 2; i + 2 < got.size(); ++i) ASSERT_TRUE(got[i] == clean[size_t(long(i) + shift)]) << "frame " << i;
+            for (size_t i = 2; i + 2 < got.size(); ++i)
+                ASSERT_TRUE(got[i] == clean[size_t(long(i) + shift)]) << "frame " << i;
         }
     }
 }

@@ -10,24 +10,19 @@ HMODULE self;
 
 constexpr char classKey[] = "CLSID\\" CONTROL_FILTER_CLSID_TEXT;
 
-} // namespace
+}  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
-{
-    if (reason == DLL_PROCESS_ATTACH)
-        self = instance;
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) self = instance;
     return TRUE;
 }
 
-STDAPI DllRegisterServer()
-{
+STDAPI DllRegisterServer() {
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(self, path, sizeof path);
-    if (length == 0 || length >= sizeof path)
-        return E_FAIL;
+    if (length == 0 || length >= sizeof path) return E_FAIL;
     HKEY key;
-    if (RegCreateKeyA(HKEY_CLASSES_ROOT, classKey, &key) != ERROR_SUCCESS)
-        return E_FAIL;
+    if (RegCreateKeyA(HKEY_CLASSES_ROOT, classKey, &key) != ERROR_SUCCESS) return E_FAIL;
     RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(CONTROL_FILTER_NAME),
                    sizeof CONTROL_FILTER_NAME);
     HKEY server;
@@ -40,8 +35,7 @@ STDAPI DllRegisterServer()
     return result == ERROR_SUCCESS ? S_OK : E_FAIL;
 }
 
-STDAPI DllUnregisterServer()
-{
+STDAPI DllUnregisterServer() {
     LONG result = RegDeleteTreeA(HKEY_CLASSES_ROOT, classKey);
     return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND ? S_OK : E_FAIL;
 }

@@ -12,81 +12,81 @@
 using namespace dvdnav;
 
 uint32_t dvdTimecodeFromTicks(uint64_t ticks, bool pal) {
-  uint64_t seconds = ticks / 90000;
-  uint32_t frames = uint32_t(ticks % 90000 * (pal ? 25 : 30) / 90000);
-  uint32_t h = uint32_t(seconds / 3600 % 100), m = uint32_t(seconds / 60 % 60), s = uint32_t(seconds % 60);
-  return (h % 10) | (h / 10) << 4 | (m % 10) << 8 | (m / 10) << 12 | (s % 10) << 16 | (s / 10) << 20 |
-         (frames % 10) << 24 | (frames / 10 & 3) << 28 | uint32_t(pal ? 1 : 3) << 30;
+    uint64_t seconds = ticks / 90000;
+    uint32_t frames = uint32_t(ticks % 90000 * (pal ? 25 : 30) / 90000);
+    uint32_t h = uint32_t(seconds / 3600 % 100), m = uint32_t(seconds / 60 % 60), s = uint32_t(seconds % 60);
+    return (h % 10) | (h / 10) << 4 | (m % 10) << 8 | (m / 10) << 12 | (s % 10) << 16 | (s / 10) << 20 |
+           (frames % 10) << 24 | (frames / 10 & 3) << 28 | uint32_t(pal ? 1 : 3) << 30;
 }
 
 uint64_t ticksFromDvdTimecode(uint32_t c) {
-  uint64_t h = (c & 15) + (c >> 4 & 15) * 10, m = (c >> 8 & 15) + (c >> 12 & 15) * 10;
-  uint64_t s = (c >> 16 & 15) + (c >> 20 & 15) * 10;
-  return ((h * 60 + m) * 60 + s) * 90000;
+    uint64_t h = (c & 15) + (c >> 4 & 15) * 10, m = (c >> 8 & 15) + (c >> 12 & 15) * 10;
+    uint64_t s = (c >> 16 & 15) + (c >> 20 & 15) * 10;
+    return ((h * 60 + m) * 60 + s) * 90000;
 }
 
 namespace {
 
 uint64_t ticksOf(const DVD_HMSF_TIMECODE* t) {
-  return (uint64_t(t->bHours) * 3600 + t->bMinutes * 60 + t->bSeconds) * 90000;
+    return (uint64_t(t->bHours) * 3600 + t->bMinutes * 60 + t->bSeconds) * 90000;
 }
 
 // Runs one machine command under the navigator's lock; the machine call
 // answers whether the disc had such a place.
 template <typename F>
 HRESULT command(DvdNavigator* f, DWORD flags, IDvdCmd** cmd, F&& run) {
-  if (cmd) *cmd = nullptr;
-  auto held = f->lock();
-  if (!f->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
-  bool ok = run(f->machine());
-  return f->commandDone(held, ok, flags);
+    if (cmd) *cmd = nullptr;
+    auto held = f->lock();
+    if (!f->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
+    bool ok = run(f->machine());
+    return f->commandDone(held, ok, flags);
 }
 
 HRESULT selectRelative(DvdNavigator* f, int direction) {
-  auto held = f->lock();
-  if (!f->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
-  uint32_t before = f->machine().generation();
-  if (!f->machine().selectRelative(direction)) return f->machine().hasButtons() ? S_OK : VFW_E_DVD_NO_BUTTON;
-  if (f->machine().generation() == before) {
-    f->sendHighlight(false);
-    f->NotifyEvent(EC_DVD_BUTTON_CHANGE, f->machine().highlight().buttonCount, f->machine().selectedButton());
-  }
-  return f->commandDone(held, true, 0);
+    auto held = f->lock();
+    if (!f->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
+    uint32_t before = f->machine().generation();
+    if (!f->machine().selectRelative(direction)) return f->machine().hasButtons() ? S_OK : VFW_E_DVD_NO_BUTTON;
+    if (f->machine().generation() == before) {
+        f->sendHighlight(false);
+        f->NotifyEvent(EC_DVD_BUTTON_CHANGE, f->machine().highlight().buttonCount, f->machine().selectedButton());
+    }
+    return f->commandDone(held, true, 0);
 }
 
 HRESULT activate(DvdNavigator* f) {
-  auto held = f->lock();
-  if (!f->hasDisc() || !f->machine().hasButtons()) return VFW_E_DVD_NO_BUTTON;
-  f->sendHighlight(true);
-  if (!f->machine().activateButton()) return VFW_E_DVD_NO_BUTTON;
-  return f->commandDone(held, true, 0);
+    auto held = f->lock();
+    if (!f->hasDisc() || !f->machine().hasButtons()) return VFW_E_DVD_NO_BUTTON;
+    f->sendHighlight(true);
+    if (!f->machine().activateButton()) return VFW_E_DVD_NO_BUTTON;
+    return f->commandDone(held, true, 0);
 }
 
 HRESULT selectButton(DvdNavigator* f, ULONG button, bool andActivate) {
-  auto held = f->lock();
-  if (!f->hasDisc() || !f->machine().selectButton(int(button))) return VFW_E_DVD_NO_BUTTON;
-  f->sendHighlight(andActivate);
-  if (andActivate) f->machine().activateButton();
-  return f->commandDone(held, true, 0);
+    auto held = f->lock();
+    if (!f->hasDisc() || !f->machine().selectButton(int(button))) return VFW_E_DVD_NO_BUTTON;
+    f->sendHighlight(andActivate);
+    if (andActivate) f->machine().activateButton();
+    return f->commandDone(held, true, 0);
 }
 
 HRESULT atPosition(DvdNavigator* f, POINT p, bool andActivate) {
-  int button;
-  {
-    auto held = f->lock();
-    if (!f->hasDisc()) return VFW_E_DVD_NO_BUTTON;
-    button = f->machine().buttonAt(p.x, p.y);
-    if (button == 0) return VFW_E_DVD_NO_BUTTON;
-    if (!andActivate && button == f->machine().selectedButton()) return S_OK;
-  }
-  return selectButton(f, ULONG(button), andActivate);
+    int button;
+    {
+        auto held = f->lock();
+        if (!f->hasDisc()) return VFW_E_DVD_NO_BUTTON;
+        button = f->machine().buttonAt(p.x, p.y);
+        if (button == 0) return VFW_E_DVD_NO_BUTTON;
+        if (!andActivate && button == f->machine().selectedButton()) return S_OK;
+    }
+    return selectButton(f, ULONG(button), andActivate);
 }
 
 HRESULT setDirectory(DvdNavigator* f, const WCHAR* path) {
-  if (!path) return E_POINTER;
-  if (f->IsActive()) return VFW_E_DVD_INVALIDDOMAIN;
-  auto held = f->lock();
-  return f->setDirectory(path);
+    if (!path) return E_POINTER;
+    if (f->IsActive()) return VFW_E_DVD_INVALIDDOMAIN;
+    auto held = f->lock();
+    return f->setDirectory(path);
 }
 
 }  // namespace
@@ -98,110 +98,110 @@ STDMETHODIMP_(ULONG) DvdControlObject::AddRef() { return f_->AddRef(); }
 STDMETHODIMP_(ULONG) DvdControlObject::Release() { return f_->Release(); }
 
 STDMETHODIMP DvdControlObject::PlayTitle(ULONG title, DWORD flags, IDvdCmd** cmd) {
-  return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playTitle(int(title)); });
+    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playTitle(int(title)); });
 }
 STDMETHODIMP DvdControlObject::PlayChapterInTitle(ULONG title, ULONG chapter, DWORD flags, IDvdCmd** cmd) {
-  return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playTitle(int(title), int(chapter)); });
+    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playTitle(int(title), int(chapter)); });
 }
 STDMETHODIMP DvdControlObject::PlayAtTimeInTitle(ULONG title, DVD_HMSF_TIMECODE* time, DWORD flags, IDvdCmd** cmd) {
-  if (!time) return E_POINTER;
-  return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playTitleAtTime(int(title), ticksOf(time)); });
+    if (!time) return E_POINTER;
+    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playTitleAtTime(int(title), ticksOf(time)); });
 }
 STDMETHODIMP DvdControlObject::Stop() {
-  return command(f_, 0, nullptr, [&](PlaybackMachine& m) {
-    m.stop();
-    return true;
-  });
+    return command(f_, 0, nullptr, [&](PlaybackMachine& m) {
+        m.stop();
+        return true;
+    });
 }
 STDMETHODIMP DvdControlObject::ReturnFromSubmenu(DWORD flags, IDvdCmd** cmd) {
-  return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.returnFromSubmenu(); });
+    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.returnFromSubmenu(); });
 }
 STDMETHODIMP DvdControlObject::PlayAtTime(DVD_HMSF_TIMECODE* time, DWORD flags, IDvdCmd** cmd) {
-  if (!time) return E_POINTER;
-  return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playAtTime(ticksOf(time)); });
+    if (!time) return E_POINTER;
+    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playAtTime(ticksOf(time)); });
 }
 STDMETHODIMP DvdControlObject::PlayChapter(ULONG chapter, DWORD flags, IDvdCmd** cmd) {
-  return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playChapter(int(chapter)); });
+    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playChapter(int(chapter)); });
 }
 STDMETHODIMP DvdControlObject::PlayPrevChapter(DWORD flags, IDvdCmd** cmd) {
-  return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.previousChapter(); });
+    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.previousChapter(); });
 }
 STDMETHODIMP DvdControlObject::ReplayChapter(DWORD flags, IDvdCmd** cmd) {
-  return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.replayChapter(); });
+    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.replayChapter(); });
 }
 STDMETHODIMP DvdControlObject::PlayNextChapter(DWORD flags, IDvdCmd** cmd) {
-  return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.nextChapter(); });
+    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.nextChapter(); });
 }
 STDMETHODIMP DvdControlObject::PlayForwards(double speed, DWORD, IDvdCmd** cmd) {
-  if (cmd) *cmd = nullptr;
-  // Normal speed only: scanning is not offered.
-  if (speed != 1.0) return E_NOTIMPL;
-  auto held = f_->lock();
-  f_->setPaused(false);
-  return S_OK;
+    if (cmd) *cmd = nullptr;
+    // Normal speed only: scanning is not offered.
+    if (speed != 1.0) return E_NOTIMPL;
+    auto held = f_->lock();
+    f_->setPaused(false);
+    return S_OK;
 }
 STDMETHODIMP DvdControlObject::PlayBackwards(double, DWORD, IDvdCmd**) { return E_NOTIMPL; }
 STDMETHODIMP DvdControlObject::ShowMenu(DVD_MENU_ID id, DWORD flags, IDvdCmd** cmd) {
-  HRESULT hr = command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.showMenu(int(id)); });
-  return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
+    HRESULT hr = command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.showMenu(int(id)); });
+    return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControlObject::Resume(DWORD flags, IDvdCmd** cmd) {
-  return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.resume(); });
+    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.resume(); });
 }
 STDMETHODIMP DvdControlObject::SelectRelativeButton(DVD_RELATIVE_BUTTON button) {
-  switch (button) {
-    case DVD_Relative_Upper: return selectRelative(f_, 0);
-    case DVD_Relative_Lower: return selectRelative(f_, 1);
-    case DVD_Relative_Left: return selectRelative(f_, 2);
-    case DVD_Relative_Right: return selectRelative(f_, 3);
-  }
-  return E_INVALIDARG;
+    switch (button) {
+        case DVD_Relative_Upper: return selectRelative(f_, 0);
+        case DVD_Relative_Lower: return selectRelative(f_, 1);
+        case DVD_Relative_Left: return selectRelative(f_, 2);
+        case DVD_Relative_Right: return selectRelative(f_, 3);
+    }
+    return E_INVALIDARG;
 }
 STDMETHODIMP DvdControlObject::ActivateButton() { return activate(f_); }
 STDMETHODIMP DvdControlObject::SelectButton(ULONG button) { return selectButton(f_, button, false); }
 STDMETHODIMP DvdControlObject::SelectAndActivateButton(ULONG button) { return selectButton(f_, button, true); }
 STDMETHODIMP DvdControlObject::StillOff() {
-  auto held = f_->lock();
-  f_->stillOff();
-  return S_OK;
+    auto held = f_->lock();
+    f_->stillOff();
+    return S_OK;
 }
 STDMETHODIMP DvdControlObject::Pause(WINBOOL enable) {
-  auto held = f_->lock();
-  f_->setPaused(enable != FALSE);
-  return S_OK;
+    auto held = f_->lock();
+    f_->setPaused(enable != FALSE);
+    return S_OK;
 }
 STDMETHODIMP DvdControlObject::SelectAudioStream(ULONG stream, DWORD flags, IDvdCmd** cmd) {
-  HRESULT hr = command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.selectAudio(int(stream)); });
-  if (SUCCEEDED(hr)) f_->NotifyEvent(EC_DVD_AUDIO_STREAM_CHANGE, LONG_PTR(stream), 0);
-  return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
+    HRESULT hr = command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.selectAudio(int(stream)); });
+    if (SUCCEEDED(hr)) f_->NotifyEvent(EC_DVD_AUDIO_STREAM_CHANGE, LONG_PTR(stream), 0);
+    return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControlObject::SelectSubpictureStream(ULONG stream, DWORD flags, IDvdCmd** cmd) {
-  HRESULT hr = command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.selectSubpicture(int(stream)); });
-  if (SUCCEEDED(hr)) f_->NotifyEvent(EC_DVD_SUBPICTURE_STREAM_CHANGE, LONG_PTR(stream), TRUE);
-  return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
+    HRESULT hr = command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.selectSubpicture(int(stream)); });
+    if (SUCCEEDED(hr)) f_->NotifyEvent(EC_DVD_SUBPICTURE_STREAM_CHANGE, LONG_PTR(stream), TRUE);
+    return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControlObject::SetSubpictureState(WINBOOL enable, DWORD flags, IDvdCmd** cmd) {
-  return command(f_, flags, cmd, [&](PlaybackMachine& m) {
-    m.setSubpictureShown(enable != FALSE);
-    return true;
-  });
+    return command(f_, flags, cmd, [&](PlaybackMachine& m) {
+        m.setSubpictureShown(enable != FALSE);
+        return true;
+    });
 }
 STDMETHODIMP DvdControlObject::SelectAngle(ULONG angle, DWORD flags, IDvdCmd** cmd) {
-  HRESULT hr = command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.selectAngle(int(angle)); });
-  return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
+    HRESULT hr = command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.selectAngle(int(angle)); });
+    return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControlObject::SelectParentalLevel(ULONG level) {
-  if (level != 0xFFFFFFFF && (level < 1 || level > 8)) return E_INVALIDARG;
-  auto held = f_->lock();
-  if (!f_->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
-  f_->machine().regs.sprm[kSprmParentalLevel] = uint16_t(level == 0xFFFFFFFF ? 15 : level);
-  return S_OK;
+    if (level != 0xFFFFFFFF && (level < 1 || level > 8)) return E_INVALIDARG;
+    auto held = f_->lock();
+    if (!f_->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
+    f_->machine().regs.sprm[kSprmParentalLevel] = uint16_t(level == 0xFFFFFFFF ? 15 : level);
+    return S_OK;
 }
 STDMETHODIMP DvdControlObject::SelectParentalCountry(BYTE country[2]) {
-  auto held = f_->lock();
-  if (!f_->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
-  f_->machine().regs.sprm[kSprmCountry] = uint16_t(country[0] << 8 | country[1]);
-  return S_OK;
+    auto held = f_->lock();
+    if (!f_->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
+    f_->machine().regs.sprm[kSprmCountry] = uint16_t(country[0] << 8 | country[1]);
+    return S_OK;
 }
 STDMETHODIMP DvdControlObject::SelectKaraokeAudioPresentationMode(ULONG) { return E_NOTIMPL; }
 STDMETHODIMP DvdControlObject::SelectVideoModePreference(ULONG) { return E_NOTIMPL; }
@@ -211,56 +211,56 @@ STDMETHODIMP DvdControlObject::SelectAtPosition(POINT point) { return atPosition
 STDMETHODIMP DvdControlObject::PlayChaptersAutoStop(ULONG, ULONG, ULONG, DWORD, IDvdCmd**) { return E_NOTIMPL; }
 STDMETHODIMP DvdControlObject::AcceptParentalLevelChange(WINBOOL) { return E_NOTIMPL; }
 STDMETHODIMP DvdControlObject::SetOption(DVD_OPTION_FLAG flag, WINBOOL option) {
-  auto held = f_->lock();
-  switch (flag) {
-    case DVD_ResetOnStop: f_->resetOnStop = option != FALSE; return S_OK;
-    case DVD_NotifyParentalLevelChange: f_->notifyParentalLevelChange = option != FALSE; return S_OK;
-    case DVD_HMSF_TimeCodeEvents: f_->hmsfTimeEvents = option != FALSE; return S_OK;
-    default: return E_NOTIMPL;
-  }
+    auto held = f_->lock();
+    switch (flag) {
+        case DVD_ResetOnStop: f_->resetOnStop = option != FALSE; return S_OK;
+        case DVD_NotifyParentalLevelChange: f_->notifyParentalLevelChange = option != FALSE; return S_OK;
+        case DVD_HMSF_TimeCodeEvents: f_->hmsfTimeEvents = option != FALSE; return S_OK;
+        default: return E_NOTIMPL;
+    }
 }
 STDMETHODIMP DvdControlObject::SetState(IDvdState* state, DWORD flags, IDvdCmd** cmd) {
-  if (cmd) *cmd = nullptr;
-  if (!state) return E_POINTER;
-  std::vector<uint8_t> bytes;
-  if (!readSavedState(state, bytes)) return E_INVALIDARG;
-  SavedState saved;
-  if (!decodeState(bytes.data(), bytes.size(), saved)) return E_INVALIDARG;
-  auto held = f_->lock();
-  if (!f_->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
-  if (saved.discId != f_->disc().discId) return VFW_E_DVD_STATE_WRONG_DISC;
-  bool ok = f_->machine().restore(saved.snapshot);
-  HRESULT hr = f_->commandDone(held, ok, flags);
-  return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
+    if (cmd) *cmd = nullptr;
+    if (!state) return E_POINTER;
+    std::vector<uint8_t> bytes;
+    if (!readSavedState(state, bytes)) return E_INVALIDARG;
+    SavedState saved;
+    if (!decodeState(bytes.data(), bytes.size(), saved)) return E_INVALIDARG;
+    auto held = f_->lock();
+    if (!f_->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
+    if (saved.discId != f_->disc().discId) return VFW_E_DVD_STATE_WRONG_DISC;
+    bool ok = f_->machine().restore(saved.snapshot);
+    HRESULT hr = f_->commandDone(held, ok, flags);
+    return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControlObject::PlayPeriodInTitleAutoStop(ULONG, DVD_HMSF_TIMECODE*, DVD_HMSF_TIMECODE*, DWORD,
                                                          IDvdCmd**) {
-  return E_NOTIMPL;
+    return E_NOTIMPL;
 }
 STDMETHODIMP DvdControlObject::SetGPRM(ULONG, WORD, DWORD, IDvdCmd**) { return E_NOTIMPL; }
 STDMETHODIMP DvdControlObject::SelectDefaultMenuLanguage(LCID language) {
-  auto held = f_->lock();
-  uint16_t code = languageFromLcid(language);
-  if (!code) return E_INVALIDARG;
-  f_->defaultMenuLanguage = language;
-  if (f_->hasDisc()) f_->machine().regs.sprm[kSprmMenuLanguage] = code;
-  return S_OK;
+    auto held = f_->lock();
+    uint16_t code = languageFromLcid(language);
+    if (!code) return E_INVALIDARG;
+    f_->defaultMenuLanguage = language;
+    if (f_->hasDisc()) f_->machine().regs.sprm[kSprmMenuLanguage] = code;
+    return S_OK;
 }
 STDMETHODIMP DvdControlObject::SelectDefaultAudioLanguage(LCID language, DVD_AUDIO_LANG_EXT) {
-  auto held = f_->lock();
-  uint16_t code = languageFromLcid(language);
-  if (!code) return E_INVALIDARG;
-  f_->defaultAudioLanguage = language;
-  if (f_->hasDisc()) f_->machine().regs.sprm[kSprmAudioLanguage] = code;
-  return S_OK;
+    auto held = f_->lock();
+    uint16_t code = languageFromLcid(language);
+    if (!code) return E_INVALIDARG;
+    f_->defaultAudioLanguage = language;
+    if (f_->hasDisc()) f_->machine().regs.sprm[kSprmAudioLanguage] = code;
+    return S_OK;
 }
 STDMETHODIMP DvdControlObject::SelectDefaultSubpictureLanguage(LCID language, DVD_SUBPICTURE_LANG_EXT) {
-  auto held = f_->lock();
-  uint16_t code = languageFromLcid(language);
-  if (!code) return E_INVALIDARG;
-  f_->defaultSubpictureLanguage = language;
-  if (f_->hasDisc()) f_->machine().regs.sprm[kSprmSubpictureLanguage] = code;
-  return S_OK;
+    auto held = f_->lock();
+    uint16_t code = languageFromLcid(language);
+    if (!code) return E_INVALIDARG;
+    f_->defaultSubpictureLanguage = language;
+    if (f_->hasDisc()) f_->machine().regs.sprm[kSprmSubpictureLanguage] = code;
+    return S_OK;
 }
 
 // --- IDvdControl ------------------------------------------------------------------
@@ -272,51 +272,51 @@ STDMETHODIMP_(ULONG) DvdControl1Object::Release() { return f_->Release(); }
 namespace {
 template <typename F>
 HRESULT v1(DvdNavigator* f, F&& run) {
-  return command(f, DVD_CMD_FLAG_None, nullptr, run);
+    return command(f, DVD_CMD_FLAG_None, nullptr, run);
 }
 }  // namespace
 
 STDMETHODIMP DvdControl1Object::TitlePlay(ULONG title) {
-  return v1(f_, [&](PlaybackMachine& m) { return m.playTitle(int(title)); });
+    return v1(f_, [&](PlaybackMachine& m) { return m.playTitle(int(title)); });
 }
 STDMETHODIMP DvdControl1Object::ChapterPlay(ULONG title, ULONG chapter) {
-  return v1(f_, [&](PlaybackMachine& m) { return m.playTitle(int(title), int(chapter)); });
+    return v1(f_, [&](PlaybackMachine& m) { return m.playTitle(int(title), int(chapter)); });
 }
 STDMETHODIMP DvdControl1Object::TimePlay(ULONG title, ULONG time) {
-  return v1(f_, [&](PlaybackMachine& m) { return m.playTitleAtTime(int(title), ticksFromDvdTimecode(time)); });
+    return v1(f_, [&](PlaybackMachine& m) { return m.playTitleAtTime(int(title), ticksFromDvdTimecode(time)); });
 }
 STDMETHODIMP DvdControl1Object::StopForResume() { return E_NOTIMPL; }
 STDMETHODIMP DvdControl1Object::GoUp() {
-  return v1(f_, [&](PlaybackMachine& m) { return m.returnFromSubmenu(); });
+    return v1(f_, [&](PlaybackMachine& m) { return m.returnFromSubmenu(); });
 }
 STDMETHODIMP DvdControl1Object::TimeSearch(ULONG time) {
-  return v1(f_, [&](PlaybackMachine& m) { return m.playAtTime(ticksFromDvdTimecode(time)); });
+    return v1(f_, [&](PlaybackMachine& m) { return m.playAtTime(ticksFromDvdTimecode(time)); });
 }
 STDMETHODIMP DvdControl1Object::ChapterSearch(ULONG chapter) {
-  return v1(f_, [&](PlaybackMachine& m) { return m.playChapter(int(chapter)); });
+    return v1(f_, [&](PlaybackMachine& m) { return m.playChapter(int(chapter)); });
 }
 STDMETHODIMP DvdControl1Object::PrevPGSearch() {
-  return v1(f_, [&](PlaybackMachine& m) { return m.previousChapter(); });
+    return v1(f_, [&](PlaybackMachine& m) { return m.previousChapter(); });
 }
 STDMETHODIMP DvdControl1Object::TopPGSearch() {
-  return v1(f_, [&](PlaybackMachine& m) { return m.replayChapter(); });
+    return v1(f_, [&](PlaybackMachine& m) { return m.replayChapter(); });
 }
 STDMETHODIMP DvdControl1Object::NextPGSearch() {
-  return v1(f_, [&](PlaybackMachine& m) { return m.nextChapter(); });
+    return v1(f_, [&](PlaybackMachine& m) { return m.nextChapter(); });
 }
 STDMETHODIMP DvdControl1Object::ForwardScan(double speed) {
-  if (speed != 1.0) return E_NOTIMPL;
-  auto held = f_->lock();
-  f_->setPaused(false);
-  return S_OK;
+    if (speed != 1.0) return E_NOTIMPL;
+    auto held = f_->lock();
+    f_->setPaused(false);
+    return S_OK;
 }
 STDMETHODIMP DvdControl1Object::BackwardScan(double) { return E_NOTIMPL; }
 STDMETHODIMP DvdControl1Object::MenuCall(DVD_MENU_ID id) {
-  HRESULT hr = v1(f_, [&](PlaybackMachine& m) { return m.showMenu(int(id)); });
-  return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
+    HRESULT hr = v1(f_, [&](PlaybackMachine& m) { return m.showMenu(int(id)); });
+    return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControl1Object::Resume() {
-  return v1(f_, [&](PlaybackMachine& m) { return m.resume(); });
+    return v1(f_, [&](PlaybackMachine& m) { return m.resume(); });
 }
 STDMETHODIMP DvdControl1Object::UpperButtonSelect() { return selectRelative(f_, 0); }
 STDMETHODIMP DvdControl1Object::LowerButtonSelect() { return selectRelative(f_, 1); }
@@ -325,58 +325,58 @@ STDMETHODIMP DvdControl1Object::RightButtonSelect() { return selectRelative(f_, 
 STDMETHODIMP DvdControl1Object::ButtonActivate() { return activate(f_); }
 STDMETHODIMP DvdControl1Object::ButtonSelectAndActivate(ULONG button) { return selectButton(f_, button, true); }
 STDMETHODIMP DvdControl1Object::StillOff() {
-  auto held = f_->lock();
-  f_->stillOff();
-  return S_OK;
+    auto held = f_->lock();
+    f_->stillOff();
+    return S_OK;
 }
 STDMETHODIMP DvdControl1Object::PauseOn() {
-  auto held = f_->lock();
-  f_->setPaused(true);
-  return S_OK;
+    auto held = f_->lock();
+    f_->setPaused(true);
+    return S_OK;
 }
 STDMETHODIMP DvdControl1Object::PauseOff() {
-  auto held = f_->lock();
-  f_->setPaused(false);
-  return S_OK;
+    auto held = f_->lock();
+    f_->setPaused(false);
+    return S_OK;
 }
 STDMETHODIMP DvdControl1Object::MenuLanguageSelect(LCID language) {
-  auto held = f_->lock();
-  uint16_t code = languageFromLcid(language);
-  if (!code) return E_INVALIDARG;
-  f_->defaultMenuLanguage = language;
-  if (f_->hasDisc()) f_->machine().regs.sprm[kSprmMenuLanguage] = code;
-  return S_OK;
+    auto held = f_->lock();
+    uint16_t code = languageFromLcid(language);
+    if (!code) return E_INVALIDARG;
+    f_->defaultMenuLanguage = language;
+    if (f_->hasDisc()) f_->machine().regs.sprm[kSprmMenuLanguage] = code;
+    return S_OK;
 }
 STDMETHODIMP DvdControl1Object::AudioStreamChange(ULONG audio) {
-  HRESULT hr = v1(f_, [&](PlaybackMachine& m) { return m.selectAudio(int(audio)); });
-  return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
+    HRESULT hr = v1(f_, [&](PlaybackMachine& m) { return m.selectAudio(int(audio)); });
+    return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControl1Object::SubpictureStreamChange(ULONG subpicture, WINBOOL enable) {
-  // A stream number past the 32 streams keeps the stream and sets the
-  // display only.
-  HRESULT hr = v1(f_, [&](PlaybackMachine& m) {
-    if (subpicture < 32 && !m.selectSubpicture(int(subpicture))) return false;
-    m.setSubpictureShown(enable != FALSE);
-    return true;
-  });
-  return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
+    // A stream number past the 32 streams keeps the stream and sets the
+    // display only.
+    HRESULT hr = v1(f_, [&](PlaybackMachine& m) {
+        if (subpicture < 32 && !m.selectSubpicture(int(subpicture))) return false;
+        m.setSubpictureShown(enable != FALSE);
+        return true;
+    });
+    return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControl1Object::AngleChange(ULONG angle) {
-  HRESULT hr = v1(f_, [&](PlaybackMachine& m) { return m.selectAngle(int(angle)); });
-  return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
+    HRESULT hr = v1(f_, [&](PlaybackMachine& m) { return m.selectAngle(int(angle)); });
+    return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControl1Object::ParentalLevelSelect(ULONG level) {
-  if (level != 0xFFFFFFFF && (level < 1 || level > 8)) return E_INVALIDARG;
-  auto held = f_->lock();
-  if (!f_->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
-  f_->machine().regs.sprm[kSprmParentalLevel] = uint16_t(level == 0xFFFFFFFF ? 15 : level);
-  return S_OK;
+    if (level != 0xFFFFFFFF && (level < 1 || level > 8)) return E_INVALIDARG;
+    auto held = f_->lock();
+    if (!f_->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
+    f_->machine().regs.sprm[kSprmParentalLevel] = uint16_t(level == 0xFFFFFFFF ? 15 : level);
+    return S_OK;
 }
 STDMETHODIMP DvdControl1Object::ParentalCountrySelect(WORD country) {
-  auto held = f_->lock();
-  if (!f_->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
-  f_->machine().regs.sprm[kSprmCountry] = country;
-  return S_OK;
+    auto held = f_->lock();
+    if (!f_->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
+    f_->machine().regs.sprm[kSprmCountry] = country;
+    return S_OK;
 }
 STDMETHODIMP DvdControl1Object::KaraokeAudioPresentationModeChange(ULONG) { return E_NOTIMPL; }
 STDMETHODIMP DvdControl1Object::VideoModePreferrence(ULONG) { return E_NOTIMPL; }

@@ -19,85 +19,85 @@ constexpr REFERENCE_TIME kPtsTo100ns_num = 1000;
 constexpr REFERENCE_TIME kPtsTo100ns_den = 9;
 
 REFERENCE_TIME ptsSpan(uint64_t from, uint64_t to) {
-  return to > from ? REFERENCE_TIME(to - from) * kPtsTo100ns_num / kPtsTo100ns_den : 0;
+    return to > from ? REFERENCE_TIME(to - from) * kPtsTo100ns_num / kPtsTo100ns_den : 0;
 }
 }  // namespace
 
 CUnknown* WINAPI DvdNavigator::CreateInstance(IUnknown* outer, HRESULT* phr) {
-  auto* filter = new DvdNavigator(outer, phr);
-  if (phr && FAILED(*phr)) {
-    delete filter;
-    return nullptr;
-  }
-  return filter;
+    auto* filter = new DvdNavigator(outer, phr);
+    if (phr && FAILED(*phr)) {
+        delete filter;
+        return nullptr;
+    }
+    return filter;
 }
 
 DvdNavigator::DvdNavigator(IUnknown* outer, HRESULT* phr)
     : CBaseFilter(NAME("DVD Navigator"), outer, &filterLock_, CLSID_DvdNavigatorStandIn, phr) {
-  HRESULT hr = S_OK;
-  pins_[0] = new NavigatorPin(this, &filterLock_, &hr, kVideoPinName, MEDIASUBTYPE_MPEG2_VIDEO);
-  pins_[1] = new NavigatorPin(this, &filterLock_, &hr, kAudioPinName, MEDIASUBTYPE_DOLBY_AC3);
-  pins_[2] = new NavigatorPin(this, &filterLock_, &hr, kSubpicturePinName, MEDIASUBTYPE_DVD_SUBPICTURE);
-  control2_ = new DvdControlObject(this);
-  info2_ = new DvdInfoObject(this);
-  control1_ = new DvdControl1Object(this);
-  info1_ = new DvdInfo1Object(this);
-  describeStreams(nullptr);
-  if (phr && FAILED(hr)) *phr = hr;
+    HRESULT hr = S_OK;
+    pins_[0] = new NavigatorPin(this, &filterLock_, &hr, kVideoPinName, MEDIASUBTYPE_MPEG2_VIDEO);
+    pins_[1] = new NavigatorPin(this, &filterLock_, &hr, kAudioPinName, MEDIASUBTYPE_DOLBY_AC3);
+    pins_[2] = new NavigatorPin(this, &filterLock_, &hr, kSubpicturePinName, MEDIASUBTYPE_DVD_SUBPICTURE);
+    control2_ = new DvdControlObject(this);
+    info2_ = new DvdInfoObject(this);
+    control1_ = new DvdControl1Object(this);
+    info1_ = new DvdInfo1Object(this);
+    describeStreams(nullptr);
+    if (phr && FAILED(hr)) *phr = hr;
 }
 
 void DvdNavigator::describeStreams(const Disc* disc) {
-  // The title set's picture: size from its resolution code and standard,
-  // aspect from its attributes; NTSC 720x480 without a disc.
-  int width = 720, height = 480;
-  bool pal = false, wide = false;
-  if (disc && !disc->titleSets.empty() && disc->usable[0]) {
-    const VideoAttributes& v = disc->titleSets[0].titleStreams.video;
-    pal = v.standard() == 1;
-    wide = v.aspect() == 3;
-    static const int widths[4] = {720, 704, 352, 352};
-    width = widths[v.resolution() & 3];
-    height = pal ? 576 : 480;
-    if ((v.resolution() & 3) == 3) height /= 2;
-  }
-  MPEG2VIDEOINFO video{};
-  video.hdr.AvgTimePerFrame = pal ? 400000 : 333667;
-  video.hdr.dwPictAspectRatioX = wide ? 16 : 4;
-  video.hdr.dwPictAspectRatioY = wide ? 9 : 3;
-  video.hdr.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  video.hdr.bmiHeader.biWidth = width;
-  video.hdr.bmiHeader.biHeight = height;
-  video.dwProfile = 4;  // main profile
-  video.dwLevel = 8;  // main level
-  pins_[0]->setFormat(FORMAT_MPEG2Video, &video, sizeof video);
-  WAVEFORMATEX audio{};
-  audio.wFormatTag = 0x2000;  // AC-3
-  audio.nChannels = 2;
-  audio.nSamplesPerSec = 48000;
-  audio.nAvgBytesPerSec = 192000 / 8;
-  audio.nBlockAlign = 1;
-  pins_[1]->setFormat(FORMAT_WaveFormatEx, &audio, sizeof audio);
+    // The title set's picture: size from its resolution code and standard,
+    // aspect from its attributes; NTSC 720x480 without a disc.
+    int width = 720, height = 480;
+    bool pal = false, wide = false;
+    if (disc && !disc->titleSets.empty() && disc->usable[0]) {
+        const VideoAttributes& v = disc->titleSets[0].titleStreams.video;
+        pal = v.standard() == 1;
+        wide = v.aspect() == 3;
+        static const int widths[4] = {720, 704, 352, 352};
+        width = widths[v.resolution() & 3];
+        height = pal ? 576 : 480;
+        if ((v.resolution() & 3) == 3) height /= 2;
+    }
+    MPEG2VIDEOINFO video{};
+    video.hdr.AvgTimePerFrame = pal ? 400000 : 333667;
+    video.hdr.dwPictAspectRatioX = wide ? 16 : 4;
+    video.hdr.dwPictAspectRatioY = wide ? 9 : 3;
+    video.hdr.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    video.hdr.bmiHeader.biWidth = width;
+    video.hdr.bmiHeader.biHeight = height;
+    video.dwProfile = 4;  // main profile
+    video.dwLevel = 8;    // main level
+    pins_[0]->setFormat(FORMAT_MPEG2Video, &video, sizeof video);
+    WAVEFORMATEX audio{};
+    audio.wFormatTag = 0x2000;  // AC-3
+    audio.nChannels = 2;
+    audio.nSamplesPerSec = 48000;
+    audio.nAvgBytesPerSec = 192000 / 8;
+    audio.nBlockAlign = 1;
+    pins_[1]->setFormat(FORMAT_WaveFormatEx, &audio, sizeof audio);
 }
 
 DvdNavigator::~DvdNavigator() {
-  stopReader();
-  for (NavigatorPin*& pin : pins_) {
-    delete pin;
-    pin = nullptr;
-  }
-  delete control2_;
-  delete info2_;
-  delete control1_;
-  delete info1_;
+    stopReader();
+    for (NavigatorPin*& pin : pins_) {
+        delete pin;
+        pin = nullptr;
+    }
+    delete control2_;
+    delete info2_;
+    delete control1_;
+    delete info1_;
 }
 
 STDMETHODIMP DvdNavigator::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IDvdControl2 && !hideVersion2) return GetInterface(static_cast<IDvdControl2*>(control2_), ppv);
-  if (riid == IID_IDvdInfo2 && !hideVersion2) return GetInterface(static_cast<IDvdInfo2*>(info2_), ppv);
-  if (riid == IID_IDvdControl) return GetInterface(static_cast<IDvdControl*>(control1_), ppv);
-  if (riid == IID_IDvdInfo) return GetInterface(static_cast<IDvdInfo*>(info1_), ppv);
-  return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IDvdControl2 && !hideVersion2) return GetInterface(static_cast<IDvdControl2*>(control2_), ppv);
+    if (riid == IID_IDvdInfo2 && !hideVersion2) return GetInterface(static_cast<IDvdInfo2*>(info2_), ppv);
+    if (riid == IID_IDvdControl) return GetInterface(static_cast<IDvdControl*>(control1_), ppv);
+    if (riid == IID_IDvdInfo) return GetInterface(static_cast<IDvdInfo*>(info1_), ppv);
+    return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
 CBasePin* DvdNavigator::GetPin(int index) { return index >= 0 && index < 3 ? pins_[index] : nullptr; }
@@ -105,389 +105,400 @@ CBasePin* DvdNavigator::GetPin(int index) { return index >= 0 && index < 3 ? pin
 LPAMOVIESETUP_FILTER DvdNavigator::GetSetupData() { return const_cast<LPAMOVIESETUP_FILTER>(&kDvdNavigatorSetup); }
 
 HRESULT DvdNavigator::setDirectory(const std::wstring& path) {
-  // The C library opens files by the ANSI code page's names.
-  int n = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string narrow(n > 0 ? size_t(n) : 1, '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, narrow.data(), n, nullptr, nullptr);
-  narrow.resize(std::strlen(narrow.c_str()));
-  auto disc = std::make_unique<Disc>();
-  openError_ = disc->open(narrow);
-  directory = path;
-  machine_.reset();
-  disc_.reset();
-  started_ = false;
-  lastPalettePgc_ = nullptr;
-  if (openError_ != DiscError::None) return E_INVALIDARG;
-  disc_ = std::move(disc);
-  machine_ = std::make_unique<PlaybackMachine>(*disc_);
-  describeStreams(disc_.get());
-  return S_OK;
+    // The C library opens files by the ANSI code page's names.
+    int n = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(n > 0 ? size_t(n) : 1, '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, narrow.data(), n, nullptr, nullptr);
+    narrow.resize(std::strlen(narrow.c_str()));
+    auto disc = std::make_unique<Disc>();
+    openError_ = disc->open(narrow);
+    directory = path;
+    machine_.reset();
+    disc_.reset();
+    started_ = false;
+    lastPalettePgc_ = nullptr;
+    if (openError_ != DiscError::None) return E_INVALIDARG;
+    disc_ = std::move(disc);
+    machine_ = std::make_unique<PlaybackMachine>(*disc_);
+    describeStreams(disc_.get());
+    return S_OK;
 }
 
 void DvdNavigator::postEvents() {
-  if (!machine_) return;
-  while (!machine_->events.empty()) {
-    MachineEvent e = machine_->events.front();
-    machine_->events.pop_front();
-    switch (e.kind) {
-      case MachineEvent::DomainChange: NotifyEvent(EC_DVD_DOMAIN_CHANGE, e.value, 0); break;
-      case MachineEvent::TitleChange: NotifyEvent(EC_DVD_TITLE_CHANGE, e.value, 0); break;
-      case MachineEvent::ChapterStart: NotifyEvent(EC_DVD_CHAPTER_START, e.value, 0); break;
-      case MachineEvent::NoFirstPlay: NotifyEvent(EC_DVD_NO_FP_PGC, 0, 0); break;
-      case MachineEvent::Error: NotifyEvent(EC_DVD_ERROR, e.value, 0); break;
-      case MachineEvent::Warning: NotifyEvent(EC_DVD_WARNING, e.value, 0); break;
-      case MachineEvent::ParentalLevelChange:
-        if (notifyParentalLevelChange) NotifyEvent(EC_DVD_PARENTAL_LEVEL_CHANGE, e.value, 0);
-        break;
+    if (!machine_) return;
+    while (!machine_->events.empty()) {
+        MachineEvent e = machine_->events.front();
+        machine_->events.pop_front();
+        switch (e.kind) {
+            case MachineEvent::DomainChange: NotifyEvent(EC_DVD_DOMAIN_CHANGE, e.value, 0); break;
+            case MachineEvent::TitleChange: NotifyEvent(EC_DVD_TITLE_CHANGE, e.value, 0); break;
+            case MachineEvent::ChapterStart: NotifyEvent(EC_DVD_CHAPTER_START, e.value, 0); break;
+            case MachineEvent::NoFirstPlay: NotifyEvent(EC_DVD_NO_FP_PGC, 0, 0); break;
+            case MachineEvent::Error: NotifyEvent(EC_DVD_ERROR, e.value, 0); break;
+            case MachineEvent::Warning: NotifyEvent(EC_DVD_WARNING, e.value, 0); break;
+            case MachineEvent::ParentalLevelChange:
+                if (notifyParentalLevelChange) NotifyEvent(EC_DVD_PARENTAL_LEVEL_CHANGE, e.value, 0);
+                break;
+        }
     }
-  }
 }
 
 HRESULT DvdNavigator::commandDone(std::unique_lock<std::mutex>& held, bool ok, DWORD flags) {
-  postEvents();
-  if (!ok) return VFW_E_DVD_INVALIDDOMAIN;
-  started_ = true;
-  if (machine_->generation() != playedGeneration_) flushPending_ = true;
-  changed_.notify_all();
-  if ((flags & DVD_CMD_FLAG_Block) && readerRunning_) {
-    uint32_t want = machine_->generation();
-    changed_.wait_for(held, std::chrono::seconds(3), [&] {
-      return !readerRunning_ || (playedGeneration_ == want && readerAtGeneration_) || machine_->generation() != want;
-    });
-  }
-  return S_OK;
+    postEvents();
+    if (!ok) return VFW_E_DVD_INVALIDDOMAIN;
+    started_ = true;
+    if (machine_->generation() != playedGeneration_) flushPending_ = true;
+    changed_.notify_all();
+    if ((flags & DVD_CMD_FLAG_Block) && readerRunning_) {
+        uint32_t want = machine_->generation();
+        changed_.wait_for(held, std::chrono::seconds(3), [&] {
+            return !readerRunning_ || (playedGeneration_ == want && readerAtGeneration_) ||
+                   machine_->generation() != want;
+        });
+    }
+    return S_OK;
 }
 
 void DvdNavigator::stillOff() {
-  stillReleased_ = true;
-  changed_.notify_all();
+    stillReleased_ = true;
+    changed_.notify_all();
 }
 
 void DvdNavigator::setPaused(bool paused) {
-  paused_ = paused;
-  changed_.notify_all();
+    paused_ = paused;
+    changed_.notify_all();
 }
 
 // --- state changes -------------------------------------------------------------
 
 STDMETHODIMP DvdNavigator::Pause() {
-  HRESULT hr;
-  {
-    CAutoLock hold(&filterLock_);
-    REFERENCE_TIME now = 0;
-    if (m_State == State_Running && SUCCEEDED(StreamTime(now))) pausePosition_ = now;
-    else if (m_State == State_Stopped) pausePosition_ = timeline_;
-    hr = CBaseFilter::Pause();
-  }
-  if (SUCCEEDED(hr)) startReader();
-  return hr;
+    HRESULT hr;
+    {
+        CAutoLock hold(&filterLock_);
+        REFERENCE_TIME now = 0;
+        if (m_State == State_Running && SUCCEEDED(StreamTime(now)))
+            pausePosition_ = now;
+        else if (m_State == State_Stopped)
+            pausePosition_ = timeline_;
+        hr = CBaseFilter::Pause();
+    }
+    if (SUCCEEDED(hr)) startReader();
+    return hr;
 }
 
 STDMETHODIMP DvdNavigator::Run(REFERENCE_TIME start) {
-  HRESULT hr;
-  {
-    CAutoLock hold(&filterLock_);
-    hr = CBaseFilter::Run(start);
-  }
-  if (SUCCEEDED(hr)) startReader();
-  return hr;
+    HRESULT hr;
+    {
+        CAutoLock hold(&filterLock_);
+        hr = CBaseFilter::Run(start);
+    }
+    if (SUCCEEDED(hr)) startReader();
+    return hr;
 }
 
 STDMETHODIMP DvdNavigator::Stop() {
-  stopReader();
-  CAutoLock hold(&filterLock_);
-  HRESULT hr = CBaseFilter::Stop();
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (machine_ && resetOnStop) {
-    machine_->stop();
-    machine_->events.clear();
-    started_ = false;
-  }
-  return hr;
+    stopReader();
+    CAutoLock hold(&filterLock_);
+    HRESULT hr = CBaseFilter::Stop();
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (machine_ && resetOnStop) {
+        machine_->stop();
+        machine_->events.clear();
+        started_ = false;
+    }
+    return hr;
 }
 
 void DvdNavigator::startReader() {
-  std::lock_guard<std::mutex> hold(mutex_);
-  if (readerRunning_) return;
-  if (reader_.joinable()) reader_.join();
-  readerRunning_ = true;
-  readerDone_ = false;
-  reader_ = std::thread([this] {
-    readerLoop();
-    readerDone_ = true;
-  });
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (readerRunning_) return;
+    if (reader_.joinable()) reader_.join();
+    readerRunning_ = true;
+    readerDone_ = false;
+    reader_ = std::thread([this] {
+        readerLoop();
+        readerDone_ = true;
+    });
 }
 
 void DvdNavigator::stopReader() {
-  {
-    std::lock_guard<std::mutex> hold(mutex_);
-    readerRunning_ = false;
-    changed_.notify_all();
-  }
-  // A reader blocked on a full pin queue is let go by the pins.
-  if (reader_.joinable()) {
-    for (int attempt = 0; attempt < 500 && !readerDone_; ++attempt) {
-      for (NavigatorPin* pin : pins_) pin->release();
-      Sleep(10);
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        readerRunning_ = false;
+        changed_.notify_all();
     }
-    reader_.join();
-  }
+    // A reader blocked on a full pin queue is let go by the pins.
+    if (reader_.joinable()) {
+        for (int attempt = 0; attempt < 500 && !readerDone_; ++attempt) {
+            for (NavigatorPin* pin : pins_) pin->release();
+            Sleep(10);
+        }
+        reader_.join();
+    }
 }
 
 // --- the reader ---------------------------------------------------------------
 
 void DvdNavigator::flushAll() {
-  for (NavigatorPin* pin : pins_) pin->flush();
+    for (NavigatorPin* pin : pins_) pin->flush();
 }
 
 void DvdNavigator::sendPalette() {
-  const Pgc* pgc = machine_->pgc();
-  if (!pgc || pgc == lastPalettePgc_) return;
-  lastPalettePgc_ = pgc;
-  IKsPropertySet* set = pins_[2]->downstreamProperties();
-  if (!set) return;
-  uint8_t palette[64];
-  paletteProperty(*pgc, palette);
-  set->Set(kDvdSubpicturePropertySet, AM_PROPERTY_DVDSUBPIC_PALETTE, nullptr, 0, palette, sizeof palette);
-  set->Release();
+    const Pgc* pgc = machine_->pgc();
+    if (!pgc || pgc == lastPalettePgc_) return;
+    lastPalettePgc_ = pgc;
+    IKsPropertySet* set = pins_[2]->downstreamProperties();
+    if (!set) return;
+    uint8_t palette[64];
+    paletteProperty(*pgc, palette);
+    set->Set(kDvdSubpicturePropertySet, AM_PROPERTY_DVDSUBPIC_PALETTE, nullptr, 0, palette, sizeof palette);
+    set->Release();
 }
 
 void DvdNavigator::sendHighlight(bool action) {
-  if (!machine_) return;
-  IKsPropertySet* set = pins_[2]->downstreamProperties();
-  int button = machine_->hasButtons() ? machine_->selectedButton() : 0;
-  lastHighlightButton_ = button;
-  if (!set) return;
-  uint8_t record[24];
-  highlightProperty(machine_->highlight(), button, action, record);
-  set->Set(kDvdSubpicturePropertySet, AM_PROPERTY_DVDSUBPIC_HLI, nullptr, 0, record, sizeof record);
-  set->Release();
+    if (!machine_) return;
+    IKsPropertySet* set = pins_[2]->downstreamProperties();
+    int button = machine_->hasButtons() ? machine_->selectedButton() : 0;
+    lastHighlightButton_ = button;
+    if (!set) return;
+    uint8_t record[24];
+    highlightProperty(machine_->highlight(), button, action, record);
+    set->Set(kDvdSubpicturePropertySet, AM_PROPERTY_DVDSUBPIC_HLI, nullptr, 0, record, sizeof record);
+    set->Release();
 }
 
 void DvdNavigator::sendComposite() {
-  Domain d = machine_->domain();
-  int value = d == Domain::ManagerMenu || d == Domain::TitleSetMenu || machine_->subpictureShown() ? 1 : 0;
-  if (value == lastCompositeValue_) return;
-  lastCompositeValue_ = value;
-  IKsPropertySet* set = pins_[2]->downstreamProperties();
-  if (!set) return;
-  AM_PROPERTY_COMPOSIT_ON on = value;
-  set->Set(kDvdSubpicturePropertySet, AM_PROPERTY_DVDSUBPIC_COMPOSIT_ON, nullptr, 0, &on, sizeof on);
-  set->Release();
+    Domain d = machine_->domain();
+    int value = d == Domain::ManagerMenu || d == Domain::TitleSetMenu || machine_->subpictureShown() ? 1 : 0;
+    if (value == lastCompositeValue_) return;
+    lastCompositeValue_ = value;
+    IKsPropertySet* set = pins_[2]->downstreamProperties();
+    if (!set) return;
+    AM_PROPERTY_COMPOSIT_ON on = value;
+    set->Set(kDvdSubpicturePropertySet, AM_PROPERTY_DVDSUBPIC_COMPOSIT_ON, nullptr, 0, &on, sizeof on);
+    set->Release();
 }
 
 void DvdNavigator::sendTimeEvent(uint64_t ticks) {
-  uint64_t second = ticks / 90000;
-  if (second == lastTimeSecond_) return;
-  lastTimeSecond_ = second;
-  bool pal = machine_->pal();
-  uint32_t frames = uint32_t(ticks % 90000 * (pal ? 25 : 30) / 90000);
-  if (hmsfTimeEvents) {
-    DVD_HMSF_TIMECODE tc{BYTE(second / 3600), BYTE(second / 60 % 60), BYTE(second % 60), BYTE(frames)};
-    ULONG packed = 0;
-    std::memcpy(&packed, &tc, 4);
-    NotifyEvent(EC_DVD_CURRENT_HMSF_TIME, LONG_PTR(packed), pal ? DVD_TC_FLAG_25fps : DVD_TC_FLAG_30fps);
-  } else {
-    NotifyEvent(EC_DVD_CURRENT_TIME, LONG_PTR(dvdTimecodeFromTicks(ticks, pal)), 0);
-  }
+    uint64_t second = ticks / 90000;
+    if (second == lastTimeSecond_) return;
+    lastTimeSecond_ = second;
+    bool pal = machine_->pal();
+    uint32_t frames = uint32_t(ticks % 90000 * (pal ? 25 : 30) / 90000);
+    if (hmsfTimeEvents) {
+        DVD_HMSF_TIMECODE tc{BYTE(second / 3600), BYTE(second / 60 % 60), BYTE(second % 60), BYTE(frames)};
+        ULONG packed = 0;
+        std::memcpy(&packed, &tc, 4);
+        NotifyEvent(EC_DVD_CURRENT_HMSF_TIME, LONG_PTR(packed), pal ? DVD_TC_FLAG_25fps : DVD_TC_FLAG_30fps);
+    } else {
+        NotifyEvent(EC_DVD_CURRENT_TIME, LONG_PTR(dvdTimecodeFromTicks(ticks, pal)), 0);
+    }
 }
 
 void DvdNavigator::keepPace(REFERENCE_TIME start, uint32_t generation) {
-  // The reader keeps within a second of the clock (of the place where play
-  // was paused, while paused), so that its place, and what the information
-  // interfaces report, is the place on the screen and commands act at once.
-  constexpr REFERENCE_TIME kLead = 10000000;
-  REFERENCE_TIME last = -1;
-  DWORD stuckSince = GetTickCount();
-  for (;;) {
-    REFERENCE_TIME now = 0;
-    FILTER_STATE state = m_State;
-    if (state == State_Running) {
-      if (FAILED(StreamTime(now))) return;
-    } else if (state == State_Paused) {
-      now = pausePosition_;
-    } else {
-      return;
+    // The reader keeps within a second of the clock (of the place where play
+    // was paused, while paused), so that its place, and what the information
+    // interfaces report, is the place on the screen and commands act at once.
+    constexpr REFERENCE_TIME kLead = 10000000;
+    REFERENCE_TIME last = -1;
+    DWORD stuckSince = GetTickCount();
+    for (;;) {
+        REFERENCE_TIME now = 0;
+        FILTER_STATE state = m_State;
+        if (state == State_Running) {
+            if (FAILED(StreamTime(now))) return;
+        } else if (state == State_Paused) {
+            now = pausePosition_;
+        } else {
+            return;
+        }
+        if (start - now <= kLead) return;
+        // A clock that stands still (a renderer waiting for what the reader
+        // holds back) must not hold the reader for good.
+        if (now != last) {
+            last = now;
+            stuckSince = GetTickCount();
+        } else if (state == State_Running && GetTickCount() - stuckSince > 500) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (!readerRunning_ || machine_->generation() != generation) return;
+        }
+        Sleep(10);
     }
-    if (start - now <= kLead) return;
-    // A clock that stands still (a renderer waiting for what the reader
-    // holds back) must not hold the reader for good.
-    if (now != last) {
-      last = now;
-      stuckSince = GetTickCount();
-    } else if (state == State_Running && GetTickCount() - stuckSince > 500) {
-      return;
-    }
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      if (!readerRunning_ || machine_->generation() != generation) return;
-    }
-    Sleep(10);
-  }
 }
 
 void DvdNavigator::readerLoop() {
-  std::unique_lock<std::mutex> held(mutex_);
-  auto endAll = [&] {
-    for (NavigatorPin* pin : pins_) pin->pushEndOfStream();
-    changed_.wait(held, [&] { return !readerRunning_; });
-  };
-  if (!hasDisc()) {
-    NotifyEvent(EC_DVD_ERROR, openError_ == DiscError::BadVersion ? DVD_ERROR_InvalidDVD1_0Disc : DVD_ERROR_Unexpected, 0);
-    endAll();
-    return;
-  }
-  if (disc_->vmg.excludedRegions & (1 << (kPlayerRegion - 1))) {
-    NotifyEvent(EC_DVD_ERROR, DVD_ERROR_InvalidDiscRegion, 0);
-    endAll();
-    return;
-  }
-  if (!started_) {
-    started_ = true;
-    machine_->startFirstPlay();
-    postEvents();
-  }
-  bool endSent = false;
-  bool first = true;
-  lastCompositeValue_ = -1;
-  lastPalettePgc_ = nullptr;
-  while (readerRunning_) {
-    changed_.wait(held, [&] { return !readerRunning_ || !paused_; });
-    if (!readerRunning_) break;
-    CellPlan plan;
-    if (machine_->domain() == Domain::Stop || !machine_->plan(plan)) {
-      if (!endSent) {
+    std::unique_lock<std::mutex> held(mutex_);
+    auto endAll = [&] {
         for (NavigatorPin* pin : pins_) pin->pushEndOfStream();
-        endSent = true;
-      }
-      playedGeneration_ = machine_->generation();
-      readerAtGeneration_ = true;
-      changed_.notify_all();
-      uint32_t at = playedGeneration_;
-      changed_.wait(held, [&] { return !readerRunning_ || machine_->generation() != at; });
-      continue;
+        changed_.wait(held, [&] { return !readerRunning_; });
+    };
+    if (!hasDisc()) {
+        NotifyEvent(EC_DVD_ERROR,
+                    openError_ == DiscError::BadVersion ? DVD_ERROR_InvalidDVD1_0Disc : DVD_ERROR_Unexpected, 0);
+        endAll();
+        return;
     }
-    if (first || endSent || machine_->generation() != playedGeneration_) {
-      // The disc's own course (a post command, the next chain) plays on
-      // seamlessly; a command that leaves the place drops what is queued.
-      if (!first && (flushPending_ || endSent)) {
-        flushAll();
-        // Continue the time line from the present, so that the renderers
-        // neither wait for nor drop what follows a jump.
-        REFERENCE_TIME now = 0;
-        if (m_State == State_Running && SUCCEEDED(StreamTime(now))) timeline_ = std::max(timeline_, now + 2000000);
-      }
-      if (first || flushPending_ || endSent)
-        for (NavigatorPin* pin : pins_) pin->pushNewSegment();
-      flushPending_ = false;
-      playedGeneration_ = machine_->generation();
-      first = false;
-      endSent = false;
+    if (disc_->vmg.excludedRegions & (1 << (kPlayerRegion - 1))) {
+        NotifyEvent(EC_DVD_ERROR, DVD_ERROR_InvalidDiscRegion, 0);
+        endAll();
+        return;
     }
-    readerAtGeneration_ = true;
-    changed_.notify_all();
-    playCell(held);
-  }
+    if (!started_) {
+        started_ = true;
+        machine_->startFirstPlay();
+        postEvents();
+    }
+    bool endSent = false;
+    bool first = true;
+    lastCompositeValue_ = -1;
+    lastPalettePgc_ = nullptr;
+    while (readerRunning_) {
+        changed_.wait(held, [&] { return !readerRunning_ || !paused_; });
+        if (!readerRunning_) break;
+        CellPlan plan;
+        if (machine_->domain() == Domain::Stop || !machine_->plan(plan)) {
+            if (!endSent) {
+                for (NavigatorPin* pin : pins_) pin->pushEndOfStream();
+                endSent = true;
+            }
+            playedGeneration_ = machine_->generation();
+            readerAtGeneration_ = true;
+            changed_.notify_all();
+            uint32_t at = playedGeneration_;
+            changed_.wait(held, [&] { return !readerRunning_ || machine_->generation() != at; });
+            continue;
+        }
+        if (first || endSent || machine_->generation() != playedGeneration_) {
+            // The disc's own course (a post command, the next chain) plays on
+            // seamlessly; a command that leaves the place drops what is queued.
+            if (!first && (flushPending_ || endSent)) {
+                flushAll();
+                // Continue the time line from the present, so that the renderers
+                // neither wait for nor drop what follows a jump.
+                REFERENCE_TIME now = 0;
+                if (m_State == State_Running && SUCCEEDED(StreamTime(now)))
+                    timeline_ = std::max(timeline_, now + 2000000);
+            }
+            if (first || flushPending_ || endSent)
+                for (NavigatorPin* pin : pins_) pin->pushNewSegment();
+            flushPending_ = false;
+            playedGeneration_ = machine_->generation();
+            first = false;
+            endSent = false;
+        }
+        readerAtGeneration_ = true;
+        changed_.notify_all();
+        playCell(held);
+    }
 }
 
 bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
-  CellPlan plan;
-  if (!machine_->plan(plan)) return false;
-  const uint32_t generation = machine_->generation();
-  sendPalette();
-  sendComposite();
-  VobSet vobs;
-  if (!vobs.open(disc_->folder, plan.titleSet, plan.menuVob) || plan.lastSector >= vobs.sectors()) {
-    NotifyEvent(EC_DVD_WARNING, DVD_WARNING_Open, 0);
-    machine_->stop();
-    postEvents();
-    return false;
-  }
-  int audio = machine_->audioSubstream();
-  int subpicture = machine_->subpictureSubstream();
-  const REFERENCE_TIME cellStart = timeline_;
-  bool haveOrigin = false;
-  uint64_t origin = 0, lastEnd = 0, skipped = 0;
-  bool discontinuity[3] = {true, true, true};
-  bool readError = false;
-  held.unlock();
-  uint8_t pack[kPackBytes];
-  for (uint32_t sector = plan.startSector; sector <= plan.lastSector; ++sector) {
-    if (!vobs.read(sector, pack)) {
-      readError = true;
-      break;
+    CellPlan plan;
+    if (!machine_->plan(plan)) return false;
+    const uint32_t generation = machine_->generation();
+    sendPalette();
+    sendComposite();
+    VobSet vobs;
+    if (!vobs.open(disc_->folder, plan.titleSet, plan.menuVob) || plan.lastSector >= vobs.sectors()) {
+        NotifyEvent(EC_DVD_WARNING, DVD_WARNING_Open, 0);
+        machine_->stop();
+        postEvents();
+        return false;
     }
-    PackInfo info = classifyPack(pack);
-    if (info.kind == PackKind::Navigation) {
-      NavPack nav;
-      if (!parseNavPack(pack, nav)) continue;
-      uint64_t cellTicks = bcdToTicks(nav.cellElapsed);
-      uint64_t length = nav.endPtm > nav.startPtm ? nav.endPtm - nav.startPtm : 0;
-      if (plan.seekTicks && cellTicks + length <= plan.seekTicks && nav.vobuEnd > 0 &&
-          sector + nav.vobuEnd <= plan.lastSector) {
-        // Time play: VOBUs before the wanted time are skipped, and the
-        // time line goes on from the first one played.
-        sector += nav.vobuEnd;
-        skipped += length;
-        continue;
-      }
-      if (!haveOrigin) {
-        origin = nav.startPtm;
-        haveOrigin = true;
-      }
-      lastEnd = std::max<uint64_t>(lastEnd, nav.endPtm);
-      held.lock();
-      if (!readerRunning_ || machine_->generation() != generation) return false;
-      int before = machine_->hasButtons() ? machine_->selectedButton() : 0;
-      machine_->setHighlight(nav.highlight);
-      machine_->setReadPosition(sector, cellTicks);
-      int after = machine_->hasButtons() ? machine_->selectedButton() : 0;
-      if (nav.highlight.status == 1 || after != before || after != lastHighlightButton_) sendHighlight(false);
-      audio = machine_->audioSubstream();
-      subpicture = machine_->subpictureSubstream();
-      sendComposite();
-      if (machine_->domain() == Domain::Title) sendTimeEvent(plan.timeBefore + cellTicks);
-      held.unlock();
-      continue;
+    int audio = machine_->audioSubstream();
+    int subpicture = machine_->subpictureSubstream();
+    const REFERENCE_TIME cellStart = timeline_;
+    bool haveOrigin = false;
+    uint64_t origin = 0, lastEnd = 0, skipped = 0;
+    bool discontinuity[3] = {true, true, true};
+    bool readError = false;
+    held.unlock();
+    uint8_t pack[kPackBytes];
+    for (uint32_t sector = plan.startSector; sector <= plan.lastSector; ++sector) {
+        if (!vobs.read(sector, pack)) {
+            readError = true;
+            break;
+        }
+        PackInfo info = classifyPack(pack);
+        if (info.kind == PackKind::Navigation) {
+            NavPack nav;
+            if (!parseNavPack(pack, nav)) continue;
+            uint64_t cellTicks = bcdToTicks(nav.cellElapsed);
+            uint64_t length = nav.endPtm > nav.startPtm ? nav.endPtm - nav.startPtm : 0;
+            if (plan.seekTicks && cellTicks + length <= plan.seekTicks && nav.vobuEnd > 0 &&
+                sector + nav.vobuEnd <= plan.lastSector) {
+                // Time play: VOBUs before the wanted time are skipped, and the
+                // time line goes on from the first one played.
+                sector += nav.vobuEnd;
+                skipped += length;
+                continue;
+            }
+            if (!haveOrigin) {
+                origin = nav.startPtm;
+                haveOrigin = true;
+            }
+            lastEnd = std::max<uint64_t>(lastEnd, nav.endPtm);
+            held.lock();
+            if (!readerRunning_ || machine_->generation() != generation) return false;
+            int before = machine_->hasButtons() ? machine_->selectedButton() : 0;
+            machine_->setHighlight(nav.highlight);
+            machine_->setReadPosition(sector, cellTicks);
+            int after = machine_->hasButtons() ? machine_->selectedButton() : 0;
+            if (nav.highlight.status == 1 || after != before || after != lastHighlightButton_) sendHighlight(false);
+            audio = machine_->audioSubstream();
+            subpicture = machine_->subpictureSubstream();
+            sendComposite();
+            if (machine_->domain() == Domain::Title) sendTimeEvent(plan.timeBefore + cellTicks);
+            held.unlock();
+            continue;
+        }
+        int pin = -1;
+        if (info.kind == PackKind::Video)
+            pin = 0;
+        else if (info.kind == PackKind::Audio && info.substream == audio)
+            pin = 1;
+        else if (info.kind == PackKind::Subpicture && info.substream == subpicture)
+            pin = 2;
+        if (pin < 0) continue;
+        bool timed = info.hasPts && haveOrigin;
+        REFERENCE_TIME start = timed ? cellStart + ptsSpan(origin, info.pts) : 0;
+        if (timed) keepPace(start, generation);
+        if (pins_[pin]->push(pack, timed, start, discontinuity[pin])) discontinuity[pin] = false;
+        if (machine_->generation() != generation || !readerRunning_)
+            break;  // a racy peek; checked under the lock below
     }
-    int pin = -1;
-    if (info.kind == PackKind::Video) pin = 0;
-    else if (info.kind == PackKind::Audio && info.substream == audio) pin = 1;
-    else if (info.kind == PackKind::Subpicture && info.substream == subpicture) pin = 2;
-    if (pin < 0) continue;
-    bool timed = info.hasPts && haveOrigin;
-    REFERENCE_TIME start = timed ? cellStart + ptsSpan(origin, info.pts) : 0;
-    if (timed) keepPace(start, generation);
-    if (pins_[pin]->push(pack, timed, start, discontinuity[pin])) discontinuity[pin] = false;
-    if (machine_->generation() != generation || !readerRunning_) break;  // a racy peek; checked under the lock below
-  }
-  held.lock();
-  if (!readerRunning_ || machine_->generation() != generation) return false;
-  (void)skipped;
-  // The next cell starts where this one's playback time ends (its last
-  // VOBU's end time as a fallback), so that times run on across cells.
-  if (plan.length && plan.startSector == plan.firstSector && !plan.seekTicks)
-    timeline_ = cellStart + REFERENCE_TIME(plan.length) * kPtsTo100ns_num / kPtsTo100ns_den;
-  else if (haveOrigin)
-    timeline_ = cellStart + ptsSpan(origin, lastEnd);
-  if (readError) {
-    NotifyEvent(EC_DVD_WARNING, DVD_WARNING_Read, 0);
-  } else if (plan.stillTime) {
-    // The still holds until its time runs out, a button or command moves
-    // play on, or the application lets it go.
-    stillReleased_ = false;
-    bool buttons = machine_->hasButtons();
-    NotifyEvent(EC_DVD_STILL_ON, buttons ? FALSE : TRUE, plan.stillTime == 255 ? -1 : plan.stillTime);
-    auto released = [&] { return !readerRunning_ || stillReleased_ || machine_->generation() != generation; };
-    if (plan.stillTime == 255) changed_.wait(held, released);
-    else changed_.wait_for(held, std::chrono::seconds(plan.stillTime), released);
-    NotifyEvent(EC_DVD_STILL_OFF, 0, 0);
+    held.lock();
     if (!readerRunning_ || machine_->generation() != generation) return false;
-    // The clock ran on during the still: what follows starts from now.
-    REFERENCE_TIME now = 0;
-    if (m_State == State_Running && SUCCEEDED(StreamTime(now))) timeline_ = std::max(timeline_, now + 2000000);
-  }
-  machine_->cellDone();
-  postEvents();
-  return true;
+    (void)skipped;
+    // The next cell starts where this one's playback time ends (its last
+    // VOBU's end time as a fallback), so that times run on across cells.
+    if (plan.length && plan.startSector == plan.firstSector && !plan.seekTicks)
+        timeline_ = cellStart + REFERENCE_TIME(plan.length) * kPtsTo100ns_num / kPtsTo100ns_den;
+    else if (haveOrigin)
+        timeline_ = cellStart + ptsSpan(origin, lastEnd);
+    if (readError) {
+        NotifyEvent(EC_DVD_WARNING, DVD_WARNING_Read, 0);
+    } else if (plan.stillTime) {
+        // The still holds until its time runs out, a button or command moves
+        // play on, or the application lets it go.
+        stillReleased_ = false;
+        bool buttons = machine_->hasButtons();
+        NotifyEvent(EC_DVD_STILL_ON, buttons ? FALSE : TRUE, plan.stillTime == 255 ? -1 : plan.stillTime);
+        auto released = [&] { return !readerRunning_ || stillReleased_ || machine_->generation() != generation; };
+        if (plan.stillTime == 255)
+            changed_.wait(held, released);
+        else
+            changed_.wait_for(held, std::chrono::seconds(plan.stillTime), released);
+        NotifyEvent(EC_DVD_STILL_OFF, 0, 0);
+        if (!readerRunning_ || machine_->generation() != generation) return false;
+        // The clock ran on during the still: what follows starts from now.
+        REFERENCE_TIME now = 0;
+        if (m_State == State_Running && SUCCEEDED(StreamTime(now))) timeline_ = std::max(timeline_, now + 2000000);
+    }
+    machine_->cellDone();
+    postEvents();
+    return true;
 }

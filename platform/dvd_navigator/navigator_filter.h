@@ -27,86 +27,86 @@ class DvdInfo1Object;
 
 class DvdNavigator : public CBaseFilter {
 public:
-  static CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* phr);
+    static CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* phr);
 
-  DECLARE_IUNKNOWN
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-  int GetPinCount() override { return 3; }
-  CBasePin* GetPin(int index) override;
-  LPAMOVIESETUP_FILTER GetSetupData() override;
+    int GetPinCount() override { return 3; }
+    CBasePin* GetPin(int index) override;
+    LPAMOVIESETUP_FILTER GetSetupData() override;
 
-  STDMETHODIMP Stop() override;
-  STDMETHODIMP Pause() override;
-  STDMETHODIMP Run(REFERENCE_TIME start) override;
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
+    STDMETHODIMP Run(REFERENCE_TIME start) override;
 
-  // --- for the interface objects; every member below is guarded by mutex_.
-  std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
-  // Opens a folder (held: the lock). Failure leaves no disc.
-  HRESULT setDirectory(const std::wstring& path);
-  bool hasDisc() const { return disc_ != nullptr && machine_ != nullptr; }
-  dvdnav::Disc& disc() { return *disc_; }
-  dvdnav::PlaybackMachine& machine() { return *machine_; }
-  // After a command changed the machine: pass its events to the graph, wake
-  // the reader and, with DVD_CMD_FLAG_Block, wait until the reader plays
-  // the new place (the lock is let go while waiting).
-  HRESULT commandDone(std::unique_lock<std::mutex>& held, bool ok, DWORD flags);
-  // The highlight property for the current button (after a selection).
-  void sendHighlight(bool action);
-  void postEvents();
-  void stillOff();
-  void setPaused(bool paused);
+    // --- for the interface objects; every member below is guarded by mutex_.
+    std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
+    // Opens a folder (held: the lock). Failure leaves no disc.
+    HRESULT setDirectory(const std::wstring& path);
+    bool hasDisc() const { return disc_ != nullptr && machine_ != nullptr; }
+    dvdnav::Disc& disc() { return *disc_; }
+    dvdnav::PlaybackMachine& machine() { return *machine_; }
+    // After a command changed the machine: pass its events to the graph, wake
+    // the reader and, with DVD_CMD_FLAG_Block, wait until the reader plays
+    // the new place (the lock is let go while waiting).
+    HRESULT commandDone(std::unique_lock<std::mutex>& held, bool ok, DWORD flags);
+    // The highlight property for the current button (after a selection).
+    void sendHighlight(bool action);
+    void postEvents();
+    void stillOff();
+    void setPaused(bool paused);
 
-  std::wstring directory;
-  bool resetOnStop = true;
-  bool notifyParentalLevelChange = false;
-  bool hmsfTimeEvents = false;
-  LCID defaultMenuLanguage = 0x0409;
-  LCID defaultAudioLanguage = 0x0409;
-  LCID defaultSubpictureLanguage = 0x0409;
-  bool hideVersion2 = false;  // tests: offer only the first-version interfaces
+    std::wstring directory;
+    bool resetOnStop = true;
+    bool notifyParentalLevelChange = false;
+    bool hmsfTimeEvents = false;
+    LCID defaultMenuLanguage = 0x0409;
+    LCID defaultAudioLanguage = 0x0409;
+    LCID defaultSubpictureLanguage = 0x0409;
+    bool hideVersion2 = false;  // tests: offer only the first-version interfaces
 
 private:
-  explicit DvdNavigator(IUnknown* outer, HRESULT* phr);
-  ~DvdNavigator() override;
+    explicit DvdNavigator(IUnknown* outer, HRESULT* phr);
+    ~DvdNavigator() override;
 
-  void describeStreams(const dvdnav::Disc* disc);
-  void startReader();
-  void stopReader();
-  void readerLoop();
-  bool playCell(std::unique_lock<std::mutex>& held);
-  void flushAll();
-  void keepPace(REFERENCE_TIME start, uint32_t generation);
-  void sendPalette();
-  void sendComposite();
-  void sendTimeEvent(uint64_t titleTicks);
+    void describeStreams(const dvdnav::Disc* disc);
+    void startReader();
+    void stopReader();
+    void readerLoop();
+    bool playCell(std::unique_lock<std::mutex>& held);
+    void flushAll();
+    void keepPace(REFERENCE_TIME start, uint32_t generation);
+    void sendPalette();
+    void sendComposite();
+    void sendTimeEvent(uint64_t titleTicks);
 
-  CCritSec filterLock_;
-  NavigatorPin* pins_[3] = {};
-  DvdControlObject* control2_ = nullptr;
-  DvdInfoObject* info2_ = nullptr;
-  DvdControl1Object* control1_ = nullptr;
-  DvdInfo1Object* info1_ = nullptr;
+    CCritSec filterLock_;
+    NavigatorPin* pins_[3] = {};
+    DvdControlObject* control2_ = nullptr;
+    DvdInfoObject* info2_ = nullptr;
+    DvdControl1Object* control1_ = nullptr;
+    DvdInfo1Object* info1_ = nullptr;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::unique_ptr<dvdnav::Disc> disc_;
-  std::unique_ptr<dvdnav::PlaybackMachine> machine_;
-  dvdnav::DiscError openError_ = dvdnav::DiscError::NoManager;
-  std::thread reader_;
-  bool readerRunning_ = false;
-  std::atomic<bool> readerDone_{true};
-  bool started_ = false;       // first play has run since the last reset
-  bool stillReleased_ = false;
-  bool flushPending_ = false;  // a command left the place: drop what is queued
-  bool paused_ = false;
-  uint32_t playedGeneration_ = 0;  // the machine generation the reader plays
-  bool readerAtGeneration_ = true;
-  REFERENCE_TIME timeline_ = 0;
-  REFERENCE_TIME pausePosition_ = 0;
-  int lastHighlightButton_ = -1;
-  bool lastCompositeSent_ = false;
-  int lastCompositeValue_ = -1;
-  const dvdnav::Pgc* lastPalettePgc_ = nullptr;
-  uint64_t lastTimeSecond_ = ~0ull;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::unique_ptr<dvdnav::Disc> disc_;
+    std::unique_ptr<dvdnav::PlaybackMachine> machine_;
+    dvdnav::DiscError openError_ = dvdnav::DiscError::NoManager;
+    std::thread reader_;
+    bool readerRunning_ = false;
+    std::atomic<bool> readerDone_{true};
+    bool started_ = false;  // first play has run since the last reset
+    bool stillReleased_ = false;
+    bool flushPending_ = false;  // a command left the place: drop what is queued
+    bool paused_ = false;
+    uint32_t playedGeneration_ = 0;  // the machine generation the reader plays
+    bool readerAtGeneration_ = true;
+    REFERENCE_TIME timeline_ = 0;
+    REFERENCE_TIME pausePosition_ = 0;
+    int lastHighlightButton_ = -1;
+    bool lastCompositeSent_ = false;
+    int lastCompositeValue_ = -1;
+    const dvdnav::Pgc* lastPalettePgc_ = nullptr;
+    uint64_t lastTimeSecond_ = ~0ull;
 };

@@ -16,5 +16,5 @@ const AMOVIESETUP_PIN kPins[] = {
 
 }  // namespace
 
-const AMOVIESETUP_FILTER kDvdNavigatorSetup = {&CLSID_DvdNavigatorStandIn, kDvdNavigatorName, kDvdNavigatorMerit,
-                                               3, kPins};
+const AMOVIESETUP_FILTER kDvdNavigatorSetup = {&CLSID_DvdNavigatorStandIn, kDvdNavigatorName, kDvdNavigatorMerit, 3,
+                                               kPins};

@@ -20,53 +20,53 @@ class DvdNavigator;
 
 class NavigatorPin : public CBaseOutputPin {
 public:
-  NavigatorPin(DvdNavigator* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name, const GUID& subtype);
-  ~NavigatorPin() override;
+    NavigatorPin(DvdNavigator* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name, const GUID& subtype);
+    ~NavigatorPin() override;
 
-  HRESULT CheckMediaType(const CMediaType* type) override;
-  HRESULT GetMediaType(int position, CMediaType* type) override;
-  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
-  HRESULT Active() override;
-  HRESULT Inactive() override;
+    HRESULT CheckMediaType(const CMediaType* type) override;
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT Active() override;
+    HRESULT Inactive() override;
 
-  // Reader side. push blocks while the queue is full, until there is room,
-  // the pin is flushed or it stops; false when the pack was not queued.
-  bool push(const uint8_t* pack, bool hasTime, REFERENCE_TIME start, bool discontinuity);
-  void pushNewSegment();
-  void pushEndOfStream();
-  // Drops what is queued and passes a flush downstream (from the reader's
-  // thread, so that a streaming thread blocked downstream is let go).
-  void flush();
-  // Lets a reader blocked in push go (stopping), without a flush downstream.
-  void release();
-  // True once the queue is empty and nothing is being delivered.
-  bool idle();
-  // The format block the pin offers with its type (the disc's picture or
-  // sound), set before connection.
-  void setFormat(const GUID& formatType, const void* format, size_t size);
-  // The connected pin's IKsPropertySet (with a reference), or null.
-  IKsPropertySet* downstreamProperties();
+    // Reader side. push blocks while the queue is full, until there is room,
+    // the pin is flushed or it stops; false when the pack was not queued.
+    bool push(const uint8_t* pack, bool hasTime, REFERENCE_TIME start, bool discontinuity);
+    void pushNewSegment();
+    void pushEndOfStream();
+    // Drops what is queued and passes a flush downstream (from the reader's
+    // thread, so that a streaming thread blocked downstream is let go).
+    void flush();
+    // Lets a reader blocked in push go (stopping), without a flush downstream.
+    void release();
+    // True once the queue is empty and nothing is being delivered.
+    bool idle();
+    // The format block the pin offers with its type (the disc's picture or
+    // sound), set before connection.
+    void setFormat(const GUID& formatType, const void* format, size_t size);
+    // The connected pin's IKsPropertySet (with a reference), or null.
+    IKsPropertySet* downstreamProperties();
 
 private:
-  struct Item {
-    enum Kind { Pack, NewSegment, EndOfStream } kind = Pack;
-    std::vector<uint8_t> bytes;
-    bool hasTime = false;
-    bool discontinuity = false;
-    REFERENCE_TIME start = 0;
-    uint32_t epoch = 0;
-  };
-  void run();
-  HRESULT deliverPack(const Item& item);
+    struct Item {
+        enum Kind { Pack, NewSegment, EndOfStream } kind = Pack;
+        std::vector<uint8_t> bytes;
+        bool hasTime = false;
+        bool discontinuity = false;
+        REFERENCE_TIME start = 0;
+        uint32_t epoch = 0;
+    };
+    void run();
+    HRESULT deliverPack(const Item& item);
 
-  GUID subtype_;
-  GUID formatType_ = GUID_NULL;
-  std::vector<uint8_t> format_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Item> queue_;
-  std::thread thread_;
-  bool running_ = false;
-  bool busy_ = false;
-  uint32_t epoch_ = 0;
+    GUID subtype_;
+    GUID formatType_ = GUID_NULL;
+    std::vector<uint8_t> format_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> queue_;
+    std::thread thread_;
+    bool running_ = false;
+    bool busy_ = false;
+    uint32_t epoch_ = 0;
 };

@@ -34,10 +34,10 @@ CFactoryTemplate g_Templates[] = {
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
 STDAPI DllRegisterServer() {
-  HRESULT hr = AMovieDllRegisterServer2(TRUE);
-  return SUCCEEDED(hr) ? registerFileTypes(true) : hr;
+    HRESULT hr = AMovieDllRegisterServer2(TRUE);
+    return SUCCEEDED(hr) ? registerFileTypes(true) : hr;
 }
 STDAPI DllUnregisterServer() {
-  registerFileTypes(false);
-  return AMovieDllRegisterServer2(FALSE);
+    registerFileTypes(false);
+    return AMovieDllRegisterServer2(FALSE);
 }

@@ -21,223 +21,223 @@ SplitterInputPin::SplitterInputPin(Mpeg2SplitterFilter* filter, HRESULT* phr)
       splitter_(filter) {}
 
 HRESULT SplitterInputPin::CheckMediaType(const CMediaType* type) {
-  if (type->majortype != MEDIATYPE_Stream) return VFW_E_TYPE_NOT_ACCEPTED;
-  // The bytes decide at CompleteConnect; an open subtype is looked at too.
-  if (type->subtype == kSubtypeMpeg2Program || type->subtype == kSubtypeMpeg2Video || type->subtype == GUID_NULL)
-    return S_OK;
-  return VFW_E_TYPE_NOT_ACCEPTED;
+    if (type->majortype != MEDIATYPE_Stream) return VFW_E_TYPE_NOT_ACCEPTED;
+    // The bytes decide at CompleteConnect; an open subtype is looked at too.
+    if (type->subtype == kSubtypeMpeg2Program || type->subtype == kSubtypeMpeg2Video || type->subtype == GUID_NULL)
+        return S_OK;
+    return VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT SplitterInputPin::CheckConnect(IPin* pin) {
-  HRESULT hr = CBasePin::CheckConnect(pin);
-  if (FAILED(hr)) return hr;
-  IAsyncReader* reader = nullptr;
-  if (FAILED(pin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader))) || !reader)
-    return VFW_E_NO_TRANSPORT;
-  if (reader_) reader_->Release();
-  reader_ = reader;
-  return S_OK;
+    HRESULT hr = CBasePin::CheckConnect(pin);
+    if (FAILED(hr)) return hr;
+    IAsyncReader* reader = nullptr;
+    if (FAILED(pin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader))) || !reader)
+        return VFW_E_NO_TRANSPORT;
+    if (reader_) reader_->Release();
+    reader_ = reader;
+    return S_OK;
 }
 
 HRESULT SplitterInputPin::CompleteConnect(IPin* receivePin) {
-  HRESULT hr = CBasePin::CompleteConnect(receivePin);
-  if (FAILED(hr)) return hr;
-  return reader_ ? splitter_->openReader(reader_) : E_UNEXPECTED;
+    HRESULT hr = CBasePin::CompleteConnect(receivePin);
+    if (FAILED(hr)) return hr;
+    return reader_ ? splitter_->openReader(reader_) : E_UNEXPECTED;
 }
 
 HRESULT SplitterInputPin::BreakConnect() {
-  splitter_->closeReader();
-  if (reader_) {
-    reader_->Release();
-    reader_ = nullptr;
-  }
-  return CBasePin::BreakConnect();
+    splitter_->closeReader();
+    if (reader_) {
+        reader_->Release();
+        reader_ = nullptr;
+    }
+    return CBasePin::BreakConnect();
 }
 
 // ---- filter --------------------------------------------------------------------
 
 CUnknown* WINAPI Mpeg2SplitterFilter::CreateInstance(IUnknown* outer, HRESULT* phr) {
-  auto* filter = new (std::nothrow) Mpeg2SplitterFilter(outer, phr);
-  if (!filter && phr) *phr = E_OUTOFMEMORY;
-  return filter;
+    auto* filter = new (std::nothrow) Mpeg2SplitterFilter(outer, phr);
+    if (!filter && phr) *phr = E_OUTOFMEMORY;
+    return filter;
 }
 
 Mpeg2SplitterFilter::Mpeg2SplitterFilter(IUnknown* outer, HRESULT* phr)
     : CBaseFilter(NAME("MPEG-2 Splitter"), outer, &filterLock, kMpeg2SplitterClsid, phr) {
-  input_ = new (std::nothrow) SplitterInputPin(this, phr);
-  if (!input_ && phr) *phr = E_OUTOFMEMORY;
+    input_ = new (std::nothrow) SplitterInputPin(this, phr);
+    if (!input_ && phr) *phr = E_OUTOFMEMORY;
 }
 
 Mpeg2SplitterFilter::~Mpeg2SplitterFilter() {
-  for (SplitterOutputPin* pin : outputs_) delete pin;
-  delete input_;
-  if (reader_) reader_->Release();
+    for (SplitterOutputPin* pin : outputs_) delete pin;
+    delete input_;
+    if (reader_) reader_->Release();
 }
 
 STDMETHODIMP Mpeg2SplitterFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IAMStreamSelect) return GetInterface(static_cast<IAMStreamSelect*>(this), ppv);
-  return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IAMStreamSelect) return GetInterface(static_cast<IAMStreamSelect*>(this), ppv);
+    return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
 int Mpeg2SplitterFilter::GetPinCount() {
-  CAutoLock lock(&filterLock);
-  return 1 + int(outputs_.size());
+    CAutoLock lock(&filterLock);
+    return 1 + int(outputs_.size());
 }
 
 CBasePin* Mpeg2SplitterFilter::GetPin(int index) {
-  CAutoLock lock(&filterLock);
-  if (index == 0) return input_;
-  if (index > 0 && size_t(index) <= outputs_.size()) return outputs_[size_t(index - 1)];
-  return nullptr;
+    CAutoLock lock(&filterLock);
+    if (index == 0) return input_;
+    if (index > 0 && size_t(index) <= outputs_.size()) return outputs_[size_t(index - 1)];
+    return nullptr;
 }
 
 size_t Mpeg2SplitterFilter::readAt(uint64_t offset, uint8_t* buffer, size_t length) {
-  if (!reader_ || LONGLONG(offset) >= fileLength_) return 0;
-  if (LONGLONG(offset + length) > fileLength_) length = size_t(fileLength_ - LONGLONG(offset));
-  // SyncRead answers S_FALSE for a short read at the end; anything else failed.
-  const HRESULT hr = reader_->SyncRead(LONGLONG(offset), LONG(length), buffer);
-  return hr == S_OK || hr == S_FALSE ? length : 0;
+    if (!reader_ || LONGLONG(offset) >= fileLength_) return 0;
+    if (LONGLONG(offset + length) > fileLength_) length = size_t(fileLength_ - LONGLONG(offset));
+    // SyncRead answers S_FALSE for a short read at the end; anything else failed.
+    const HRESULT hr = reader_->SyncRead(LONGLONG(offset), LONG(length), buffer);
+    return hr == S_OK || hr == S_FALSE ? length : 0;
 }
 
 HRESULT Mpeg2SplitterFilter::openReader(IAsyncReader* reader) {
-  CAutoLock lock(&filterLock);
-  closeReader();
-  LONGLONG total = 0, available = 0;
-  HRESULT hr = reader->Length(&total, &available);
-  if (FAILED(hr)) return hr;
-  reader->AddRef();
-  reader_ = reader;
-  fileLength_ = total;
-
-  std::vector<uint8_t> head(size_t(total < kDiscoveryBytes ? total : kDiscoveryBytes));
-  head.resize(readAt(0, head.data(), head.size()));
-  container_ = splitter::detectContainer(head.data(), head.size());
-  inventory_ = {};
-  if (container_ == splitter::Container::ProgramStream) {
-    splitter::scanStreams(head.data(), head.size(), inventory_);
-    // The last time stamp, from the last megabyte (walked from its first pack).
-    const LONGLONG tailStart = total > kTailBytes ? total - kTailBytes : 0;
-    std::vector<uint8_t> tail(size_t(total - tailStart));
-    tail.resize(readAt(uint64_t(tailStart), tail.data(), tail.size()));
-    size_t from = 0;
-    while (from + 4 <= tail.size() &&
-           !(tail[from] == 0 && tail[from + 1] == 0 && tail[from + 2] == 1 && tail[from + 3] == 0xBA))
-      ++from;
-    splitter::StreamInventory end;
-    if (from < tail.size()) splitter::scanStreams(tail.data() + from, tail.size() - from, end);
-    if (end.hasPts && inventory_.hasPts) inventory_.lastPts = end.lastPts;
-  } else if (container_ == splitter::Container::VideoElementary) {
-    inventory_.video = true;
-  }
-  if (!inventory_.video && inventory_.ac3Substreams.empty()) {
+    CAutoLock lock(&filterLock);
     closeReader();
-    return VFW_E_TYPE_NOT_ACCEPTED;
-  }
+    LONGLONG total = 0, available = 0;
+    HRESULT hr = reader->Length(&total, &available);
+    if (FAILED(hr)) return hr;
+    reader->AddRef();
+    reader_ = reader;
+    fileLength_ = total;
 
-  // The picture format comes from the first sequence header (of the video's
-  // payload in a program stream).
-  std::vector<uint8_t> video;
-  if (container_ == splitter::Container::VideoElementary) {
-    video = head;
-  } else {
-    for (size_t pos = 0; pos < head.size() && video.size() < 4096;) {
-      const splitter::Step step = splitter::nextUnit(head.data() + pos, head.size() - pos);
-      if (step.status == splitter::StepStatus::NeedMore) break;
-      if (step.status == splitter::StepStatus::Packet && step.packet.streamId == splitter::kVideoStreamId)
-        video.insert(video.end(), head.begin() + long(pos + step.packet.payloadOffset),
-                     head.begin() + long(pos + step.packet.payloadOffset + step.packet.payloadLength));
-      pos += step.consumed;
+    std::vector<uint8_t> head(size_t(total < kDiscoveryBytes ? total : kDiscoveryBytes));
+    head.resize(readAt(0, head.data(), head.size()));
+    container_ = splitter::detectContainer(head.data(), head.size());
+    inventory_ = {};
+    if (container_ == splitter::Container::ProgramStream) {
+        splitter::scanStreams(head.data(), head.size(), inventory_);
+        // The last time stamp, from the last megabyte (walked from its first pack).
+        const LONGLONG tailStart = total > kTailBytes ? total - kTailBytes : 0;
+        std::vector<uint8_t> tail(size_t(total - tailStart));
+        tail.resize(readAt(uint64_t(tailStart), tail.data(), tail.size()));
+        size_t from = 0;
+        while (from + 4 <= tail.size() &&
+               !(tail[from] == 0 && tail[from + 1] == 0 && tail[from + 2] == 1 && tail[from + 3] == 0xBA))
+            ++from;
+        splitter::StreamInventory end;
+        if (from < tail.size()) splitter::scanStreams(tail.data() + from, tail.size() - from, end);
+        if (end.hasPts && inventory_.hasPts) inventory_.lastPts = end.lastPts;
+    } else if (container_ == splitter::Container::VideoElementary) {
+        inventory_.video = true;
     }
-  }
-  sequence_ = {};
-  sequenceHeader_.clear();
-  if (inventory_.video && splitter::parseSequenceHeader(video.data(), video.size(), sequence_)) {
-    const size_t at = splitter::findSequenceHeader(video.data(), video.size());
-    // The header with its quantiser matrices, up to the next start code.
-    size_t end = at + 4;
-    while (end + 3 <= video.size() && !(video[end] == 0 && video[end + 1] == 0 && video[end + 2] == 1)) ++end;
-    if (end + 3 > video.size()) end = video.size();
-    sequenceHeader_.assign(video.begin() + long(at), video.begin() + long(end));
-  }
+    if (!inventory_.video && inventory_.ac3Substreams.empty()) {
+        closeReader();
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
 
-  if (inventory_.hasPts) {
-    duration_ = splitter::ptsToReferenceTime(inventory_.lastPts, inventory_.firstPts);
-  } else if (sequence_.bitRate > 0) {
-    duration_ = REFERENCE_TIME(double(total) * 8 * 10000000.0 / double(sequence_.bitRate));
-  }
-  if (duration_ < 0) duration_ = 0;
-  selected_ = inventory_.ac3Substreams.empty() ? 0 : inventory_.ac3Substreams.front();
+    // The picture format comes from the first sequence header (of the video's
+    // payload in a program stream).
+    std::vector<uint8_t> video;
+    if (container_ == splitter::Container::VideoElementary) {
+        video = head;
+    } else {
+        for (size_t pos = 0; pos < head.size() && video.size() < 4096;) {
+            const splitter::Step step = splitter::nextUnit(head.data() + pos, head.size() - pos);
+            if (step.status == splitter::StepStatus::NeedMore) break;
+            if (step.status == splitter::StepStatus::Packet && step.packet.streamId == splitter::kVideoStreamId)
+                video.insert(video.end(), head.begin() + long(pos + step.packet.payloadOffset),
+                             head.begin() + long(pos + step.packet.payloadOffset + step.packet.payloadLength));
+            pos += step.consumed;
+        }
+    }
+    sequence_ = {};
+    sequenceHeader_.clear();
+    if (inventory_.video && splitter::parseSequenceHeader(video.data(), video.size(), sequence_)) {
+        const size_t at = splitter::findSequenceHeader(video.data(), video.size());
+        // The header with its quantiser matrices, up to the next start code.
+        size_t end = at + 4;
+        while (end + 3 <= video.size() && !(video[end] == 0 && video[end + 1] == 0 && video[end + 2] == 1)) ++end;
+        if (end + 3 > video.size()) end = video.size();
+        sequenceHeader_.assign(video.begin() + long(at), video.begin() + long(end));
+    }
 
-  HRESULT phr = S_OK;
-  if (inventory_.video) outputs_.push_back(new SplitterOutputPin(this, StreamKind::Video, &phr));
-  if (!inventory_.ac3Substreams.empty()) outputs_.push_back(new SplitterOutputPin(this, StreamKind::Audio, &phr));
-  IncrementPinVersion();
-  return S_OK;
+    if (inventory_.hasPts) {
+        duration_ = splitter::ptsToReferenceTime(inventory_.lastPts, inventory_.firstPts);
+    } else if (sequence_.bitRate > 0) {
+        duration_ = REFERENCE_TIME(double(total) * 8 * 10000000.0 / double(sequence_.bitRate));
+    }
+    if (duration_ < 0) duration_ = 0;
+    selected_ = inventory_.ac3Substreams.empty() ? 0 : inventory_.ac3Substreams.front();
+
+    HRESULT phr = S_OK;
+    if (inventory_.video) outputs_.push_back(new SplitterOutputPin(this, StreamKind::Video, &phr));
+    if (!inventory_.ac3Substreams.empty()) outputs_.push_back(new SplitterOutputPin(this, StreamKind::Audio, &phr));
+    IncrementPinVersion();
+    return S_OK;
 }
 
 void Mpeg2SplitterFilter::closeReader() {
-  CAutoLock lock(&filterLock);
-  // Pins still connected downstream stay until the filter goes: the graph
-  // holds them.
-  bool anyConnected = false;
-  for (SplitterOutputPin* pin : outputs_) anyConnected = anyConnected || pin->IsConnected();
-  if (!anyConnected) {
-    for (SplitterOutputPin* pin : outputs_) delete pin;
-    outputs_.clear();
-    IncrementPinVersion();
-  }
-  if (reader_) {
-    reader_->Release();
-    reader_ = nullptr;
-  }
-  fileLength_ = 0;
+    CAutoLock lock(&filterLock);
+    // Pins still connected downstream stay until the filter goes: the graph
+    // holds them.
+    bool anyConnected = false;
+    for (SplitterOutputPin* pin : outputs_) anyConnected = anyConnected || pin->IsConnected();
+    if (!anyConnected) {
+        for (SplitterOutputPin* pin : outputs_) delete pin;
+        outputs_.clear();
+        IncrementPinVersion();
+    }
+    if (reader_) {
+        reader_->Release();
+        reader_ = nullptr;
+    }
+    fileLength_ = 0;
 }
 
 // ---- IAMStreamSelect -----------------------------------------------------------
 
 STDMETHODIMP Mpeg2SplitterFilter::Count(DWORD* streams) {
-  if (!streams) return E_POINTER;
-  CAutoLock lock(&filterLock);
-  *streams = DWORD(inventory_.ac3Substreams.size());
-  return S_OK;
+    if (!streams) return E_POINTER;
+    CAutoLock lock(&filterLock);
+    *streams = DWORD(inventory_.ac3Substreams.size());
+    return S_OK;
 }
 
 STDMETHODIMP Mpeg2SplitterFilter::Info(long index, AM_MEDIA_TYPE** type, DWORD* flags, LCID* lcid, DWORD* group,
                                        WCHAR** name, IUnknown** object, IUnknown** unknown) {
-  CAutoLock lock(&filterLock);
-  if (index < 0 || size_t(index) >= inventory_.ac3Substreams.size()) return S_FALSE;
-  const uint8_t substream = inventory_.ac3Substreams[size_t(index)];
-  if (type) {
-    *type = nullptr;
-    for (SplitterOutputPin* pin : outputs_) {
-      if (pin->kind() != StreamKind::Audio) continue;
-      CMediaType audio;
-      if (SUCCEEDED(pin->GetMediaType(0, &audio))) *type = CreateMediaType(&audio);
+    CAutoLock lock(&filterLock);
+    if (index < 0 || size_t(index) >= inventory_.ac3Substreams.size()) return S_FALSE;
+    const uint8_t substream = inventory_.ac3Substreams[size_t(index)];
+    if (type) {
+        *type = nullptr;
+        for (SplitterOutputPin* pin : outputs_) {
+            if (pin->kind() != StreamKind::Audio) continue;
+            CMediaType audio;
+            if (SUCCEEDED(pin->GetMediaType(0, &audio))) *type = CreateMediaType(&audio);
+        }
     }
-  }
-  if (flags) *flags = substream == selected_.load() ? AMSTREAMSELECTINFO_ENABLED | AMSTREAMSELECTINFO_EXCLUSIVE : 0;
-  // A program stream carries no language; the disc's IFO files would.
-  if (lcid) *lcid = 0;
-  if (group) *group = 1;
-  if (name) {
-    wchar_t text[32];
-    swprintf(text, 32, L"AC3 audio 0x%02X", substream);
-    const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-    *name = static_cast<WCHAR*>(CoTaskMemAlloc(bytes));
-    if (!*name) return E_OUTOFMEMORY;
-    memcpy(*name, text, bytes);
-  }
-  if (object) *object = nullptr;
-  if (unknown) *unknown = nullptr;
-  return S_OK;
+    if (flags) *flags = substream == selected_.load() ? AMSTREAMSELECTINFO_ENABLED | AMSTREAMSELECTINFO_EXCLUSIVE : 0;
+    // A program stream carries no language; the disc's IFO files would.
+    if (lcid) *lcid = 0;
+    if (group) *group = 1;
+    if (name) {
+        wchar_t text[32];
+        swprintf(text, 32, L"AC3 audio 0x%02X", substream);
+        const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+        *name = static_cast<WCHAR*>(CoTaskMemAlloc(bytes));
+        if (!*name) return E_OUTOFMEMORY;
+        memcpy(*name, text, bytes);
+    }
+    if (object) *object = nullptr;
+    if (unknown) *unknown = nullptr;
+    return S_OK;
 }
 
 STDMETHODIMP Mpeg2SplitterFilter::Enable(long index, DWORD flags) {
-  CAutoLock lock(&filterLock);
-  if (index < 0 || size_t(index) >= inventory_.ac3Substreams.size()) return E_INVALIDARG;
-  // One audio stream plays at a time: it cannot be switched off, only swapped.
-  if (!(flags & AMSTREAMSELECTENABLE_ENABLE)) return E_NOTIMPL;
-  selected_ = inventory_.ac3Substreams[size_t(index)];
-  return S_OK;
+    CAutoLock lock(&filterLock);
+    if (index < 0 || size_t(index) >= inventory_.ac3Substreams.size()) return E_INVALIDARG;
+    // One audio stream plays at a time: it cannot be switched off, only swapped.
+    if (!(flags & AMSTREAMSELECTENABLE_ENABLE)) return E_NOTIMPL;
+    selected_ = inventory_.ac3Substreams[size_t(index)];
+    return S_OK;
 }

@@ -17,17 +17,17 @@ class Mpeg2SplitterFilter;
 
 class SplitterInputPin : public CBasePin {
 public:
-  SplitterInputPin(Mpeg2SplitterFilter* filter, HRESULT* phr);
-  HRESULT CheckMediaType(const CMediaType* type) override;
-  HRESULT CheckConnect(IPin* pin) override;
-  HRESULT CompleteConnect(IPin* receivePin) override;
-  HRESULT BreakConnect() override;
-  STDMETHODIMP BeginFlush() override { return E_UNEXPECTED; }
-  STDMETHODIMP EndFlush() override { return E_UNEXPECTED; }
+    SplitterInputPin(Mpeg2SplitterFilter* filter, HRESULT* phr);
+    HRESULT CheckMediaType(const CMediaType* type) override;
+    HRESULT CheckConnect(IPin* pin) override;
+    HRESULT CompleteConnect(IPin* receivePin) override;
+    HRESULT BreakConnect() override;
+    STDMETHODIMP BeginFlush() override { return E_UNEXPECTED; }
+    STDMETHODIMP EndFlush() override { return E_UNEXPECTED; }
 
 private:
-  Mpeg2SplitterFilter* splitter_;
-  IAsyncReader* reader_ = nullptr;
+    Mpeg2SplitterFilter* splitter_;
+    IAsyncReader* reader_ = nullptr;
 };
 
 enum class StreamKind { Video, Audio };
@@ -36,101 +36,101 @@ enum class StreamKind { Video, Audio };
 // pin walks the file for its packets, so no pin waits on another's receiver.
 class SplitterOutputPin : public CBaseOutputPin, public IMediaSeeking {
 public:
-  SplitterOutputPin(Mpeg2SplitterFilter* filter, StreamKind kind, HRESULT* phr);
-  ~SplitterOutputPin() override;
-  DECLARE_IUNKNOWN
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    SplitterOutputPin(Mpeg2SplitterFilter* filter, StreamKind kind, HRESULT* phr);
+    ~SplitterOutputPin() override;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-  HRESULT CheckMediaType(const CMediaType* type) override;
-  HRESULT GetMediaType(int position, CMediaType* type) override;
-  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
-  HRESULT Active() override;
-  HRESULT Inactive() override;
+    HRESULT CheckMediaType(const CMediaType* type) override;
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT Active() override;
+    HRESULT Inactive() override;
 
-  // IMediaSeeking
-  STDMETHODIMP GetCapabilities(DWORD* capabilities) override;
-  STDMETHODIMP CheckCapabilities(DWORD* capabilities) override;
-  STDMETHODIMP IsFormatSupported(const GUID* format) override;
-  STDMETHODIMP QueryPreferredFormat(GUID* format) override;
-  STDMETHODIMP GetTimeFormat(GUID* format) override;
-  STDMETHODIMP IsUsingTimeFormat(const GUID* format) override;
-  STDMETHODIMP SetTimeFormat(const GUID* format) override;
-  STDMETHODIMP GetDuration(LONGLONG* duration) override;
-  STDMETHODIMP GetStopPosition(LONGLONG* stop) override;
-  STDMETHODIMP GetCurrentPosition(LONGLONG* current) override;
-  STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                 const GUID* sourceFormat) override;
-  STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override;
-  STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override;
-  STDMETHODIMP GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
-  STDMETHODIMP SetRate(double rate) override;
-  STDMETHODIMP GetRate(double* rate) override;
-  STDMETHODIMP GetPreroll(LONGLONG* preroll) override;
+    // IMediaSeeking
+    STDMETHODIMP GetCapabilities(DWORD* capabilities) override;
+    STDMETHODIMP CheckCapabilities(DWORD* capabilities) override;
+    STDMETHODIMP IsFormatSupported(const GUID* format) override;
+    STDMETHODIMP QueryPreferredFormat(GUID* format) override;
+    STDMETHODIMP GetTimeFormat(GUID* format) override;
+    STDMETHODIMP IsUsingTimeFormat(const GUID* format) override;
+    STDMETHODIMP SetTimeFormat(const GUID* format) override;
+    STDMETHODIMP GetDuration(LONGLONG* duration) override;
+    STDMETHODIMP GetStopPosition(LONGLONG* stop) override;
+    STDMETHODIMP GetCurrentPosition(LONGLONG* current) override;
+    STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                   const GUID* sourceFormat) override;
+    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override;
+    STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override;
+    STDMETHODIMP GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
+    STDMETHODIMP SetRate(double rate) override;
+    STDMETHODIMP GetRate(double* rate) override;
+    STDMETHODIMP GetPreroll(LONGLONG* preroll) override;
 
-  StreamKind kind() const { return kind_; }
+    StreamKind kind() const { return kind_; }
 
 private:
-  static DWORD WINAPI threadEntry(void* self);
-  void stream();
-  bool wanted(const splitter::PesPacket& packet) const;
-  HRESULT deliverPayload(const uint8_t* data, size_t length, bool hasTime, REFERENCE_TIME time, bool first);
-  void startThread();
-  void stopThread();
+    static DWORD WINAPI threadEntry(void* self);
+    void stream();
+    bool wanted(const splitter::PesPacket& packet) const;
+    HRESULT deliverPayload(const uint8_t* data, size_t length, bool hasTime, REFERENCE_TIME time, bool first);
+    void startThread();
+    void stopThread();
 
-  Mpeg2SplitterFilter* splitter_;
-  StreamKind kind_;
-  CCritSec threadLock_;  // start and stop of the thread, seeks
-  HANDLE thread_ = nullptr;
-  std::atomic<bool> stopping_{false};
-  REFERENCE_TIME start_ = 0;
-  REFERENCE_TIME stop_ = 0;
-  double rate_ = 1.0;
+    Mpeg2SplitterFilter* splitter_;
+    StreamKind kind_;
+    CCritSec threadLock_;  // start and stop of the thread, seeks
+    HANDLE thread_ = nullptr;
+    std::atomic<bool> stopping_{false};
+    REFERENCE_TIME start_ = 0;
+    REFERENCE_TIME stop_ = 0;
+    double rate_ = 1.0;
 };
 
 class Mpeg2SplitterFilter : public CBaseFilter, public IAMStreamSelect {
 public:
-  static CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* phr);
-  ~Mpeg2SplitterFilter() override;
-  DECLARE_IUNKNOWN
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    static CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* phr);
+    ~Mpeg2SplitterFilter() override;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-  int GetPinCount() override;
-  CBasePin* GetPin(int index) override;
+    int GetPinCount() override;
+    CBasePin* GetPin(int index) override;
 
-  // IAMStreamSelect: the AC-3 streams found near the start of the file.
-  STDMETHODIMP Count(DWORD* streams) override;
-  STDMETHODIMP Info(long index, AM_MEDIA_TYPE** type, DWORD* flags, LCID* lcid, DWORD* group, WCHAR** name,
-                    IUnknown** object, IUnknown** unknown) override;
-  STDMETHODIMP Enable(long index, DWORD flags) override;
+    // IAMStreamSelect: the AC-3 streams found near the start of the file.
+    STDMETHODIMP Count(DWORD* streams) override;
+    STDMETHODIMP Info(long index, AM_MEDIA_TYPE** type, DWORD* flags, LCID* lcid, DWORD* group, WCHAR** name,
+                      IUnknown** object, IUnknown** unknown) override;
+    STDMETHODIMP Enable(long index, DWORD flags) override;
 
-  // From the input pin: reads what the file holds and makes the output pins.
-  HRESULT openReader(IAsyncReader* reader);
-  void closeReader();
+    // From the input pin: reads what the file holds and makes the output pins.
+    HRESULT openReader(IAsyncReader* reader);
+    void closeReader();
 
-  // What the output pins read.
-  IAsyncReader* reader() const { return reader_; }
-  LONGLONG fileLength() const { return fileLength_; }
-  splitter::Container container() const { return container_; }
-  const splitter::SequenceInfo& sequence() const { return sequence_; }
-  const std::vector<uint8_t>& sequenceHeader() const { return sequenceHeader_; }
-  int64_t originPts() const { return inventory_.firstPts; }
-  REFERENCE_TIME duration() const { return duration_; }
-  uint8_t selectedSubstream() const { return selected_.load(); }
-  size_t readAt(uint64_t offset, uint8_t* buffer, size_t length);
+    // What the output pins read.
+    IAsyncReader* reader() const { return reader_; }
+    LONGLONG fileLength() const { return fileLength_; }
+    splitter::Container container() const { return container_; }
+    const splitter::SequenceInfo& sequence() const { return sequence_; }
+    const std::vector<uint8_t>& sequenceHeader() const { return sequenceHeader_; }
+    int64_t originPts() const { return inventory_.firstPts; }
+    REFERENCE_TIME duration() const { return duration_; }
+    uint8_t selectedSubstream() const { return selected_.load(); }
+    size_t readAt(uint64_t offset, uint8_t* buffer, size_t length);
 
-  CCritSec filterLock;
+    CCritSec filterLock;
 
 private:
-  Mpeg2SplitterFilter(IUnknown* outer, HRESULT* phr);
+    Mpeg2SplitterFilter(IUnknown* outer, HRESULT* phr);
 
-  SplitterInputPin* input_ = nullptr;
-  std::vector<SplitterOutputPin*> outputs_;
-  IAsyncReader* reader_ = nullptr;
-  LONGLONG fileLength_ = 0;
-  splitter::Container container_ = splitter::Container::Unknown;
-  splitter::StreamInventory inventory_;
-  splitter::SequenceInfo sequence_;
-  std::vector<uint8_t> sequenceHeader_;
-  REFERENCE_TIME duration_ = 0;
-  std::atomic<uint8_t> selected_{0};
+    SplitterInputPin* input_ = nullptr;
+    std::vector<SplitterOutputPin*> outputs_;
+    IAsyncReader* reader_ = nullptr;
+    LONGLONG fileLength_ = 0;
+    splitter::Container container_ = splitter::Container::Unknown;
+    splitter::StreamInventory inventory_;
+    splitter::SequenceInfo sequence_;
+    std::vector<uint8_t> sequenceHeader_;
+    REFERENCE_TIME duration_ = 0;
+    std::atomic<uint8_t> selected_{0};
 };

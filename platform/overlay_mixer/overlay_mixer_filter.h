@@ -14,69 +14,69 @@ class OverlayMixerFilter;
 
 class MixerInputPin : public CBaseInputPin {
 public:
-  MixerInputPin(OverlayMixerFilter* filter, int index, HRESULT* phr);
+    MixerInputPin(OverlayMixerFilter* filter, int index, HRESULT* phr);
 
-  HRESULT CheckMediaType(const CMediaType* type) override;
-  HRESULT CompleteConnect(IPin* receivePin) override;
-  HRESULT BreakConnect() override;
-  STDMETHODIMP Receive(IMediaSample* sample) override;
-  STDMETHODIMP EndOfStream() override;
-  STDMETHODIMP BeginFlush() override;
-  STDMETHODIMP EndFlush() override;
-  STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+    HRESULT CheckMediaType(const CMediaType* type) override;
+    HRESULT CompleteConnect(IPin* receivePin) override;
+    HRESULT BreakConnect() override;
+    STDMETHODIMP Receive(IMediaSample* sample) override;
+    STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP BeginFlush() override;
+    STDMETHODIMP EndFlush() override;
+    STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
-  int index() const { return index_; }
+    int index() const { return index_; }
 
 private:
-  OverlayMixerFilter* mixer_;
-  int index_;
+    OverlayMixerFilter* mixer_;
+    int index_;
 };
 
 class MixerOutputPin : public CBaseOutputPin {
 public:
-  MixerOutputPin(OverlayMixerFilter* filter, HRESULT* phr);
-  ~MixerOutputPin() override;
+    MixerOutputPin(OverlayMixerFilter* filter, HRESULT* phr);
+    ~MixerOutputPin() override;
 
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-  HRESULT CheckConnect(IPin* pin) override;
-  HRESULT CheckMediaType(const CMediaType* type) override;
-  HRESULT GetMediaType(int position, CMediaType* type) override;
-  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    HRESULT CheckConnect(IPin* pin) override;
+    HRESULT CheckMediaType(const CMediaType* type) override;
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
 
 private:
-  OverlayMixerFilter* mixer_;
-  CPosPassThru* position_ = nullptr;
+    OverlayMixerFilter* mixer_;
+    CPosPassThru* position_ = nullptr;
 };
 
 class OverlayMixerFilter : public CBaseFilter {
 public:
-  static CUnknown* CALLBACK CreateInstance(IUnknown* outer, HRESULT* phr);
+    static CUnknown* CALLBACK CreateInstance(IUnknown* outer, HRESULT* phr);
 
-  explicit OverlayMixerFilter(IUnknown* outer);
-  ~OverlayMixerFilter() override;
+    explicit OverlayMixerFilter(IUnknown* outer);
+    ~OverlayMixerFilter() override;
 
-  // Pin 0 is "Input0", pin 1 "Output", then the caption inputs.
-  int GetPinCount() override;
-  CBasePin* GetPin(int index) override;
-  STDMETHODIMP Stop() override;
+    // Pin 0 is "Input0", pin 1 "Output", then the caption inputs.
+    int GetPinCount() override;
+    CBasePin* GetPin(int index) override;
+    STDMETHODIMP Stop() override;
 
-  MixerInputPin* primary() { return inputs_.empty() ? nullptr : inputs_[0]; }
-  MixerOutputPin* output() { return output_; }
+    MixerInputPin* primary() { return inputs_.empty() ? nullptr : inputs_[0]; }
+    MixerOutputPin* output() { return output_; }
 
-  // Called by the pins.
-  void inputConnected();
-  HRESULT receiveFrame(IMediaSample* sample);
-  void receiveCaption(IMediaSample* sample, const CMediaType& type);
-  void clearCaption();
+    // Called by the pins.
+    void inputConnected();
+    HRESULT receiveFrame(IMediaSample* sample);
+    void receiveCaption(IMediaSample* sample, const CMediaType& type);
+    void clearCaption();
 
-  CCritSec filterLock;
-  CCritSec receiveLock;
+    CCritSec filterLock;
+    CCritSec receiveLock;
 
 private:
-  std::vector<MixerInputPin*> inputs_;
-  MixerOutputPin* output_ = nullptr;
+    std::vector<MixerInputPin*> inputs_;
+    MixerOutputPin* output_ = nullptr;
 
-  CCritSec captionLock_;
-  std::vector<uint32_t> caption_;
-  mixer::CaptionPicture captionPicture_;
+    CCritSec captionLock_;
+    std::vector<uint32_t> caption_;
+    mixer::CaptionPicture captionPicture_;
 };

@@ -5,8 +5,7 @@
 
 #include <cstdio>
 
-extern "C" BOOLEAN WINAPI DvdLauncher(HWND owner, CHAR driveLetter)
-{
+extern "C" BOOLEAN WINAPI DvdLauncher(HWND owner, CHAR driveLetter) {
     (void)owner;
     char logPath[MAX_PATH];
     DWORD length = GetEnvironmentVariableA("QUINTARO_STORPROP_LOG", logPath, sizeof logPath);

@@ -3,10 +3,10 @@
 #include "main_window.h"
 #include "ui_package.h"
 
-HWND MainUiImpl::createMainWindow(HICON icon)
-{
+HWND MainUiImpl::createMainWindow(HICON icon) {
     window_ = createPlayerWindow(icon, ownCommandLine());
-    languages_ = static_cast<MultiLanguageEngine*>(playerServices().createComponent(COMPONENT_ID_MULTI_LANGUAGE_ENGINE));
+    languages_ =
+        static_cast<MultiLanguageEngine*>(playerServices().createComponent(COMPONENT_ID_MULTI_LANGUAGE_ENGINE));
     if (languages_) {
         languages_->addListener(this);
         // Completes the language file with every text it lacks.
@@ -19,8 +19,7 @@ HWND MainUiImpl::createMainWindow(HICON icon)
 // is redrawn once the message loop gets to it.
 void MainUiImpl::onLanguageChanged() { requestPlayerWindowRefresh(window_); }
 
-int MainUiImpl::run()
-{
+int MainUiImpl::run() {
     // Without a window nothing could ever end the loop.
     MSG message{};
     while (window_ && GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -33,10 +32,8 @@ int MainUiImpl::run()
 
 MainUiImpl::~MainUiImpl() { leaveLanguages(); }
 
-void MainUiImpl::leaveLanguages()
-{
-    if (!languages_)
-        return;
+void MainUiImpl::leaveLanguages() {
+    if (!languages_) return;
     languages_->removeListener(this);
     languages_->release();
     languages_ = nullptr;

@@ -1,7 +1,6 @@
 #include "ui_strings.h"
 
-StringChain& uiStringChain()
-{
+StringChain& uiStringChain() {
     static constinit StringChain chain{nullptr};
     return chain;
 }
@@ -9,4 +8,5 @@ StringChain& uiStringChain()
 LocalizedString uiStrStartedWith(uiStringChain(), "Started with:");
 LocalizedString uiStrHandedOver(uiStringChain(), "Handed over by a later start:");
 LocalizedString uiStrNoCommandLine(uiStringChain(), "(no command line)");
-LocalizedString uiStrNothingPlayed(uiStringChain(), "Nothing is played yet: this version only shows what it was given.");
+LocalizedString uiStrNothingPlayed(uiStringChain(),
+                                   "Nothing is played yet: this version only shows what it was given.");

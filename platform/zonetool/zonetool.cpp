@@ -10,12 +10,10 @@
 
 namespace {
 
-void record(const char* commandLine)
-{
+void record(const char* commandLine) {
     char logPath[MAX_PATH];
     DWORD length = GetEnvironmentVariableA("QUINTARO_ZONETOOL_LOG", logPath, sizeof logPath);
-    if (length == 0 || length >= sizeof logPath)
-        return;
+    if (length == 0 || length >= sizeof logPath) return;
     char module[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, module, sizeof module);
     if (FILE* log = std::fopen(logPath, "ab")) {
@@ -25,30 +23,24 @@ void record(const char* commandLine)
 }
 
 // The last argument of the command line.
-const char* lastArgument(const char* commandLine)
-{
+const char* lastArgument(const char* commandLine) {
     const char* end = commandLine + std::strlen(commandLine);
-    while (end > commandLine && end[-1] == ' ')
-        --end;
+    while (end > commandLine && end[-1] == ' ') --end;
     const char* start = end;
-    while (start > commandLine && start[-1] != ' ' && start[-1] != '"')
-        --start;
+    while (start > commandLine && start[-1] != ' ' && start[-1] != '"') --start;
     return start == end ? nullptr : start;
 }
 
-} // namespace
+}  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
-{
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const char* commandLine = GetCommandLineA();
     record(commandLine);
     const char* letter = lastArgument(commandLine);
-    if (!letter || !std::isalpha(static_cast<unsigned char>(letter[0])) ||
-        (letter[1] != '\0' && letter[1] != ' '))
+    if (!letter || !std::isalpha(static_cast<unsigned char>(letter[0])) || (letter[1] != '\0' && letter[1] != ' '))
         return 2;
     char code[16];
     DWORD length = GetEnvironmentVariableA("QUINTARO_ZONETOOL_EXIT", code, sizeof code);
-    if (length == 0 || length >= sizeof code)
-        return 0;
+    if (length == 0 || length >= sizeof code) return 0;
     return std::atoi(code);
 }

@@ -30,27 +30,22 @@ uint32_t fromWindow(HWND window) { return static_cast<uint32_t>(reinterpret_cast
 
 enum class FirstInstance { running, gone, unknown };
 
-FirstInstance firstInstanceState()
-{
+FirstInstance firstInstanceState() {
     HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, APP_INSTANCE_MUTEX_NAME);
-    if (!mutex)
-        return sharedState.running ? FirstInstance::unknown : FirstInstance::gone;
+    if (!mutex) return sharedState.running ? FirstInstance::unknown : FirstInstance::gone;
     DWORD result = WaitForSingleObject(mutex, 0);
-    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)
-        ReleaseMutex(mutex);
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) ReleaseMutex(mutex);
     CloseHandle(mutex);
     return result == WAIT_TIMEOUT ? FirstInstance::running : FirstInstance::gone;
 }
 
-} // namespace
+}  // namespace
 
 HWND publishedMainWindow() { return toWindow(sharedState.mainWindow); }
 bool firstInstanceRunningFlag() { return sharedState.running != 0; }
 
-bool AppInstanceEngineImpl::tryBecomeFirst()
-{
-    if (__atomic_exchange_n(&sharedState.running, 1, __ATOMIC_SEQ_CST) == 1)
-        return false;
+bool AppInstanceEngineImpl::tryBecomeFirst() {
+    if (__atomic_exchange_n(&sharedState.running, 1, __ATOMIC_SEQ_CST) == 1) return false;
     firstMutex = CreateMutexA(nullptr, FALSE, APP_INSTANCE_MUTEX_NAME);
     // A later instance may hold it for a moment while it looks.
     if (firstMutex && WaitForSingleObject(firstMutex, 5000) == WAIT_TIMEOUT) {
@@ -61,18 +56,15 @@ bool AppInstanceEngineImpl::tryBecomeFirst()
     return true;
 }
 
-void AppInstanceEngineImpl::setMainWindow(HWND window)
-{
+void AppInstanceEngineImpl::setMainWindow(HWND window) {
     uint32_t expected = 0;
-    if (!__atomic_compare_exchange_n(&sharedState.mainWindow, &expected, fromWindow(window), false,
-                                     __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+    if (!__atomic_compare_exchange_n(&sharedState.mainWindow, &expected, fromWindow(window), false, __ATOMIC_SEQ_CST,
+                                     __ATOMIC_SEQ_CST))
         return;
-    if (firstEvent)
-        SetEvent(firstEvent);
+    if (firstEvent) SetEvent(firstEvent);
 }
 
-HWND AppInstanceEngineImpl::waitForMainWindow()
-{
+HWND AppInstanceEngineImpl::waitForMainWindow() {
     services().trace("AppInstance: waiting for the first instance's window");
     DWORD unknownSince = 0;
     bool unknownSeen = false;
@@ -83,8 +75,7 @@ HWND AppInstanceEngineImpl::waitForMainWindow()
             unknownSeen = false;
             return true;
         }
-        if (state == FirstInstance::gone)
-            return false;
+        if (state == FirstInstance::gone) return false;
         if (!unknownSeen) {
             unknownSeen = true;
             unknownSince = GetTickCount();
@@ -100,8 +91,7 @@ HWND AppInstanceEngineImpl::waitForMainWindow()
             break;
         }
         // The first instance creates the event just after taking the flag.
-        if (!goOn())
-            break;
+        if (!goOn()) break;
         Sleep(20);
     }
     HWND window = publishedMainWindow();
@@ -109,12 +99,10 @@ HWND AppInstanceEngineImpl::waitForMainWindow()
     return window && IsWindow(window) ? window : nullptr;
 }
 
-void AppInstanceEngineImpl::shutdown()
-{
+void AppInstanceEngineImpl::shutdown() {
     uint32_t published = sharedState.mainWindow;
     if (published)
-        __atomic_compare_exchange_n(&sharedState.mainWindow, &published, 0u, false, __ATOMIC_SEQ_CST,
-                                    __ATOMIC_SEQ_CST);
+        __atomic_compare_exchange_n(&sharedState.mainWindow, &published, 0u, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     __atomic_store_n(&sharedState.running, 0, __ATOMIC_SEQ_CST);
     if (firstEvent) {
         CloseHandle(firstEvent);
@@ -127,11 +115,9 @@ void AppInstanceEngineImpl::shutdown()
     }
 }
 
-void AppInstanceEngineImpl::releaseNext()
-{
+void AppInstanceEngineImpl::releaseNext() {
     HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, APP_INSTANCE_EVENT_NAME);
-    if (!event)
-        return;
+    if (!event) return;
     SetEvent(event);
     CloseHandle(event);
 }

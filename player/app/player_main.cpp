@@ -12,8 +12,7 @@ namespace {
 
 StartupErrorReporter reporter = showStartupErrorBox;
 
-void handOver(HWND window, const char* commandLine)
-{
+void handOver(HWND window, const char* commandLine) {
     if (commandLine[0]) {
         COPYDATASTRUCT record{0, static_cast<DWORD>(std::strlen(commandLine) + 1), const_cast<char*>(commandLine)};
         SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
@@ -22,8 +21,7 @@ void handOver(HWND window, const char* commandLine)
     SetForegroundWindow(window);
 }
 
-void runFirstInstance(HINSTANCE instance, AppInstanceEngine* appInstance)
-{
+void runFirstInstance(HINSTANCE instance, AppInstanceEngine* appInstance) {
     const ServiceTable& frame = services();
     auto languages = static_cast<MultiLanguageEngine*>(frame.createComponent(COMPONENT_ID_MULTI_LANGUAGE_ENGINE));
     if (!languages) {
@@ -52,17 +50,15 @@ void runFirstInstance(HINSTANCE instance, AppInstanceEngine* appInstance)
     languages->release();
 }
 
-} // namespace
+}  // namespace
 
-void setStartupErrorReporter(StartupErrorReporter newReporter)
-{
+void setStartupErrorReporter(StartupErrorReporter newReporter) {
     reporter = newReporter ? newReporter : showStartupErrorBox;
 }
 
 void showStartupErrorBox(const char* text) { MessageBoxA(nullptr, text, STARTUP_ERROR_CAPTION, MB_OK | MB_ICONERROR); }
 
-int runPlayer(HINSTANCE instance, const char* commandLine)
-{
+int runPlayer(HINSTANCE instance, const char* commandLine) {
     initFramework();
     const ServiceTable& frame = services();
     auto appInstance = static_cast<AppInstanceEngine*>(frame.createComponent(COMPONENT_ID_APP_INSTANCE_ENGINE));
@@ -73,8 +69,7 @@ int runPlayer(HINSTANCE instance, const char* commandLine)
     }
     if (!appInstance->tryBecomeFirst()) {
         HWND window = appInstance->waitForMainWindow();
-        if (window)
-            handOver(window, commandLine ? commandLine : "");
+        if (window) handOver(window, commandLine ? commandLine : "");
         appInstance->releaseNext();
     } else {
         runFirstInstance(instance, appInstance);

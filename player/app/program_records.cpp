@@ -18,39 +18,45 @@ ComponentRegistrar multiLanguageRegistrar(multiLanguageRecord, COMPONENT_ID_MULT
 ComponentRegistrar settingsRegistrar(settingsRecord, COMPONENT_ID_SETTINGS_STORE, SettingsStoreImpl::create);
 ComponentRegistrar filePlaybackRegistrar(filePlaybackRecord, COMPONENT_ID_FILE_PLAYBACK_ENGINE, nullptr);
 ComponentRegistrar systemUtilitiesRegistrar(systemUtilitiesRecord, COMPONENT_ID_SYSTEM_UTILITIES,
-                                              SystemUtilitiesImpl::create);
+                                            SystemUtilitiesImpl::create);
 ComponentRegistrar dvdPlaybackRegistrar(dvdPlaybackRecord, COMPONENT_ID_DVD_PLAYBACK_ENGINE, nullptr);
-} // namespace
+}  // namespace
 
 // Each \n below is the two characters backslash and n: a translation turns them into line breaks.
 LocalizedString strError(programStringChain(), "Error");
 LocalizedString strWarning(programStringChain(), "Warning");
 LocalizedString strDvdErrorUnexpected(programStringChain(),
-    "An unexpected error (possibly incorrectly authored content) \\nwas encountered. \\nCan't playback this DVD-Video disc. ");
-LocalizedString strDvdErrorInvalidDvd10Disc(programStringChain(),
+                                      "An unexpected error (possibly incorrectly authored content) \\nwas encountered. "
+                                      "\\nCan't playback this DVD-Video disc. ");
+LocalizedString strDvdErrorInvalidDvd10Disc(
+    programStringChain(),
     "This DVD-Video disc is incorrectly authored for v1.0 of the spec. \\nCan't playback this disc. ");
-LocalizedString strDvdErrorInvalidDiscRegion(programStringChain(),
+LocalizedString strDvdErrorInvalidDiscRegion(
+    programStringChain(),
     "This DVD-Video disc cannot be played, because it is not \\nauthored to play in the current system region. "
     "\\nThe region mismatch may be fixed by changing the \\nsystem region (with Zonetool.exe). ");
-LocalizedString strDvdErrorLowParentalLevel(programStringChain(),
+LocalizedString strDvdErrorLowParentalLevel(
+    programStringChain(),
     "Player parental level is set lower than the lowest parental \\nlevel available in this DVD-Video content. "
     "\\nCannot playback this DVD-Video disc.");
-LocalizedString strDvdErrorSystemDecoderRegions(programStringChain(),
+LocalizedString strDvdErrorSystemDecoderRegions(
+    programStringChain(),
     "No DVD-Video disc can be played on this system, because the system region does not match the decoder region. "
     "Please contact the manufacturer of this system.");
-LocalizedString strDvdErrorDiscDecoderRegions(programStringChain(),
+LocalizedString strDvdErrorDiscDecoderRegions(
+    programStringChain(),
     "This DVD-Video disc cannot be played on this system, because it is \\nnot authored to be played in the "
     "installed decoder's region.");
 LocalizedString strDvdWarningOpen(programStringChain(),
-    "A file on the DVD disc could not be opened. Playback may not continue.");
-LocalizedString strDvdWarningSeek(programStringChain(),
-    "Could not move to a different part of a file on the DVD disc. Playback may not continue.");
+                                  "A file on the DVD disc could not be opened. Playback may not continue.");
+LocalizedString strDvdWarningSeek(
+    programStringChain(), "Could not move to a different part of a file on the DVD disc. Playback may not continue.");
 LocalizedString strDvdWarningRead(programStringChain(),
-    "Could not read part of a file on the DVD disc. Playback may not continue.");
+                                  "Could not read part of a file on the DVD disc. Playback may not continue.");
 
 namespace {
 ComponentRegistrar snapshotRegistrar(snapshotRecord, COMPONENT_ID_SNAPSHOT_WRITER, nullptr);
 ComponentRegistrar downloaderRegistrar(downloaderRecord, COMPONENT_ID_DOWNLOADER, DownloaderImpl::create);
 ComponentRegistrar appInstanceRegistrar(appInstanceRecord, COMPONENT_ID_APP_INSTANCE_ENGINE,
                                         AppInstanceEngineImpl::create);
-} // namespace
+}  // namespace

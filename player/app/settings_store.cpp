@@ -9,8 +9,7 @@ constexpr size_t INI_WRITE_BUFFER_SIZE = 4096;
 
 // Copies text into a field; one that does not fit leaves the field empty,
 // since a cut path or section would name another file or section.
-void copyField(char (&field)[SETTINGS_FIELD_SIZE], const char* text)
-{
+void copyField(char (&field)[SETTINGS_FIELD_SIZE], const char* text) {
     size_t length = text ? std::strlen(text) : 0;
     if (length >= SETTINGS_FIELD_SIZE) {
         field[0] = '\0';
@@ -19,10 +18,9 @@ void copyField(char (&field)[SETTINGS_FIELD_SIZE], const char* text)
     std::memcpy(field, text ? text : "", length + 1);
 }
 
-} // namespace
+}  // namespace
 
-void SettingsStoreImpl::open(unsigned char mode, const char* path)
-{
+void SettingsStoreImpl::open(unsigned char mode, const char* path) {
     copyField(path_, path);
     copyField(section_, "Default");
     mode_ = mode;
@@ -30,8 +28,7 @@ void SettingsStoreImpl::open(unsigned char mode, const char* path)
 
 void SettingsStoreImpl::setSection(const char* section) { copyField(section_, section); }
 
-bool SettingsStoreImpl::readInt(const char* key, int32_t* value)
-{
+bool SettingsStoreImpl::readInt(const char* key, int32_t* value) {
     if (registryMode()) {
         HKEY handle;
         if (!path_[0] || RegOpenKeyExA(HKEY_CURRENT_USER, path_, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
@@ -41,14 +38,12 @@ bool SettingsStoreImpl::readInt(const char* key, int32_t* value)
         RegCloseKey(handle);
         return result == ERROR_SUCCESS;
     }
-    if (!path_[0] || !section_[0])
-        return true;
+    if (!path_[0] || !section_[0]) return true;
     *value = static_cast<int32_t>(GetPrivateProfileIntA(section_, key, *value, path_));
     return true;
 }
 
-bool SettingsStoreImpl::readString(const char* key, char* out)
-{
+bool SettingsStoreImpl::readString(const char* key, char* out) {
     out[0] = '\0';
     if (registryMode()) {
         HKEY handle;
@@ -64,8 +59,7 @@ bool SettingsStoreImpl::readString(const char* key, char* out)
         // A value stored without its zero is terminated here; one that
         // fills the whole buffer without a zero does not fit.
         if (size == 0 || out[size - 1] == '\0') {
-            if (size == 0)
-                out[0] = '\0';
+            if (size == 0) out[0] = '\0';
             return true;
         }
         if (size == SETTINGS_FIELD_SIZE) {
@@ -75,8 +69,7 @@ bool SettingsStoreImpl::readString(const char* key, char* out)
         out[size] = '\0';
         return true;
     }
-    if (!path_[0] || !section_[0])
-        return false;
+    if (!path_[0] || !section_[0]) return false;
     GetPrivateProfileStringA(section_, key, SETTINGS_MISSING_MARK, out, SETTINGS_FIELD_SIZE, path_);
     out[SETTINGS_FIELD_SIZE - 1] = '\0';
     if (std::strcmp(out, SETTINGS_MISSING_MARK) == 0) {
@@ -86,44 +79,35 @@ bool SettingsStoreImpl::readString(const char* key, char* out)
     return true;
 }
 
-int32_t SettingsStoreImpl::writeInt(const char* key, int32_t value)
-{
+int32_t SettingsStoreImpl::writeInt(const char* key, int32_t value) {
     if (registryMode()) {
-        if (!path_[0])
-            return ERROR_INVALID_PARAMETER;
+        if (!path_[0]) return ERROR_INVALID_PARAMETER;
         HKEY handle;
         LONG result = RegCreateKeyA(HKEY_CURRENT_USER, path_, &handle);
-        if (result != ERROR_SUCCESS)
-            return result;
+        if (result != ERROR_SUCCESS) return result;
         RegSetValueExA(handle, key, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
         return RegCloseKey(handle);
     }
-    if (!path_[0] || !section_[0])
-        return 0;
+    if (!path_[0] || !section_[0]) return 0;
     char text[16];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
     return WritePrivateProfileStringA(section_, key, text, path_);
 }
 
-int32_t SettingsStoreImpl::writeString(const char* key, const char* text)
-{
+int32_t SettingsStoreImpl::writeString(const char* key, const char* text) {
     if (registryMode()) {
-        if (!path_[0])
-            return ERROR_INVALID_PARAMETER;
+        if (!path_[0]) return ERROR_INVALID_PARAMETER;
         HKEY handle;
         LONG result = RegCreateKeyA(HKEY_CURRENT_USER, path_, &handle);
-        if (result != ERROR_SUCCESS)
-            return result;
+        if (result != ERROR_SUCCESS) return result;
         RegSetValueExA(handle, key, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                        static_cast<DWORD>(std::strlen(text) + 1));
         return RegCloseKey(handle);
     }
-    if (!path_[0] || !section_[0])
-        return 0;
+    if (!path_[0] || !section_[0]) return 0;
     // Quoted, so that leading and trailing blanks survive the reader.
     char quoted[INI_WRITE_BUFFER_SIZE];
     int length = std::snprintf(quoted, sizeof quoted, "\"%s\"", text);
-    if (length < 0 || length >= static_cast<int>(sizeof quoted))
-        return 0;
+    if (length < 0 || length >= static_cast<int>(sizeof quoted)) return 0;
     return WritePrivateProfileStringA(section_, key, quoted, path_);
 }

@@ -2,7 +2,4 @@
 
 #include "player_main.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
-{
-    return runPlayer(instance, commandLine);
-}
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) { return runPlayer(instance, commandLine); }

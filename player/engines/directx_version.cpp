@@ -10,7 +10,8 @@ constexpr GUID IID_DirectDrawSurface3 = {0xDA044E00, 0x69B2, 0x11D0, {0xA1, 0xD5
 constexpr GUID IID_DirectDrawSurface4 = {0x0B2B8630, 0xAD35, 0x11D0, {0x8E, 0xA6, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x5B}};
 constexpr GUID IID_DirectDraw7 = {0x15E65EC0, 0x3B9C, 0x11D2, {0xB9, 0x2F, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x5B}};
 constexpr GUID CLSID_DirectMusicObject = {0x636B9F10, 0x0C7D, 0x11D1, {0x95, 0xB2, 0x00, 0x20, 0xAF, 0xDC, 0x74, 0x21}};
-constexpr GUID IID_DirectMusicInterface = {0x6536115A, 0x7B2D, 0x11D2, {0xBA, 0x18, 0x00, 0x00, 0xF8, 0x75, 0xAC, 0x12}};
+constexpr GUID IID_DirectMusicInterface = {
+    0x6536115A, 0x7B2D, 0x11D2, {0xBA, 0x18, 0x00, 0x00, 0xF8, 0x75, 0xAC, 0x12}};
 
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(DDSURFACEDESC) == 108, "the version-1 surface description");
@@ -19,37 +20,32 @@ static_assert(sizeof(DDSURFACEDESC) == 108, "the version-1 surface description")
 using DirectDrawCreateFn = HRESULT(WINAPI*)(GUID*, IDirectDraw**, IUnknown*);
 using DirectDrawCreateExFn = HRESULT(WINAPI*)(GUID*, void**, REFIID, IUnknown*);
 
-template <class Fn> Fn exportOf(HMODULE library, const char* name)
-{
+template <class Fn>
+Fn exportOf(HMODULE library, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
-template <class T> void releaseOnce(T*& object)
-{
+template <class T>
+void releaseOnce(T*& object) {
     if (object) {
         object->Release();
         object = nullptr;
     }
 }
 
-bool libraryLoads(const char* name)
-{
+bool libraryLoads(const char* name) {
     HMODULE library = LoadLibraryA(name);
-    if (!library)
-        return false;
+    if (!library) return false;
     FreeLibrary(library);
     return true;
 }
 
 // The probes that need DirectDraw, with its objects released on every road.
-uint32_t probeWithDirectDraw(HMODULE ddraw)
-{
+uint32_t probeWithDirectDraw(HMODULE ddraw) {
     auto create = exportOf<DirectDrawCreateFn>(ddraw, "DirectDrawCreate");
-    if (!create)
-        return 0;
+    if (!create) return 0;
     IDirectDraw* draw = nullptr;
-    if (FAILED(create(nullptr, &draw, nullptr)) || !draw)
-        return 0;
+    if (FAILED(create(nullptr, &draw, nullptr)) || !draw) return 0;
     uint32_t version = 0;
     IUnknown* draw2 = nullptr;
     IDirectDrawSurface* surface = nullptr;
@@ -65,20 +61,17 @@ uint32_t probeWithDirectDraw(HMODULE ddraw)
         releaseOnce(draw2);
         HMODULE dinput = LoadLibraryA("DINPUT.DLL");
         bool inputFound = dinput && GetProcAddress(dinput, "DirectInputCreateA");
-        if (dinput)
-            FreeLibrary(dinput);
+        if (dinput) FreeLibrary(dinput);
         if (!inputFound) {
             version = 0x200;
             break;
         }
-        if (FAILED(draw->SetCooperativeLevel(nullptr, DDSCL_NORMAL)))
-            break;
+        if (FAILED(draw->SetCooperativeLevel(nullptr, DDSCL_NORMAL))) break;
         DDSURFACEDESC description = {};
         description.dwSize = sizeof description;
         description.dwFlags = DDSD_CAPS;
         description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-        if (FAILED(draw->CreateSurface(&description, &surface, nullptr)) || !surface)
-            break;
+        if (FAILED(draw->CreateSurface(&description, &surface, nullptr)) || !surface) break;
         if (FAILED(surface->QueryInterface(IID_DirectDrawSurface3, reinterpret_cast<void**>(&surface3)))) {
             version = 0x300;
             break;
@@ -118,13 +111,11 @@ uint32_t probeWithDirectDraw(HMODULE ddraw)
     return version;
 }
 
-} // namespace
+}  // namespace
 
-uint32_t probeDirectXVersion()
-{
+uint32_t probeDirectXVersion() {
     HMODULE ddraw = LoadLibraryA("DDRAW.DLL");
-    if (!ddraw)
-        return 0;
+    if (!ddraw) return 0;
     uint32_t version = probeWithDirectDraw(ddraw);
     FreeLibrary(ddraw);
     return version;

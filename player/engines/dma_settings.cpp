@@ -10,8 +10,7 @@ namespace {
 
 // Through a 4-byte buffer into a zeroed integer, so a one-byte binary 01 and
 // a DWORD 1 read alike; missing or longer values count as missing.
-bool readSmallValue(HKEY key, const char* name, uint32_t* value)
-{
+bool readSmallValue(HKEY key, const char* name, uint32_t* value) {
     DWORD data = 0;
     DWORD size = sizeof data;
     if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS)
@@ -20,36 +19,30 @@ bool readSmallValue(HKEY key, const char* name, uint32_t* value)
     return true;
 }
 
-uint32_t valueOrZero(HKEY key, const char* name)
-{
+uint32_t valueOrZero(HKEY key, const char* name) {
     uint32_t value = 0;
     return readSmallValue(key, name, &value) ? value : 0;
 }
 
 // Channels and controllers are numbered from 0001 upward.
-bool openNumbered(HKEY parent, unsigned number, HKEY* out)
-{
+bool openNumbered(HKEY parent, unsigned number, HKEY* out) {
     char name[16];
     std::snprintf(name, sizeof name, "%04X", number);
     return RegOpenKeyA(parent, name, out) == ERROR_SUCCESS;
 }
 
-bool scsiDevicesUseDma()
-{
+bool scsiDevicesUseDma() {
     HKEY scsi;
-    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, DMA_9X_SCSI_KEY, &scsi) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, DMA_9X_SCSI_KEY, &scsi) != ERROR_SUCCESS) return false;
     bool allUseDma = true;
     char deviceName[256];
     for (DWORD i = 0; allUseDma && RegEnumKeyA(scsi, i, deviceName, sizeof deviceName) == ERROR_SUCCESS; ++i) {
         HKEY device;
-        if (RegOpenKeyA(scsi, deviceName, &device) != ERROR_SUCCESS)
-            continue;
+        if (RegOpenKeyA(scsi, deviceName, &device) != ERROR_SUCCESS) continue;
         char instanceName[256];
         for (DWORD j = 0; RegEnumKeyA(device, j, instanceName, sizeof instanceName) == ERROR_SUCCESS; ++j) {
             HKEY instance;
-            if (RegOpenKeyA(device, instanceName, &instance) != ERROR_SUCCESS)
-                continue;
+            if (RegOpenKeyA(device, instanceName, &instance) != ERROR_SUCCESS) continue;
             uint32_t used = 0;
             bool present = readSmallValue(instance, "DMACurrentlyUsed", &used);
             RegCloseKey(instance);
@@ -64,13 +57,10 @@ bool scsiDevicesUseDma()
     return allUseDma;
 }
 
-bool dmaEnabled9x()
-{
-    if (scsiDevicesUseDma())
-        return true;
+bool dmaEnabled9x() {
+    if (scsiDevicesUseDma()) return true;
     HKEY hdc;
-    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, DMA_9X_HDC_KEY, &hdc) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, DMA_9X_HDC_KEY, &hdc) != ERROR_SUCCESS) return false;
     bool result = true;
     HKEY controller;
     for (unsigned n = 1; openNumbered(hdc, n, &controller); ++n) {
@@ -90,11 +80,9 @@ bool dmaEnabled9x()
 // A timing mode of 0 or from 0xFFF up says nothing about the channel.
 bool timingDecides(uint32_t mode) { return mode != 0 && mode < 0xFFF; }
 
-bool dmaEnabledNt()
-{
+bool dmaEnabledNt() {
     HKEY ideClass;
-    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, DMA_NT_IDE_CLASS_KEY, &ideClass) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, DMA_NT_IDE_CLASS_KEY, &ideClass) != ERROR_SUCCESS) return false;
     bool result = true;
     HKEY channel;
     for (unsigned n = 1; openNumbered(ideClass, n, &channel); ++n) {
@@ -112,11 +100,9 @@ bool dmaEnabledNt()
     return result;
 }
 
-void enableDma9x()
-{
+void enableDma9x() {
     HKEY hdc;
-    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, DMA_9X_HDC_KEY, &hdc) != ERROR_SUCCESS)
-        return;
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, DMA_9X_HDC_KEY, &hdc) != ERROR_SUCCESS) return;
     const BYTE on = 0x01;
     HKEY controller;
     for (unsigned n = 1; openNumbered(hdc, n, &controller); ++n) {
@@ -127,11 +113,9 @@ void enableDma9x()
     RegCloseKey(hdc);
 }
 
-void enableDmaNt()
-{
+void enableDmaNt() {
     HKEY ideClass;
-    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, DMA_NT_IDE_CLASS_KEY, &ideClass) != ERROR_SUCCESS)
-        return;
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, DMA_NT_IDE_CLASS_KEY, &ideClass) != ERROR_SUCCESS) return;
     const DWORD allowed = 0xFFFFFFFFu;
     HKEY channel;
     for (unsigned n = 1; openNumbered(ideClass, n, &channel); ++n) {
@@ -147,19 +131,15 @@ void enableDmaNt()
 bool is9x(int32_t osCode) { return osCode == OS_WIN95 || osCode == OS_WIN98 || osCode == OS_WINME; }
 bool is2000OrXp(int32_t osCode) { return osCode == OS_WIN2000 || osCode == OS_WINXP; }
 
-} // namespace
+}  // namespace
 
-bool dmaEnabledFor(int32_t osCode)
-{
-    if (is9x(osCode))
-        return dmaEnabled9x();
-    if (is2000OrXp(osCode))
-        return dmaEnabledNt();
+bool dmaEnabledFor(int32_t osCode) {
+    if (is9x(osCode)) return dmaEnabled9x();
+    if (is2000OrXp(osCode)) return dmaEnabledNt();
     return true;
 }
 
-void enableDmaFor(int32_t osCode)
-{
+void enableDmaFor(int32_t osCode) {
     if (is9x(osCode))
         enableDma9x();
     else if (is2000OrXp(osCode))

@@ -8,44 +8,37 @@ namespace {
 
 // An HTTP answer outside 2xx is an error page, not the resource. Other
 // schemes have no status and pass.
-bool answerIsResource(HINTERNET request)
-{
+bool answerIsResource(HINTERNET request) {
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
-        return true;
+    if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) return true;
     return status >= 200 && status <= 299;
 }
 
 // The declared body length, or -1 when the server declares none.
-long long declaredLength(HINTERNET request)
-{
+long long declaredLength(HINTERNET request) {
     char text[32];
     DWORD size = sizeof text;
-    if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr))
-        return -1;
+    if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) return -1;
     char* end = nullptr;
     long long length = std::strtoll(text, &end, 10);
     return end != text && length >= 0 ? length : -1;
 }
 
-} // namespace
+}  // namespace
 
-HANDLE DownloaderImpl::start(const char* url, DownloadCallback callback)
-{
+HANDLE DownloaderImpl::start(const char* url, DownloadCallback callback) {
     url_ = url;
     callback_ = callback;
     return CreateThread(nullptr, 0, worker, this, 0, nullptr);
 }
 
-DWORD WINAPI DownloaderImpl::worker(void* self)
-{
+DWORD WINAPI DownloaderImpl::worker(void* self) {
     static_cast<DownloaderImpl*>(self)->run();
     return 0;
 }
 
-void DownloaderImpl::run()
-{
+void DownloaderImpl::run() {
     HINTERNET internet = InternetOpenA("Nx_DownloadFile", INTERNET_OPEN_TYPE_PRECONFIG, "", nullptr, 0);
     if (!internet) {
         callback_(DOWNLOAD_FAILED, nullptr, 0);
@@ -53,8 +46,7 @@ void DownloaderImpl::run()
     }
     HINTERNET request = InternetOpenUrlA(internet, url_, nullptr, 0, INTERNET_FLAG_RELOAD, 0);
     if (!request || !answerIsResource(request)) {
-        if (request)
-            InternetCloseHandle(request);
+        if (request) InternetCloseHandle(request);
         callback_(DOWNLOAD_FAILED, nullptr, 0);
         InternetCloseHandle(internet);
         return;

@@ -9,7 +9,7 @@
 
 constexpr uint32_t DOWNLOAD_FAILED = 1;
 constexpr uint32_t DOWNLOAD_OPENED = 2;
-constexpr uint32_t DOWNLOAD_DATA = 3; // data valid only during the call
+constexpr uint32_t DOWNLOAD_DATA = 3;  // data valid only during the call
 constexpr uint32_t DOWNLOAD_DONE = 4;
 
 constexpr uint32_t DOWNLOAD_PIECE_SIZE = 32768;

@@ -9,8 +9,7 @@
 const char* const FILTER_LIBRARY_NAMES[FILTER_LIBRARY_COUNT] = {"\\QuintaroVideo.ax", "\\QuintaroAudio.ax",
                                                                 "\\QuintaroControl.ax"};
 
-std::array<LibraryOutcome, FILTER_LIBRARY_COUNT> callFilterLibraries(const char* directory, const char* exportName)
-{
+std::array<LibraryOutcome, FILTER_LIBRARY_COUNT> callFilterLibraries(const char* directory, const char* exportName) {
     std::array<LibraryOutcome, FILTER_LIBRARY_COUNT> outcomes{};
     for (size_t i = 0; i < FILTER_LIBRARY_COUNT; ++i) {
         char path[PROGRAM_DIR_SIZE];

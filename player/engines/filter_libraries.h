@@ -5,10 +5,10 @@
 #include <cstddef>
 
 enum class LibraryOutcome {
-    called,    // loaded, export found and called
-    noExport,  // loaded, export missing
-    notLoaded, // missing or not a library
-    tooLong,   // directory and name do not fit a path
+    called,     // loaded, export found and called
+    noExport,   // loaded, export missing
+    notLoaded,  // missing or not a library
+    tooLong,    // directory and name do not fit a path
 };
 
 constexpr size_t FILTER_LIBRARY_COUNT = 3;

@@ -11,8 +11,7 @@
 
 namespace {
 
-BOOL systemVersion(OSVERSIONINFOA* info)
-{
+BOOL systemVersion(OSVERSIONINFOA* info) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     return GetVersionExA(info);
@@ -24,44 +23,37 @@ BOOL systemRestart(UINT flags, DWORD reason) { return ExitWindowsEx(flags, reaso
 VersionQuery versionQuery = systemVersion;
 RestartRequest restartRequest = systemRestart;
 
-} // namespace
+}  // namespace
 
 void setVersionQuery(VersionQuery query) { versionQuery = query ? query : systemVersion; }
 void setRestartRequest(RestartRequest request) { restartRequest = request ? request : systemRestart; }
 
-bool SystemUtilitiesImpl::init()
-{
+bool SystemUtilitiesImpl::init() {
     OSVERSIONINFOA info = {};
     info.dwOSVersionInfoSize = sizeof info;
-    if (!versionQuery(&info))
-        info = OSVERSIONINFOA{};
+    if (!versionQuery(&info)) info = OSVERSIONINFOA{};
     osCode_ = osCodeFor(info.dwMajorVersion, info.dwMinorVersion, info.dwPlatformId);
     platformId_ = info.dwPlatformId;
     return true;
 }
 
-bool SystemUtilitiesImpl::registerFilters()
-{
+bool SystemUtilitiesImpl::registerFilters() {
     callFilterLibraries(getProgramDir(), "DllRegisterServer");
     return true;
 }
 
-bool SystemUtilitiesImpl::unregisterFilters()
-{
+bool SystemUtilitiesImpl::unregisterFilters() {
     callFilterLibraries(getProgramDir(), "DllUnregisterServer");
     return true;
 }
 
 bool SystemUtilitiesImpl::isDmaEnabled() { return dmaEnabledFor(osCode_); }
 
-void SystemUtilitiesImpl::enableDma(bool enable)
-{
-    if (enable)
-        enableDmaFor(osCode_);
+void SystemUtilitiesImpl::enableDma(bool enable) {
+    if (enable) enableDmaFor(osCode_);
 }
 
-bool SystemUtilitiesImpl::reboot()
-{
+bool SystemUtilitiesImpl::reboot() {
     if (platformId_ == PLATFORM_NT) {
         HANDLE token = nullptr;
         if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
@@ -76,15 +68,12 @@ bool SystemUtilitiesImpl::reboot()
     return restartRequest(EWX_REBOOT, 0) != 0;
 }
 
-bool SystemUtilitiesImpl::changeRegion(HWND owner, char driveLetter)
-{
+bool SystemUtilitiesImpl::changeRegion(HWND owner, char driveLetter) {
     return changeDriveRegion(owner, driveLetter, platformId_, getProgramDir());
 }
 
-bool SystemUtilitiesImpl::getOs(int32_t* os)
-{
-    if (os)
-        *os = osCode_;
+bool SystemUtilitiesImpl::getOs(int32_t* os) {
+    if (os) *os = osCode_;
     return platformId_ == PLATFORM_WIN9X;
 }
 

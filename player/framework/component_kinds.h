@@ -12,8 +12,7 @@ class SingletonComponent : public Interface {
 public:
     void destroy() override { delete static_cast<Impl*>(this); }
     int32_t addRef() override { return ++this->refCount; }
-    int32_t release() override
-    {
+    int32_t release() override {
         int32_t left = --this->refCount;
         if (left == 0) {
             instance_ = nullptr;
@@ -22,15 +21,13 @@ public:
         return left;
     }
 
-    static Component* create()
-    {
+    static Component* create() {
         if (instance_) {
             instance_->addRef();
             return instance_;
         }
         Impl* object = new (std::nothrow) Impl();
-        if (!object)
-            return nullptr;
+        if (!object) return nullptr;
         if (!object->init()) {
             object->addRef();
             object->release();
@@ -53,17 +50,14 @@ public:
     void destroy() override { delete static_cast<Impl*>(this); }
     int32_t addRef() override { return this->refCount; }
     // One owner: giving it back ends the object whatever the count says.
-    int32_t release() override
-    {
+    int32_t release() override {
         destroy();
         return 0;
     }
 
-    static Component* create()
-    {
+    static Component* create() {
         Impl* object = new (std::nothrow) Impl();
-        if (!object)
-            return nullptr;
+        if (!object) return nullptr;
         if (!object->init()) {
             object->release();
             return nullptr;

@@ -18,12 +18,10 @@ constinit ComponentRecord** idIndex = nullptr;
 constinit size_t idCount = 0;
 constinit size_t idCapacity = 0;
 
-bool insertIntoIndex(ComponentRecord* record)
-{
+bool insertIntoIndex(ComponentRecord* record) {
     if (idCount % INDEX_STEP == 0) {
         auto grown = static_cast<ComponentRecord**>(std::calloc(idCount + INDEX_STEP, sizeof(ComponentRecord*)));
-        if (!grown)
-            return false;
+        if (!grown) return false;
         if (idIndex) {
             std::memcpy(grown, idIndex, idCount * sizeof(ComponentRecord*));
             std::free(idIndex);
@@ -41,18 +39,15 @@ bool insertIntoIndex(ComponentRecord* record)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-void appendStaticRecord(ComponentRecord* record)
-{
+void appendStaticRecord(ComponentRecord* record) {
     ComponentRecord** link = &staticRecords;
-    while (*link)
-        link = &(*link)->next;
+    while (*link) link = &(*link)->next;
     *link = record;
 }
 
-ComponentRegistrar::ComponentRegistrar(ComponentRecord& record, uint32_t id, Component* (*create)())
-{
+ComponentRegistrar::ComponentRegistrar(ComponentRecord& record, uint32_t id, Component* (*create)()) {
     record.next = nullptr;
     record.initHook = [] { return true; };
     record.exitHook = [] {};
@@ -63,13 +58,10 @@ ComponentRegistrar::ComponentRegistrar(ComponentRecord& record, uint32_t id, Com
     appendStaticRecord(&record);
 }
 
-void registerComponent(ComponentRecord* record)
-{
-    if (!record)
-        return;
+void registerComponent(ComponentRecord* record) {
+    if (!record) return;
     ComponentRecord** link = &priorityList;
-    while (*link && (*link)->priority > record->priority)
-        link = &(*link)->next;
+    while (*link && (*link)->priority > record->priority) link = &(*link)->next;
     record->next = *link;
     *link = record;
     // Without memory for the index the class stays unreachable by id, as an
@@ -77,15 +69,12 @@ void registerComponent(ComponentRecord* record)
     insertIntoIndex(record);
 }
 
-ComponentRecord* findComponent(uint32_t id)
-{
-    if (!idIndex)
-        return nullptr;
+ComponentRecord* findComponent(uint32_t id) {
+    if (!idIndex) return nullptr;
     size_t low = 0, high = idCount;
     while (low != high) {
         size_t middle = (low + high) / 2;
-        if (idIndex[middle]->id == id)
-            return idIndex[middle];
+        if (idIndex[middle]->id == id) return idIndex[middle];
         if (idIndex[middle]->id > id)
             high = middle;
         else
@@ -94,11 +83,9 @@ ComponentRecord* findComponent(uint32_t id)
     return nullptr;
 }
 
-Component* createComponent(uint32_t id)
-{
+Component* createComponent(uint32_t id) {
     ComponentRecord* record = findComponent(id);
-    if (!record || !record->available || !record->create)
-        return nullptr;
+    if (!record || !record->available || !record->create) return nullptr;
     return record->create();
 }
 
@@ -106,8 +93,7 @@ ComponentRecord* staticRecordListHead() { return staticRecords; }
 
 ComponentRecord* priorityListFirst() { return priorityList; }
 
-void freeIdIndex()
-{
+void freeIdIndex() {
     std::free(idIndex);
     idIndex = nullptr;
     idCount = 0;

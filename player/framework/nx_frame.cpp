@@ -12,12 +12,11 @@ constinit bool started = false;
 constexpr ServiceTable serviceTable = {registerComponent, createComponent, trace,
                                        getProgramDir,     addStrings,      getStrings};
 
-} // namespace
+}  // namespace
 
 const ServiceTable& services() { return serviceTable; }
 
-void connectProgram(const ServiceTable* serviceTableInUse)
-{
+void connectProgram(const ServiceTable* serviceTableInUse) {
     table = serviceTableInUse;
     ComponentRecord* record = staticRecordListHead();
     while (record) {
@@ -28,10 +27,8 @@ void connectProgram(const ServiceTable* serviceTableInUse)
     table->addStrings(programStringChain().head);
 }
 
-bool initFramework()
-{
-    if (started)
-        return true;
+bool initFramework() {
+    if (started) return true;
     started = true;
     findTraceViewer();
     connectProgram(&serviceTable);
@@ -41,21 +38,16 @@ bool initFramework()
     return true;
 }
 
-void shutdownFramework()
-{
-    if (!started)
-        return;
+void shutdownFramework() {
+    if (!started) return;
     started = false;
     // Exit hooks in the reverse of the init order: from the list's tail back to its head.
     size_t count = 0;
-    for (ComponentRecord* record = priorityListFirst(); record; record = record->next)
-        ++count;
+    for (ComponentRecord* record = priorityListFirst(); record; record = record->next) ++count;
     for (size_t back = count; back > 0; --back) {
         ComponentRecord* record = priorityListFirst();
-        for (size_t i = 1; i < back; ++i)
-            record = record->next;
-        if (record->exitHook)
-            record->exitHook();
+        for (size_t i = 1; i < back; ++i) record = record->next;
+        if (record->exitHook) record->exitHook();
     }
     freeIdIndex();
     unloadPackages();

@@ -7,19 +7,15 @@ namespace {
 constinit LocalizedString* head = nullptr;
 }
 
-void addStrings(LocalizedString* chain)
-{
-    if (!chain)
-        return;
+void addStrings(LocalizedString* chain) {
+    if (!chain) return;
     LocalizedString* last = chain;
-    while (last->next)
-        last = last->next;
+    while (last->next) last = last->next;
     last->next = head;
     head = chain;
 }
 
-LocalizedString** getStrings(LocalizedString** out)
-{
+LocalizedString** getStrings(LocalizedString** out) {
     *out = head;
     return out;
 }

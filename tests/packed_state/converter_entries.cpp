@@ -67,18 +67,18 @@ std::vector<Entry> converterEntries() {
         const std::string suffix = "_level" + std::to_string(level);
         for (int format = 0; format < vfilter::kOutputFormatCount; ++format) {
             for (int entry = 0; entry < vfilter::kConverterEntryCount; ++entry) {
-                out.push_back({std::string("converter_") + kFormatNames[format] + "_entry" + std::to_string(entry) +
-                                   suffix,
-                               [level, format, entry] { runConverter(level, format, entry); }});
+                out.push_back(
+                    {std::string("converter_") + kFormatNames[format] + "_entry" + std::to_string(entry) + suffix,
+                     [level, format, entry] { runConverter(level, format, entry); }});
             }
         }
         struct Output {
             int format;
             uint32_t bitCount;
         };
-        for (const Output& o : {Output{vfilter::kOutputYuy2, 16}, Output{vfilter::kOutputRgb32, 32},
-                                Output{vfilter::kOutputRgb24, 24}, Output{vfilter::kOutputRgb565, 16},
-                                Output{vfilter::kOutputRgb555, 16}}) {
+        for (const Output& o :
+             {Output{vfilter::kOutputYuy2, 16}, Output{vfilter::kOutputRgb32, 32}, Output{vfilter::kOutputRgb24, 24},
+              Output{vfilter::kOutputRgb565, 16}, Output{vfilter::kOutputRgb555, 16}}) {
             // Flipped at the odd levels, so both row orders run.
             out.push_back({std::string("convertFrame_") + kFormatNames[o.format] + suffix,
                            [level, o] { runConvertFrame(level, o.format, o.bitCount, level % 2 == 1); }});

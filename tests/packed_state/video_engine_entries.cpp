@@ -141,8 +141,7 @@ void decodePictures(const std::string& stream, int level, int maxPictures) {
         if (type != 3) ++references;
         mpeg2::FramePlanes display;
         mpeg2::decodePicture(&display);
-        expectPackedStateClear(stream + " picture " + std::to_string(pictures) + " at level " +
-                               std::to_string(level));
+        expectPackedStateClear(stream + " picture " + std::to_string(pictures) + " at level " + std::to_string(level));
         ++pictures;
         return true;
     };
@@ -167,7 +166,7 @@ void addPictureEntries(std::vector<Entry>& out) {
     };
     // Field pictures, interlaced frame and field prediction with both DCT
     // types, dual prime, odd sizes (edge blocks), the B15 intra table.
-    const Stream streams[] = {{"field_pictures", 12}, {"ipb_interlaced", 16}, {"dualprime", 12},
+    const Stream streams[] = {{"field_pictures", 12},  {"ipb_interlaced", 16},  {"dualprime", 12},
                               {"ipb_odd_350x238", 16}, {"ipb_progressive", 16}, {"intra_vlc_b15", 4}};
     for (const Stream& s : streams) {
         for (int level = 0; level <= 3; ++level) {

@@ -12,17 +12,16 @@ constexpr double identicalDb = 99.0;
 double psnr8(const uint8_t* a, const uint8_t* b, size_t count);
 
 struct FramePsnr {
-  double y, cb, cr;
+    double y, cb, cr;
 };
 
 // Per-frame PSNR of two I420 sequences of one geometry; compares as many
 // whole frames as both hold. `frameCountA`/`frameCountB` report the counts.
-std::vector<FramePsnr> psnrI420(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
-                                int width, int height, size_t* frameCountA = nullptr,
-                                size_t* frameCountB = nullptr);
+std::vector<FramePsnr> psnrI420(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width, int height,
+                                size_t* frameCountA = nullptr, size_t* frameCountB = nullptr);
 
 struct PsnrSummary {
-  double minY = identicalDb, minC = identicalDb, meanY = 0, meanC = 0;
+    double minY = identicalDb, minC = identicalDb, meanY = 0, meanC = 0;
 };
 PsnrSummary summarize(const std::vector<FramePsnr>& frames);
 

@@ -41,12 +41,12 @@ std::optional<std::string> RunValue();
 
 // A media-arrival broadcast as the system sends it.
 struct Volume {
-  DWORD unitMask = 0;
-  WORD flags = DBTF_MEDIA_FLAG;
-  WPARAM event = 0x8000;  // DBT_DEVICEARRIVAL
-  DWORD deviceType = 2;   // DBT_DEVTYP_VOLUME
-  DWORD size = 0;         // 0: the structure's own size
-  static constexpr WORD DBTF_MEDIA_FLAG = 1;
+    DWORD unitMask = 0;
+    WORD flags = DBTF_MEDIA_FLAG;
+    WPARAM event = 0x8000;  // DBT_DEVICEARRIVAL
+    DWORD deviceType = 2;   // DBT_DEVTYP_VOLUME
+    DWORD size = 0;         // 0: the structure's own size
+    static constexpr WORD DBTF_MEDIA_FLAG = 1;
 };
 LRESULT SendArrival(HWND window, const Volume& v, bool viaTimeout = false);
 

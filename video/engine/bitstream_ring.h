@@ -42,8 +42,8 @@ inline uint32_t peekBits(int n) {
 // The next 32 bits at any bit alignment, not consumed.
 inline uint32_t peekWord32() {
     const uint8_t* p = bitstreamRing.ring + (bitstreamRing.readPosition >> 3);
-    uint64_t word = (uint64_t(p[0]) << 32) | (uint64_t(p[1]) << 24) | (uint64_t(p[2]) << 16) |
-                    (uint64_t(p[3]) << 8) | p[4];
+    uint64_t word =
+        (uint64_t(p[0]) << 32) | (uint64_t(p[1]) << 24) | (uint64_t(p[2]) << 16) | (uint64_t(p[3]) << 8) | p[4];
     return uint32_t(word >> (8 - (bitstreamRing.readPosition & 7)));
 }
 

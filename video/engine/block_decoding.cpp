@@ -19,7 +19,7 @@ namespace {
 struct BlockDestinations {
     uint8_t* lumaOrigin;
     uint8_t* chromaOrigin[2];
-    int lumaPitch;    // between the lines of the macroblock (frame or field rows)
+    int lumaPitch;  // between the lines of the macroblock (frame or field rows)
     int chromaPitch;
     uint8_t* block[6];
     int blockPitch[6];
@@ -32,8 +32,7 @@ BlockDestinations destinationsOf(int x, int y, bool fieldDct) {
     d.lumaPitch = framePicture ? width : 2 * width;
     d.chromaPitch = framePicture ? width / 2 : width;
     d.lumaOrigin = decoderState.currentPlanes[0] + x + y * d.lumaPitch;
-    for (int c = 0; c < 2; ++c)
-        d.chromaOrigin[c] = decoderState.currentPlanes[1 + c] + x / 2 + (y / 2) * d.chromaPitch;
+    for (int c = 0; c < 2; ++c) d.chromaOrigin[c] = decoderState.currentPlanes[1 + c] + x / 2 + (y / 2) * d.chromaPitch;
     // Field DCT: blocks 0 and 1 take the top-field lines, 2 and 3 the bottom.
     const int pitch = fieldDct ? 2 * width : d.lumaPitch;
     const int lower = fieldDct ? width : 8 * d.lumaPitch;
@@ -66,8 +65,7 @@ int32_t* clearedBlock(int b) {
 
 // dct_dc_size and dct_dc_differential; the new predictor of `component`.
 int decodeDcDifferential(int component) {
-    const BlockCode size =
-        component == 0 ? dcSizeLumaCodes[peekBits(9)] : dcSizeChromaCodes[peekBits(10)];
+    const BlockCode size = component == 0 ? dcSizeLumaCodes[peekBits(9)] : dcSizeChromaCodes[peekBits(10)];
     skipBits(size.length);
     int differential = 0;
     if (size.value) {
@@ -78,8 +76,7 @@ int decodeDcDifferential(int component) {
 }
 
 int decodeIntraBlocks(const BlockDestinations& d) {
-    const CoefficientKernel kernel =
-        pictureState.intraVlcFormat ? blockKernels.intraB15 : blockKernels.intraB14;
+    const CoefficientKernel kernel = pictureState.intraVlcFormat ? blockKernels.intraB15 : blockKernels.intraB14;
     const uint8_t* scan = scanOrders[pictureState.alternateScan ? 1 : 0];
     for (int b = 0; b < 6; ++b) {
         clearedBlock(b);
@@ -104,9 +101,8 @@ int decodeNonIntraBlocks(const BlockDestinations& d, int pattern, bool fieldDct)
     const int lumaPitch = fieldDct ? 16 : 8;
     const int lowerRow = fieldDct ? 1 : 8;
     const uint8_t* prediction[6] = {
-        predictionBuffer.lumaLeft[0],        predictionBuffer.lumaRight[0],
-        predictionBuffer.lumaLeft[lowerRow], predictionBuffer.lumaRight[lowerRow],
-        predictionBuffer.cb[0],              predictionBuffer.cr[0],
+        predictionBuffer.lumaLeft[0],         predictionBuffer.lumaRight[0], predictionBuffer.lumaLeft[lowerRow],
+        predictionBuffer.lumaRight[lowerRow], predictionBuffer.cb[0],        predictionBuffer.cr[0],
     };
     const uint8_t* scan = scanOrders[pictureState.alternateScan ? 1 : 0];
     for (int b = 0; b < 6; ++b) {
@@ -148,8 +144,7 @@ int decodeMacroblockBlocks(int x, int y) {
     }
     if (DecoderErrorCode) return 0;
 
-    const bool fieldDct =
-        pictureState.pictureStructure == kFramePicture && macroblockState.dctType == 1;
+    const bool fieldDct = pictureState.pictureStructure == kFramePicture && macroblockState.dctType == 1;
     const BlockDestinations d = destinationsOf(x, y, fieldDct);
     if (type & kMbIntra) return decodeIntraBlocks(d);
     return decodeNonIntraBlocks(d, pattern, fieldDct);

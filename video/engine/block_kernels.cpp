@@ -8,8 +8,7 @@ BlockKernels blockKernels = {decodeIntraB14Mmx, decodeIntraB15Mmx, decodeNonIntr
 
 BlockKernels blockKernelsForLevel(int cpuLevel) {
     if (cpuLevel == 3) return {decodeIntraB14Sse2, decodeIntraB15Sse2, decodeNonIntraSse2};
-    if (cpuLevel == 2)
-        return {decodeIntraB14MmxExt, decodeIntraB15MmxExt, decodeNonIntraMmxExt};
+    if (cpuLevel == 2) return {decodeIntraB14MmxExt, decodeIntraB15MmxExt, decodeNonIntraMmxExt};
     return {decodeIntraB14Mmx, decodeIntraB15Mmx, decodeNonIntraMmx};
 }
 

@@ -47,8 +47,7 @@ template <class Rows, BlockKind kind>
 inline int decodeCoefficientBlock(const uint8_t* scan, int dc) {
     constexpr bool intra = kind != BlockKind::NonIntra;
     const CoefficientCode* next8 = kind == BlockKind::IntraB15 ? dctB15Next.data() : dctB14Next.data();
-    const CoefficientCode* long10 =
-        kind == BlockKind::IntraB15 ? dctB15Long10.data() : dctB14Long10.data();
+    const CoefficientCode* long10 = kind == BlockKind::IntraB15 ? dctB15Long10.data() : dctB14Long10.data();
     const CoefficientCode* table8 = kind == BlockKind::NonIntra ? dctB14First.data() : next8;
     const uint16_t* quant = intra ? intraQuantRow : nonIntraQuantRow;
     const uint8_t* bytes = bitstreamRing.ring;

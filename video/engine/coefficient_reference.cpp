@@ -69,18 +69,23 @@ int decodeBlock(const uint8_t* scan, int dc, bool intra, bool b15) {
         const int zeros = leadingZeros(bits.peek(16));
         CoefficientCode code;
         switch (zeros) {
-        case 0: case 1: case 2: case 3: case 4: case 5: {
-            const uint32_t index = bits.peek(8);
-            code = first ? dctB14First[index] : b15 ? dctB15Next[index] : dctB14Next[index];
-            break;
-        }
-        case 6: code = (b15 ? dctB15Long10 : dctB14Long10)[bits.peek(10) - 8]; break;
-        case 7: code = dctLong12[bits.peek(12) - 16]; break;
-        case 8: code = dctLong13[bits.peek(13) - 16]; break;
-        case 9: code = dctLong14[bits.peek(14) - 16]; break;
-        case 10: code = dctLong15[bits.peek(15) - 16]; break;
-        case 11: code = dctLong16[bits.peek(16) - 16]; break;
-        default: bits.finish(); return 0;
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 4:
+            case 5: {
+                const uint32_t index = bits.peek(8);
+                code = first ? dctB14First[index] : b15 ? dctB15Next[index] : dctB14Next[index];
+                break;
+            }
+            case 6: code = (b15 ? dctB15Long10 : dctB14Long10)[bits.peek(10) - 8]; break;
+            case 7: code = dctLong12[bits.peek(12) - 16]; break;
+            case 8: code = dctLong13[bits.peek(13) - 16]; break;
+            case 9: code = dctLong14[bits.peek(14) - 16]; break;
+            case 10: code = dctLong15[bits.peek(15) - 16]; break;
+            case 11: code = dctLong16[bits.peek(16) - 16]; break;
+            default: bits.finish(); return 0;
         }
         first = false;
         bits.read(code.length);

@@ -7,9 +7,9 @@ namespace mpeg2 {
 
 // Raw feature words as CPUID reports them.
 struct CpuFeatures {
-    uint32_t standardEdx;      // function 1, EDX
-    bool hasExtendedLeaf;      // function 0x80000000 reports 0x80000001 or more
-    uint32_t extendedEdx;      // function 0x80000001, EDX (0 without the leaf)
+    uint32_t standardEdx;  // function 1, EDX
+    bool hasExtendedLeaf;  // function 0x80000000 reports 0x80000001 or more
+    uint32_t extendedEdx;  // function 0x80000001, EDX (0 without the leaf)
 };
 
 // Reads the features of the processor we run on.

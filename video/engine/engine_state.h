@@ -47,8 +47,8 @@ enum DecoderError : int {
     kErrorInvalidMotionType = 5,
     kErrorInvalidQuantiserScale = 6,  // quantiser_scale_code 0: the slice is damaged
     kErrorInvalidFCode = 7,           // f_code 0 or 15 for vectors present: likewise
-    kErrorUnexpectedStartCode = 10,  // also an invalid motion_code
-    kErrorRingUnderrun = 150,        // ring and time map have been emptied
+    kErrorUnexpectedStartCode = 10,   // also an invalid motion_code
+    kErrorRingUnderrun = 150,         // ring and time map have been emptied
 };
 
 // Set by every layer, tested after each syntax step; never seen by the filter.
@@ -127,7 +127,7 @@ extern MacroblockState macroblockState;
 
 struct FrameGeometry {
     int32_t mbWidth;
-    int32_t mbHeight;  // in frame macroblock rows
+    int32_t mbHeight;    // in frame macroblock rows
     int32_t codedWidth;  // luma pitch; chroma pitch is codedWidth / 2
     int32_t codedHeight;
     int32_t predictionLimit;  // (codedHeight - 14) * codedWidth

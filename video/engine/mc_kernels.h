@@ -9,11 +9,11 @@
 namespace mpeg2 {
 
 struct McKernelArgs {
-  const uint8_t* source;     // first source byte in a reference plane
-  uint8_t* destination;      // into the prediction buffer
-  int32_t rowCount;          // 4, 8 or 16
-  int32_t destinationPitch;  // 8 or 16
-  int32_t sourcePitch;       // bytes from one source row to the next
+    const uint8_t* source;     // first source byte in a reference plane
+    uint8_t* destination;      // into the prediction buffer
+    int32_t rowCount;          // 4, 8 or 16
+    int32_t destinationPitch;  // 8 or 16
+    int32_t sourcePitch;       // bytes from one source row to the next
 };
 extern McKernelArgs mcKernelArgs;
 

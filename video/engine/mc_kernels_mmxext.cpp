@@ -12,12 +12,12 @@ namespace {
 // A function object, not a function: passed by type, it is inlined into the
 // row loop on every target.
 struct AverageExact {
-  __m64 operator()(__m64 a, __m64 b) const { return mmxext::averageBytes(a, b); }
+    __m64 operator()(__m64 a, __m64 b) const { return mmxext::averageBytes(a, b); }
 };
 
 template <int kWidth, int kHalf, bool kAverage>
 inline void exact() {
-  predictBlock<kWidth, kHalf, kAverage>(AverageExact{});
+    predictBlock<kWidth, kHalf, kAverage>(AverageExact{});
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ extern int32_t* currentBlock;
 // row j of lumaLeft: the 16-wide motion kernels write both halves of a luma
 // row through one pointer.
 struct alignas(16) PredictionBuffer {
-  uint8_t lumaLeft[16][8];   // columns 0..7 of the macroblock's 16 luma lines
-  uint8_t lumaRight[16][8];  // columns 8..15
-  uint8_t cb[8][8];
-  uint8_t cr[8][8];
+    uint8_t lumaLeft[16][8];   // columns 0..7 of the macroblock's 16 luma lines
+    uint8_t lumaRight[16][8];  // columns 8..15
+    uint8_t cb[8][8];
+    uint8_t cr[8][8];
 };
 static_assert(sizeof(PredictionBuffer) == 384);
 
@@ -34,8 +34,8 @@ extern PredictionBuffer predictionBuffer;
 // First byte of the 8 x 8 prediction the adding inverse DCT adds to, and the
 // row pitch it is read at (8, or 16 for a field-DCT luma block).
 struct PredictionBlockRef {
-  const uint8_t* data;
-  int pitch;
+    const uint8_t* data;
+    int pitch;
 };
 extern PredictionBlockRef currentPredictionBlock;
 

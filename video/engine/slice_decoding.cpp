@@ -74,8 +74,7 @@ int readMacroblockType() {
             }
             break;
         }
-        default:
-            break;  // D pictures and forbidden types carry no macroblock we decode
+        default: break;  // D pictures and forbidden types carry no macroblock we decode
     }
     DecoderErrorCode = kErrorInvalidMacroblockType;
     return 0;

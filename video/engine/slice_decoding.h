@@ -14,10 +14,10 @@ int decodeSlice(int count);
 // Counts kept for diagnosis and tests: how slices ended.
 struct SliceLayerCounters {
     uint32_t slicesStarted;
-    uint32_t slicesEnded;      // ended cleanly before the picture's last macroblock
-    uint32_t slicesAbandoned;  // damaged: the rest of the slice was not decoded
+    uint32_t slicesEnded;        // ended cleanly before the picture's last macroblock
+    uint32_t slicesAbandoned;    // damaged: the rest of the slice was not decoded
     uint32_t picturesCompleted;  // a slice reached the picture's last macroblock
-    int lastAbandonError;      // the error code that abandoned the last damaged slice
+    int lastAbandonError;        // the error code that abandoned the last damaged slice
 };
 extern SliceLayerCounters sliceLayerCounters;
 

@@ -33,7 +33,7 @@ void parseSequenceExtension() {
 }
 
 void parseSequenceDisplayExtension() {
-    skipBits(3);  // video_format
+    skipBits(3);                    // video_format
     if (readBits(1)) skipBits(24);  // colour description
     skipBits(14 + 1 + 14);
 }
@@ -62,7 +62,7 @@ void parsePictureCodingExtension() {
     p.intraVlcFormat = int32_t(readBits(1));
     p.alternateScan = int32_t(readBits(1));
     p.repeatFirstField = int32_t(readBits(1));
-    skipBits(2);  // chroma_420_type, progressive_frame
+    skipBits(2);                    // chroma_420_type, progressive_frame
     if (readBits(1)) skipBits(20);  // composite display fields
 }
 
@@ -71,7 +71,11 @@ void parseExtension() {
         case 1: parseSequenceExtension(); break;
         case 2: parseSequenceDisplayExtension(); break;
         case 3: parseQuantMatrixExtension(); break;
-        case 4: skipBits(32); skipBits(32); skipBits(20); break;
+        case 4:
+            skipBits(32);
+            skipBits(32);
+            skipBits(20);
+            break;
         case 7: break;  // picture display extension: centre offsets not kept
         case 8: parsePictureCodingExtension(); break;
         default: break;  // scalable and reserved extensions: skipped to the next start code

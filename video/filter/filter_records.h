@@ -17,25 +17,25 @@
 class VideoDecoderFilter;
 
 struct InputPictureFormat {
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t streamAspectX = 0;
-  int32_t streamAspectY = 0;
-  int32_t aspectX = 0;
-  int32_t aspectY = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t streamAspectX = 0;
+    int32_t streamAspectY = 0;
+    int32_t aspectX = 0;
+    int32_t aspectY = 0;
 };
 
 struct PresentationSettings {
-  int8_t brightness = 0;
-  uint8_t contrast = 128;
-  int32_t deinterlaceMode = 0;
-  int32_t filmDetectionValue = 0;
-  int32_t aspectOverride = 0;
-  RECT sourceRect{};
-  RECT targetRect{};
-  uint8_t flip = 0;
-  int32_t strideAdjust = 0;
-  FrameCallback frameCallback = nullptr;
+    int8_t brightness = 0;
+    uint8_t contrast = 128;
+    int32_t deinterlaceMode = 0;
+    int32_t filmDetectionValue = 0;
+    int32_t aspectOverride = 0;
+    RECT sourceRect{};
+    RECT targetRect{};
+    uint8_t flip = 0;
+    int32_t strideAdjust = 0;
+    FrameCallback frameCallback = nullptr;
 };
 
 using VideoStreamState = vfilter::VideoStreamState;

@@ -13,45 +13,45 @@ UINT_PTR liveTimerId = 0;
 VideoDecoderFilter* liveTimerFilter = nullptr;
 
 void CALLBACK stillTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
-  VideoDecoderFilter* filter = nullptr;
-  {
-    CAutoLock lock(&timerLock);
-    if (id == liveTimerId && liveTimerFilter && liveTimerFilter == activeFilter) filter = liveTimerFilter;
-  }
-  if (!filter) {
-    KillTimer(nullptr, id);
-    return;
-  }
-  filter->onStillTimer();
+    VideoDecoderFilter* filter = nullptr;
+    {
+        CAutoLock lock(&timerLock);
+        if (id == liveTimerId && liveTimerFilter && liveTimerFilter == activeFilter) filter = liveTimerFilter;
+    }
+    if (!filter) {
+        KillTimer(nullptr, id);
+        return;
+    }
+    filter->onStillTimer();
 }
 
 }  // namespace
 
 void VideoDecoderFilter::startStillTimer() {
-  CAutoLock lock(&timerLock);
-  if (stillTimerId) return;
-  stillTimerId = SetTimer(nullptr, 0, 40, stillTimerProc);
-  stillTimerThread = GetCurrentThreadId();
-  liveTimerId = stillTimerId;
-  liveTimerFilter = this;
+    CAutoLock lock(&timerLock);
+    if (stillTimerId) return;
+    stillTimerId = SetTimer(nullptr, 0, 40, stillTimerProc);
+    stillTimerThread = GetCurrentThreadId();
+    liveTimerId = stillTimerId;
+    liveTimerFilter = this;
 }
 
 void VideoDecoderFilter::stopStillTimer() {
-  CAutoLock lock(&timerLock);
-  if (!stillTimerId) return;
-  if (GetCurrentThreadId() == stillTimerThread) KillTimer(nullptr, stillTimerId);
-  // From any other thread the timer is only retired; its next tick kills it.
-  if (liveTimerId == stillTimerId) {
-    liveTimerId = 0;
-    liveTimerFilter = nullptr;
-  }
-  stillTimerId = 0;
+    CAutoLock lock(&timerLock);
+    if (!stillTimerId) return;
+    if (GetCurrentThreadId() == stillTimerThread) KillTimer(nullptr, stillTimerId);
+    // From any other thread the timer is only retired; its next tick kills it.
+    if (liveTimerId == stillTimerId) {
+        liveTimerId = 0;
+        liveTimerFilter = nullptr;
+    }
+    stillTimerId = 0;
 }
 
 void VideoDecoderFilter::onStillTimer() {
-  if (videoStreamState.flushPending || videoStreamState.resetPending) return;
-  FILTER_STATE state = State_Stopped;
-  if (GetState(0, &state) != S_OK || state != State_Running) return;
-  CAutoLock lock(&m_csReceive);
-  road.stillTimerTick();
+    if (videoStreamState.flushPending || videoStreamState.resetPending) return;
+    FILTER_STATE state = State_Stopped;
+    if (GetState(0, &state) != S_OK || state != State_Running) return;
+    CAutoLock lock(&m_csReceive);
+    road.stillTimerTick();
 }

@@ -18,32 +18,32 @@ class VideoDecoderFilter;
 
 class SubpictureInputPin : public CTransformInputPin, public IKsPropertySet {
 public:
-  SubpictureInputPin(VideoDecoderFilter* filter, HRESULT* phr);
+    SubpictureInputPin(VideoDecoderFilter* filter, HRESULT* phr);
 
-  DECLARE_IUNKNOWN
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-  // The pin's name: "In" belongs to "Video In".
-  STDMETHODIMP QueryId(LPWSTR* id) override;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    // The pin's name: "In" belongs to "Video In".
+    STDMETHODIMP QueryId(LPWSTR* id) override;
 
-  HRESULT CheckMediaType(const CMediaType* type) override;
-  // Gathers and decodes on the upstream subpicture thread; takes none of
-  // the filter's locks and always answers S_OK.
-  STDMETHODIMP Receive(IMediaSample* sample) override;
-  STDMETHODIMP EndOfStream() override;
-  STDMETHODIMP EndFlush() override;
+    HRESULT CheckMediaType(const CMediaType* type) override;
+    // Gathers and decodes on the upstream subpicture thread; takes none of
+    // the filter's locks and always answers S_OK.
+    STDMETHODIMP Receive(IMediaSample* sample) override;
+    STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP EndFlush() override;
 
-  // IKsPropertySet
-  STDMETHODIMP Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data, DWORD size) override;
-  STDMETHODIMP Get(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data, DWORD size,
-                   DWORD* returned) override;
-  STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+    // IKsPropertySet
+    STDMETHODIMP Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data, DWORD size) override;
+    STDMETHODIMP Get(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data, DWORD size,
+                     DWORD* returned) override;
+    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
 
-  // Draws onto a delivered frame (its first byte) starting at frameStart
-  // (0 for a re-delivered still frame).
-  void composite(BYTE* frame, size_t size, REFERENCE_TIME frameStart);
+    // Draws onto a delivered frame (its first byte) starting at frameStart
+    // (0 for a re-delivered still frame).
+    void composite(BYTE* frame, size_t size, REFERENCE_TIME frameStart);
 
 private:
-  VideoDecoderFilter* decoder_;
-  CCritSec stateLock_;
-  std::unique_ptr<vfilter::SubpictureDecoder> state_;
+    VideoDecoderFilter* decoder_;
+    CCritSec stateLock_;
+    std::unique_ptr<vfilter::SubpictureDecoder> state_;
 };

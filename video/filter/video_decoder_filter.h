@@ -12,97 +12,97 @@
 
 class VideoDecoderFilter : public CTransformFilter, public IVideoDecoderControl, private vfilter::RoadOutput {
 public:
-  static CUnknown* CALLBACK CreateInstance(IUnknown* outer, HRESULT* phr);
+    static CUnknown* CALLBACK CreateInstance(IUnknown* outer, HRESULT* phr);
 
-  explicit VideoDecoderFilter(IUnknown* outer);
-  ~VideoDecoderFilter() override;
+    explicit VideoDecoderFilter(IUnknown* outer);
+    ~VideoDecoderFilter() override;
 
-  DECLARE_IUNKNOWN
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-  int GetPinCount() override { return 4; }
-  CBasePin* GetPin(int index) override;
+    int GetPinCount() override { return 4; }
+    CBasePin* GetPin(int index) override;
 
-  HRESULT CheckInputType(const CMediaType* type) override;
-  HRESULT CheckTransform(const CMediaType* input, const CMediaType* output) override;
-  HRESULT GetMediaType(int position, CMediaType* type) override;
-  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
-  HRESULT AlterQuality(Quality) override { return S_OK; }
+    HRESULT CheckInputType(const CMediaType* type) override;
+    HRESULT CheckTransform(const CMediaType* input, const CMediaType* output) override;
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT AlterQuality(Quality) override { return S_OK; }
 
-  HRESULT Receive(IMediaSample* sample) override;
-  HRESULT StartStreaming() override;
-  HRESULT StopStreaming() override;
-  HRESULT EndOfStream() override;
-  HRESULT EndFlush() override;
-  HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+    HRESULT Receive(IMediaSample* sample) override;
+    HRESULT StartStreaming() override;
+    HRESULT StopStreaming() override;
+    HRESULT EndOfStream() override;
+    HRESULT EndFlush() override;
+    HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
-  // Media-type changes between this filter and its neighbours.
-  HRESULT setInputMediaType(const CMediaType* type);
-  bool handleInputFormat(const AM_MEDIA_TYPE& type);
-  void sendMediaTypeChange();
-  void applyOutputTypeChange(IMediaSample* sample);
+    // Media-type changes between this filter and its neighbours.
+    HRESULT setInputMediaType(const CMediaType* type);
+    bool handleInputFormat(const AM_MEDIA_TYPE& type);
+    void sendMediaTypeChange();
+    void applyOutputTypeChange(IMediaSample* sample);
 
-  // Called by the still timer on the thread that started streaming.
-  void onStillTimer();
+    // Called by the still timer on the thread that started streaming.
+    void onStillTimer();
 
-  // End of stream on "Subpicture In", under the receive lock.
-  HRESULT subpictureEndOfStream();
+    // End of stream on "Subpicture In", under the receive lock.
+    HRESULT subpictureEndOfStream();
 
-  // IVideoDecoderControl
-  STDMETHODIMP getBrightness(signed char* brightness) override;
-  STDMETHODIMP setBrightness(BYTE brightness) override;
-  STDMETHODIMP getDeinterlaceMode(LONG* mode) override;
-  STDMETHODIMP setDeinterlaceMode(LONG mode) override;
-  STDMETHODIMP getFilmDetection(LONG* value) override;
-  STDMETHODIMP setFilmDetection(LONG value) override;
-  STDMETHODIMP getAspectOverride(LONG* enabled, LONG* aspectX, LONG* aspectY) override;
-  STDMETHODIMP setAspectOverride(LONG enabled, LONG aspectX, LONG aspectY) override;
-  STDMETHODIMP getSourceRect(RECT* rect) override;
-  STDMETHODIMP setSourceRect(const RECT* rect) override;
-  STDMETHODIMP getTargetRect(RECT* rect) override;
-  STDMETHODIMP setTargetRect(const RECT* rect) override;
-  STDMETHODIMP getCurrentFrame(BYTE** planes, LONG* width, LONG* height, LONG* aspectX, LONG* aspectY) override;
-  STDMETHODIMP setFrameCallback(FrameCallback callback) override;
-  STDMETHODIMP enableClosedCaptions(BOOL enable) override;
-  STDMETHODIMP getContrast(BYTE* contrast) override;
-  STDMETHODIMP setContrast(BYTE contrast) override;
-  STDMETHODIMP getFlip(BYTE* flip) override;
-  STDMETHODIMP setFlip(BYTE flip) override;
-  STDMETHODIMP getStrideAdjust(LONG* bytes) override;
-  STDMETHODIMP setStrideAdjust(LONG bytes) override;
-  STDMETHODIMP arePinsConnected(BYTE* connected) override;
+    // IVideoDecoderControl
+    STDMETHODIMP getBrightness(signed char* brightness) override;
+    STDMETHODIMP setBrightness(BYTE brightness) override;
+    STDMETHODIMP getDeinterlaceMode(LONG* mode) override;
+    STDMETHODIMP setDeinterlaceMode(LONG mode) override;
+    STDMETHODIMP getFilmDetection(LONG* value) override;
+    STDMETHODIMP setFilmDetection(LONG value) override;
+    STDMETHODIMP getAspectOverride(LONG* enabled, LONG* aspectX, LONG* aspectY) override;
+    STDMETHODIMP setAspectOverride(LONG enabled, LONG aspectX, LONG aspectY) override;
+    STDMETHODIMP getSourceRect(RECT* rect) override;
+    STDMETHODIMP setSourceRect(const RECT* rect) override;
+    STDMETHODIMP getTargetRect(RECT* rect) override;
+    STDMETHODIMP setTargetRect(const RECT* rect) override;
+    STDMETHODIMP getCurrentFrame(BYTE** planes, LONG* width, LONG* height, LONG* aspectX, LONG* aspectY) override;
+    STDMETHODIMP setFrameCallback(FrameCallback callback) override;
+    STDMETHODIMP enableClosedCaptions(BOOL enable) override;
+    STDMETHODIMP getContrast(BYTE* contrast) override;
+    STDMETHODIMP setContrast(BYTE contrast) override;
+    STDMETHODIMP getFlip(BYTE* flip) override;
+    STDMETHODIMP setFlip(BYTE flip) override;
+    STDMETHODIMP getStrideAdjust(LONG* bytes) override;
+    STDMETHODIMP setStrideAdjust(LONG bytes) override;
+    STDMETHODIMP arePinsConnected(BYTE* connected) override;
 
-  bool packMode = false;
+    bool packMode = false;
 
 private:
-  int resetDecoderState();
-  void destroyPins();
+    int resetDecoderState();
+    void destroyPins();
 
-  // The streaming road: its portable steps are the road's, the delivery of
-  // each frame it hands over is the filter's.
-  void computeFrameDuration() { road.computeFrameDuration(); }
-  bool takeBuffer() override;
-  void deliver(const vfilter::RoadFrame& frame) override;
-  uint32_t tickCount() override { return GetTickCount(); }
-  // A delivery buffer with the downstream type change taken up; null when
-  // none could be had.
-  IMediaSample* deliveryBuffer(BYTE** data);
-  void startStillTimer();
-  void stopStillTimer();
-  // The subpicture drawn onto a converted frame, before the logo.
-  void compositeSubpicture(BYTE* frame, size_t size, REFERENCE_TIME frameStart);
-  HRESULT endOutputWhenInputsHaveEnded();
-  void rearmEndOfStream();
+    // The streaming road: its portable steps are the road's, the delivery of
+    // each frame it hands over is the filter's.
+    void computeFrameDuration() { road.computeFrameDuration(); }
+    bool takeBuffer() override;
+    void deliver(const vfilter::RoadFrame& frame) override;
+    uint32_t tickCount() override { return GetTickCount(); }
+    // A delivery buffer with the downstream type change taken up; null when
+    // none could be had.
+    IMediaSample* deliveryBuffer(BYTE** data);
+    void startStillTimer();
+    void stopStillTimer();
+    // The subpicture drawn onto a converted frame, before the logo.
+    void compositeSubpicture(BYTE* frame, size_t size, REFERENCE_TIME frameStart);
+    HRESULT endOutputWhenInputsHaveEnded();
+    void rearmEndOfStream();
 
-  SubpictureInputPin* subpicturePin = nullptr;
-  ClosedCaptionOutputPin* closedCaptionPin = nullptr;
-  UINT_PTR stillTimerId = 0;
-  DWORD stillTimerThread = 0;
-  vfilter::ReceiveRoad road;
-  // The buffer taken for the frame the road is about to hand over.
-  IMediaSample* frameSample = nullptr;
-  BYTE* frameData = nullptr;
-  bool videoInputEnded = false;
-  bool subpictureInputEnded = false;
-  bool outputEnded = false;
+    SubpictureInputPin* subpicturePin = nullptr;
+    ClosedCaptionOutputPin* closedCaptionPin = nullptr;
+    UINT_PTR stillTimerId = 0;
+    DWORD stillTimerThread = 0;
+    vfilter::ReceiveRoad road;
+    // The buffer taken for the frame the road is about to hand over.
+    IMediaSample* frameSample = nullptr;
+    BYTE* frameData = nullptr;
+    bool videoInputEnded = false;
+    bool subpictureInputEnded = false;
+    bool outputEnded = false;
 };

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     }
     const int rate = ac3::ac3StreamSampleRate();
     const double audioSeconds = rate ? bytesOut / 4.0 / rate : 0;
-    std::printf("ac3bench: %.1f s of audio, fastest of %d passes %.4f s, %.0fx real time (check %u)\n",
-                audioSeconds, passes, best, best > 0 ? audioSeconds / best : 0.0, checksum & 0xFF);
+    std::printf("ac3bench: %.1f s of audio, fastest of %d passes %.4f s, %.0fx real time (check %u)\n", audioSeconds,
+                passes, best, best > 0 ? audioSeconds / best : 0.0, checksum & 0xFF);
     return 0;
 }

@@ -24,14 +24,12 @@ TEST(Ac3BitAllocation, LowFrequencyCompensationStep) {
     struct Case {
         int a, b0, b1, bin, expect;
     } const cases[] = {
-        {0, 1000, 1256, 0, 384},  {200, 1000, 1256, 6, 384}, {0, 1000, 1256, 7, 320},
-        {0, 1000, 1256, 19, 320}, {300, 1100, 1000, 3, 236}, {40, 1100, 1000, 3, 0},
-        {300, 1000, 1100, 3, 300}, {300, 1100, 1000, 12, 236}, {300, 1000, 1256, 20, 172},
-        {100, 1000, 1256, 25, 0},
+        {0, 1000, 1256, 0, 384},    {200, 1000, 1256, 6, 384}, {0, 1000, 1256, 7, 320},   {0, 1000, 1256, 19, 320},
+        {300, 1100, 1000, 3, 236},  {40, 1100, 1000, 3, 0},    {300, 1000, 1100, 3, 300}, {300, 1100, 1000, 12, 236},
+        {300, 1000, 1256, 20, 172}, {100, 1000, 1256, 25, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(lowComp(c.a, c.b0, c.b1, c.bin), c.expect)
-            << c.a << " " << c.b0 << " " << c.b1 << " " << c.bin;
+        EXPECT_EQ(lowComp(c.a, c.b0, c.b1, c.bin), c.expect) << c.a << " " << c.b0 << " " << c.b1 << " " << c.bin;
 }
 
 TEST(Ac3BitAllocation, BapAddressIsClampedToTheTable) {
@@ -39,8 +37,8 @@ TEST(Ac3BitAllocation, BapAddressIsClampedToTheTable) {
     int16_t psd[3] = {0, 3072, 1000};
     int16_t mask[50] = {};
     int16_t bap[3] = {-1, -1, -1};
-    mask[0] = 2000;   // band 0 = bin 0: psd far below the mask
-    mask[1] = 0;      // bin 1: far above
+    mask[0] = 2000;  // band 0 = bin 0: psd far below the mask
+    mask[1] = 0;     // bin 1: far above
     mask[2] = 1000 - 5 * 32;
     computeBap(0, 3, 0, psd, mask, bap);
     EXPECT_EQ(bap[0], kBapTab[0]);
@@ -52,8 +50,7 @@ TEST(Ac3BitAllocation, DeltaCodesThreeAndFourMoveTheMaskByOneStep) {
     bitAllocationParams.dbknee = 0;
     int16_t excite[50];
     int16_t base[50], delta[50];
-    for (int i = 0; i < 50; ++i)
-        excite[i] = 3000;   // above every hearing threshold
+    for (int i = 0; i < 50; ++i) excite[i] = 3000;  // above every hearing threshold
     applyMaskAndDeltas(0, 253, 0, 2, 0, nullptr, nullptr, nullptr, excite, base);
     const uint16_t offst[3] = {10, 0, 5}, len[3] = {2, 3, 1}, ba[3] = {3, 4, 0};
     applyMaskAndDeltas(0, 253, 0, 1, 2, offst, ba, len, excite, delta);
@@ -72,10 +69,10 @@ TEST(Ac3BitAllocation, DeltaCodesThreeAndFourMoveTheMaskByOneStep) {
 // Coupling-channel baps of every block of a frame.
 std::vector<std::vector<int16_t>> couplingBaps(const test::FrameDescription& d) {
     std::vector<std::vector<int16_t>> rows;
-    EXPECT_EQ(runBlocks(writeFrame(d), [&](int) {
-                  rows.emplace_back(&audioBlock.bap[kCouplingRow][0],
-                                    &audioBlock.bap[kCouplingRow][0] + 256);
-              }),
+    EXPECT_EQ(runBlocks(writeFrame(d),
+                        [&](int) {
+                            rows.emplace_back(&audioBlock.bap[kCouplingRow][0], &audioBlock.bap[kCouplingRow][0] + 256);
+                        }),
               6);
     return rows;
 }
@@ -84,7 +81,7 @@ TEST(Ac3BitAllocation, NewCouplingLeaksInMidFrameRecomputeTheCouplingBaps) {
     Ac3AudioBlock first = coupledBlock(2, 8, 24, 1, 9);
     first.cplfleak = 0;
     first.cplsleak = 0;
-    for (int g = 0; g < 72; ++g)   // some shape, so the leaks matter
+    for (int g = 0; g < 72; ++g)  // some shape, so the leaks matter
         first.cplexps[g] = g % 4 == 0 ? 87 : g % 4 == 2 ? 37 : 62;
     Ac3AudioBlock leak = reuseBlock();
     leak.cplleake = 1;
@@ -110,8 +107,8 @@ std::vector<std::vector<int16_t>> channelBaps(const std::vector<test::FrameDescr
     bool init = true;
     for (const auto& d : frames) {
         const std::vector<uint8_t> f = writeFrame(d, init ? nullptr : &audioBlock);
-        EXPECT_EQ(runBlocks(f, [&](int) { rows.emplace_back(&audioBlock.bap[0][0], &audioBlock.bap[0][0] + 253); },
-                            init),
+        EXPECT_EQ(runBlocks(
+                      f, [&](int) { rows.emplace_back(&audioBlock.bap[0][0], &audioBlock.bap[0][0] + 253); }, init),
                   6);
         init = false;
     }
@@ -127,7 +124,7 @@ TEST(Ac3BitAllocation, DeltasNewReuseNoneAndAFreshStartInEachFrame) {
     withDelta.deltnseg[0] = 0;
     withDelta.deltoffst[0][0] = 20;
     withDelta.deltlen[0][0] = 12;
-    withDelta.deltba[0][0] = 7;   // +512: fewer bits in bands 20 ... 31
+    withDelta.deltba[0][0] = 7;  // +512: fewer bits in bands 20 ... 31
     auto deltaOnly = [](int code) {
         Ac3AudioBlock k = reuseBlock();
         k.deltbaie = 1;
@@ -136,47 +133,44 @@ TEST(Ac3BitAllocation, DeltasNewReuseNoneAndAFreshStartInEachFrame) {
         return k;
     };
     test::FrameDescription one = describe(2, 0, withDelta, reuseBlock());
-    one.blocks[2] = deltaOnly(2);   // none
-    one.blocks[3] = deltaOnly(0);   // reuse: the segments of block 0 again
+    one.blocks[2] = deltaOnly(2);  // none
+    one.blocks[3] = deltaOnly(0);  // reuse: the segments of block 0 again
     test::FrameDescription two = describe(2, 0, base, reuseBlock());
-    two.blocks[1] = deltaOnly(0);   // reuse, but this frame sent none
+    two.blocks[1] = deltaOnly(0);  // reuse, but this frame sent none
     const auto rows = channelBaps({one, two});
     const auto plain = channelBaps({describe(2, 0, base, reuseBlock())});
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_NE(rows[0], plain[0]);
-    EXPECT_EQ(rows[1], rows[0]);     // nothing resent: kept
-    EXPECT_EQ(rows[2], plain[0]);    // none
-    EXPECT_EQ(rows[3], rows[0]);     // reuse within the frame
+    EXPECT_EQ(rows[1], rows[0]);   // nothing resent: kept
+    EXPECT_EQ(rows[2], plain[0]);  // none
+    EXPECT_EQ(rows[3], rows[0]);   // reuse within the frame
     EXPECT_EQ(rows[5], rows[0]);
-    for (int b = 6; b < 12; ++b)
-        EXPECT_EQ(rows[b], plain[0]) << "block " << b - 6 << " of the next frame";
+    for (int b = 6; b < 12; ++b) EXPECT_EQ(rows[b], plain[0]) << "block " << b - 6 << " of the next frame";
 }
 
 TEST(Ac3BitAllocation, AllOffsetsZeroGiveNoBitsInAnyRow) {
     Ac3AudioBlock k = coupledBlock(3, 6, 0, 2, 12);
     k.chincpl[2] = 0;
-    for (auto& f : k.fsnroffst)
-        f = 0;
+    for (auto& f : k.fsnroffst) f = 0;
     k.cplfsnroffst = 0;
     k.lfefsnroffst = 0;
     k.lfeexpstr = 1;
     k.lfeexps[0] = 4;
     k.lfeexps[1] = k.lfeexps[2] = 62;
-    ASSERT_EQ(runBlocks(writeFrame(describe(3, 1, k, reuseBlock())), [&](int b) {
-                  for (int row = 0; row < 6; ++row)
-                      for (int bin = 0; bin < 256; ++bin)
-                          ASSERT_EQ(audioBlock.bap[row][bin], 0) << row << " " << bin;
-                  for (int bin = 0; bin < 7; ++bin)
-                      EXPECT_EQ(audioBlock.lfeBap[bin], 0);
-                  // Only dither is left: in block 0 (dithflag set), none after.
-                  int nonzero = 0;
-                  for (int bin = 0; bin < 253; ++bin)
-                      nonzero += coefficients[2][bin] != 0;
-                  if (b == 0)
-                      EXPECT_GT(nonzero, 200);
-                  else
-                      EXPECT_EQ(nonzero, 0);
-              }),
+    ASSERT_EQ(runBlocks(writeFrame(describe(3, 1, k, reuseBlock())),
+                        [&](int b) {
+                            for (int row = 0; row < 6; ++row)
+                                for (int bin = 0; bin < 256; ++bin)
+                                    ASSERT_EQ(audioBlock.bap[row][bin], 0) << row << " " << bin;
+                            for (int bin = 0; bin < 7; ++bin) EXPECT_EQ(audioBlock.lfeBap[bin], 0);
+                            // Only dither is left: in block 0 (dithflag set), none after.
+                            int nonzero = 0;
+                            for (int bin = 0; bin < 253; ++bin) nonzero += coefficients[2][bin] != 0;
+                            if (b == 0)
+                                EXPECT_GT(nonzero, 200);
+                            else
+                                EXPECT_EQ(nonzero, 0);
+                        }),
               6);
 }
 

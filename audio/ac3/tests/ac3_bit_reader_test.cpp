@@ -17,8 +17,7 @@ TEST(Ac3BitReader, ReadsMostSignificantFirstAcrossEveryRefillBoundary) {
     size_t bit = 0;
     for (int n : widths) {
         uint32_t expect = 0;
-        for (int i = 0; i < n; ++i, ++bit)
-            expect = (expect << 1) | ((bytes[bit / 8] >> (7 - bit % 8)) & 1);
+        for (int i = 0; i < n; ++i, ++bit) expect = (expect << 1) | ((bytes[bit / 8] >> (7 - bit % 8)) & 1);
         EXPECT_EQ(getBits(n), expect) << "read of " << n << " at bit " << bit - n;
         EXPECT_EQ(bitsRemaining(), static_cast<int64_t>(bytes.size() * 8 - bit));
     }
@@ -29,7 +28,7 @@ TEST(Ac3BitReader, AReadOfExactlyTheRemainingBitsLoadsTheNextWord) {
     setBitReader(bytes, bytes + 8);
     EXPECT_EQ(getBits(16), 0x1234u);
     EXPECT_EQ(bitReader.next, bytes + 4);
-    EXPECT_EQ(getBits(16), 0x5678u);   // exactly bitsLeft: loads bytes 4..7
+    EXPECT_EQ(getBits(16), 0x5678u);  // exactly bitsLeft: loads bytes 4..7
     EXPECT_EQ(bitReader.next, bytes + 8);
     EXPECT_EQ(bitReader.bitsLeft, 32u);
     EXPECT_EQ(getBits(8), 0x9Au);

@@ -45,8 +45,7 @@ Ac3Bsi fullBsi(int acmod) {
     b.timecod2 = 0x1357;
     b.addbsie = 1;
     b.addbsil = 63;
-    for (int i = 0; i < 64; ++i)
-        b.addbsi[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (int i = 0; i < 64; ++i) b.addbsi[i] = static_cast<uint8_t>(i * 7 + 1);
     return b;
 }
 
@@ -54,8 +53,7 @@ std::vector<uint8_t> frameBytes(const Ac3Bsi& bsi) {
     test::FrameDescription d;
     d.bsi = bsi;
     d.blocks[0] = test::plainBlock(5, 12, 0);
-    for (int b = 1; b < 6; ++b)
-        d.blocks[b] = test::reuseBlock();
+    for (int b = 1; b < 6; ++b) d.blocks[b] = test::reuseBlock();
     std::vector<uint8_t> f = test::writeFrame(d);
     f.resize(f.size() + 8, 0);
     return f;
@@ -109,9 +107,9 @@ TEST(Ac3Bsi, FieldsTheFrameDoesNotCarryKeepTheirEarlierValues) {
     EXPECT_EQ(got.acmod, 2);
     EXPECT_EQ(got.nfchans, 2);
     EXPECT_EQ(got.bsid, 6);
-    EXPECT_EQ(got.dsurmod, 0);       // carried, and zero in this frame
+    EXPECT_EQ(got.dsurmod, 0);  // carried, and zero in this frame
     EXPECT_EQ(got.compre, 0);
-    EXPECT_EQ(got.cmixlev, 2);       // not carried in 2/0: kept
+    EXPECT_EQ(got.cmixlev, 2);  // not carried in 2/0: kept
     EXPECT_EQ(got.surmixlev, 1);
     EXPECT_EQ(got.compr, 0xA5);
     EXPECT_EQ(got.timecod1, 0x2ABC);

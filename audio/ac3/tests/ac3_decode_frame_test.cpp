@@ -32,8 +32,7 @@ struct Decoded {
 Decoded decode(std::vector<uint8_t> window, bool init = true) {
     const uint32_t size = static_cast<uint32_t>(window.size());
     window.resize(size + 8, 0);
-    if (init)
-        ac3DecoderInit();
+    if (init) ac3DecoderInit();
     Decoded d{0, size, std::vector<uint8_t>(kMaxOutputBytes, 0xEE)};
     d.bytes = decodeFrame(window.data(), &d.len, d.out.data());
     return d;
@@ -42,7 +41,7 @@ Decoded decode(std::vector<uint8_t> window, bool init = true) {
 TEST(Ac3DecodeFrame, AFailingBlockCostsItselfAndTheRestButTheFrameIsConsumed) {
     struct Case {
         const char* name;
-        int block;                      // the damaged block
+        int block;  // the damaged block
         void (*damage)(Ac3AudioBlock&);
         int bytes;
     } const cases[] = {
@@ -59,9 +58,7 @@ TEST(Ac3DecodeFrame, AFailingBlockCostsItselfAndTheRestButTheFrameIsConsumed) {
              k.chbwcod[0] = 61;
          },
          3072},
-        {"damaged first block", 0,
-         [](Ac3AudioBlock& k) { k.exps[0][1] = 126; },
-         0},
+        {"damaged first block", 0, [](Ac3AudioBlock& k) { k.exps[0][1] = 126; }, 0},
     };
     const std::vector<uint8_t> garbage(23, 0x0B);
     for (const Case& c : cases) {
@@ -91,7 +88,7 @@ TEST(Ac3DecodeFrame, InvalidMantissaCodeEndsTheFrameAtItsBlock) {
 
 TEST(Ac3DecodeFrame, BlocksThatRunPastTheirFrameRaiseTheFrameError) {
     test::FrameDescription d = describe(2, 0, plainBlock(2, 3, 30), plainBlock(2, 3, 30));
-    d.frmsizecod = 20;   // 384 words: far too small for six such blocks
+    d.frmsizecod = 20;  // 384 words: far too small for six such blocks
     d.truncate = true;
     const Decoded r = decode(writeFrame(d));
     EXPECT_LT(r.bytes, 6144);
@@ -155,23 +152,21 @@ TEST(Ac3DecodeFrame, HandMadeFramesOfEveryRareFeatureDecodeCompletely) {
                  }
              }
              test::FrameDescription d = describe(a, l, k, reuseBlock());
-             d.blocks[2].deltbaie = 1;   // all reuse
+             d.blocks[2].deltbaie = 1;  // all reuse
              d.blocks[4].deltbaie = 1;
-             for (auto& v : d.blocks[4].deltbae)
-                 v = 2;
+             for (auto& v : d.blocks[4].deltbae) v = 2;
              return d;
          }},
         {"coupling leak in mid-frame and phase flags", 2, 0,
          [](int a, int l) {
              Ac3AudioBlock k = coupledBlock(2, 8, 12, 3, 11);
              k.phsflginu = 1;
-             for (int b = 0; b < 18; b += 3)
-                 k.phsflg[b] = 1;
+             for (int b = 0; b < 18; b += 3) k.phsflg[b] = 1;
              test::FrameDescription d = describe(a, l, k, reuseBlock());
              d.blocks[3].cplleake = 1;
              d.blocks[3].cplfleak = 5;
              d.blocks[3].cplsleak = 2;
-             d.blocks[4].cplcoe[1] = 1;   // new coordinates and phase flags
+             d.blocks[4].cplcoe[1] = 1;  // new coordinates and phase flags
              d.blocks[4].cplcomant[1][2] = 9;
              d.blocks[4].phsflg[0] = 1;
              return d;
@@ -217,7 +212,7 @@ TEST(Ac3DecodeFrame, DitherNeitherDrawsFromNorDisturbsTheHostGenerator) {
     const Decoded first = decode(f);
     std::srand(7);
     std::rand();
-    const Decoded second = decode(f);   // the host drew in between
+    const Decoded second = decode(f);  // the host drew in between
     EXPECT_EQ(std::rand(), expected[1]);
     EXPECT_EQ(std::rand(), expected[2]);
     EXPECT_EQ(first.out, second.out);
@@ -258,17 +253,15 @@ TEST(Ac3DecodeFrame, FramesWithRandomlyFlippedBitsStayInsideTheFrame) {
         EXPECT_EQ(r.bytes % 1024, 0);
         shortFrames += r.bytes < 6144;
     }
-    EXPECT_GT(shortFrames, 50);   // the damage did reach the decoder's checks
+    EXPECT_GT(shortFrames, 50);  // the damage did reach the decoder's checks
 }
 
 TEST(Ac3DecodeFrame, EveryCorpusFrameDecodesAllSixBlocks) {
     const char* media = std::getenv("QUINTARO_MEDIA");
-    if (!media)
-        GTEST_SKIP() << "QUINTARO_MEDIA not set";
+    if (!media) GTEST_SKIP() << "QUINTARO_MEDIA not set";
     int streams = 0;
     for (const auto& e : std::filesystem::directory_iterator(media)) {
-        if (e.path().extension() != ".ac3")
-            continue;
+        if (e.path().extension() != ".ac3") continue;
         ++streams;
         SCOPED_TRACE(e.path().filename().string());
         std::ifstream in(e.path(), std::ios::binary);
@@ -282,8 +275,7 @@ TEST(Ac3DecodeFrame, EveryCorpusFrameDecodesAllSixBlocks) {
         while (pos < size) {
             uint32_t len = static_cast<uint32_t>(std::min<size_t>(8192, size - pos));
             const int bytes = decodeFrame(data.data() + pos, &len, out);
-            if (len == 0)
-                break;   // a partial frame at the end
+            if (len == 0) break;  // a partial frame at the end
             pos += len;
             if (bytes || frameError) {
                 ++frames;

@@ -10,9 +10,7 @@
 namespace ac3 {
 namespace {
 
-uint16_t group(int d0, int d1, int d2) {
-    return static_cast<uint16_t>((d0 + 2) * 25 + (d1 + 2) * 5 + (d2 + 2));
-}
+uint16_t group(int d0, int d1, int d2) { return static_cast<uint16_t>((d0 + 2) * 25 + (d1 + 2) * 5 + (d2 + 2)); }
 
 TEST(Ac3Exponents, GroupTableSplitsEachCodeIntoThreeDifferences) {
     buildExponentGroupTable();
@@ -28,7 +26,7 @@ TEST(Ac3Exponents, GroupTableSplitsEachCodeIntoThreeDifferences) {
 TEST(Ac3Exponents, EachStrategyRepeatsEveryExponentOneTwoOrFourTimes) {
     buildExponentGroupTable();
     const uint16_t groups[2] = {group(1, -1, 2), group(-2, 0, 1)};
-    const int expected[6] = {8, 7, 9, 7, 7, 8};   // from absexp 7
+    const int expected[6] = {8, 7, 9, 7, 7, 8};  // from absexp 7
     for (int expstr = 1; expstr <= 3; ++expstr) {
         SCOPED_TRACE(expstr);
         const int repeat = 1 << (expstr - 1);
@@ -37,9 +35,8 @@ TEST(Ac3Exponents, EachStrategyRepeatsEveryExponentOneTwoOrFourTimes) {
         decodeExponentSet(kFbwExponents, expstr, 2, 7, groups, out.data());
         EXPECT_EQ(frameError, 0);
         EXPECT_EQ(out[0], 7);
-        for (int i = 0; i < 6 * repeat; ++i)
-            EXPECT_EQ(out[1 + i], expected[i / repeat]) << i;
-        EXPECT_EQ(out[1 + 6 * repeat], -1);   // nothing past the set
+        for (int i = 0; i < 6 * repeat; ++i) EXPECT_EQ(out[1 + i], expected[i / repeat]) << i;
+        EXPECT_EQ(out[1 + 6 * repeat], -1);  // nothing past the set
     }
 }
 
@@ -61,17 +58,14 @@ TEST(Ac3Exponents, FullBandwidthD15With84GroupsCoversBins0To252) {
     blk.nchgrps[0] = (253 - 1) / 3;
     ASSERT_EQ(blk.nchgrps[0], 84);
     blk.exps[0][0] = 3;
-    for (int g = 1; g <= 84; ++g)
-        blk.exps[0][g] = group(g % 2 ? 1 : -1, 0, 0);
-    for (int bin = 0; bin < 256; ++bin)
-        blk.exponent[0][bin] = -7;
+    for (int g = 1; g <= 84; ++g) blk.exps[0][g] = group(g % 2 ? 1 : -1, 0, 0);
+    for (int bin = 0; bin < 256; ++bin) blk.exponent[0][bin] = -7;
     frameError = 0;
     decodeExponents(&b, &blk);
     EXPECT_EQ(frameError, 0);
     for (int bin = 0; bin < 253; ++bin)
         EXPECT_EQ(blk.exponent[0][bin], bin == 0 ? 3 : ((bin - 1) / 3) % 2 ? 3 : 4) << bin;
-    for (int bin = 253; bin < 256; ++bin)
-        EXPECT_EQ(blk.exponent[0][bin], -7);
+    for (int bin = 253; bin < 256; ++bin) EXPECT_EQ(blk.exponent[0][bin], -7);
 }
 
 TEST(Ac3Exponents, CouplingSetStartsFromTwiceItsAbsoluteExponentAtTheCouplingStart) {
@@ -80,24 +74,22 @@ TEST(Ac3Exponents, CouplingSetStartsFromTwiceItsAbsoluteExponentAtTheCouplingSta
     Ac3Bsi b{};
     b.nfchans = 2;
     blk.cplinu = 1;
-    blk.cplexpstr = 2;           // D25
+    blk.cplexpstr = 2;  // D25
     blk.cplstrtmant = 37 + 12 * 3;
     blk.cplendmant = 73 + 12 * 5;
     blk.ncplgrps = (blk.cplendmant - blk.cplstrtmant) / 6;
     blk.cplabsexp = 5;
-    for (int g = 0; g < blk.ncplgrps; ++g)
-        blk.cplexps[g] = group(1, 0, -1);
-    for (int bin = 0; bin < 256; ++bin)
-        blk.exponent[kCouplingRow][bin] = -1;
+    for (int g = 0; g < blk.ncplgrps; ++g) blk.cplexps[g] = group(1, 0, -1);
+    for (int bin = 0; bin < 256; ++bin) blk.exponent[kCouplingRow][bin] = -1;
     frameError = 0;
     decodeExponents(&b, &blk);
     EXPECT_EQ(frameError, 0);
     for (int bin = 0; bin < 256; ++bin) {
         const bool inside = bin >= blk.cplstrtmant && bin < blk.cplendmant;
-        const int k = (bin - blk.cplstrtmant) / 2 % 3;   // position in its group
+        const int k = (bin - blk.cplstrtmant) / 2 % 3;  // position in its group
         EXPECT_EQ(blk.exponent[kCouplingRow][bin], inside ? (k == 2 ? 10 : 11) : -1) << bin;
     }
-    EXPECT_EQ(blk.exponent[kCouplingRow][blk.cplstrtmant], 11);   // 2 * 5 + 1
+    EXPECT_EQ(blk.exponent[kCouplingRow][blk.cplstrtmant], 11);  // 2 * 5 + 1
 }
 
 TEST(Ac3Exponents, LfeHasSevenExponentsFromItsAbsoluteAndTwoGroups) {
@@ -113,8 +105,7 @@ TEST(Ac3Exponents, LfeHasSevenExponentsFromItsAbsoluteAndTwoGroups) {
     frameError = 0;
     decodeExponents(&b, &blk);
     const int expected[7] = {10, 12, 14, 13, 13, 11, 12};
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(blk.lfeExponent[i], expected[i]);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(blk.lfeExponent[i], expected[i]);
 }
 
 TEST(Ac3Exponents, DamagedGroupsEndTheSetAndRaiseTheFrameError) {
@@ -123,8 +114,8 @@ TEST(Ac3Exponents, DamagedGroupsEndTheSetAndRaiseTheFrameError) {
         const char* name;
         int absexp;
         uint16_t groups[3];
-        int written;        // exponents written after out[0]
-        int16_t last;       // last one written
+        int written;   // exponents written after out[0]
+        int16_t last;  // last one written
     } const cases[] = {
         {"group code 125", 5, {group(0, 0, 1), 125, group(0, 0, 0)}, 3, 6},
         {"group code 127", 5, {127, 0, 0}, 0, 5},
@@ -138,7 +129,7 @@ TEST(Ac3Exponents, DamagedGroupsEndTheSetAndRaiseTheFrameError) {
         decodeExponentSet(kFbwExponents, 1, 3, c.absexp, c.groups, out.data());
         EXPECT_EQ(frameError, 1);
         EXPECT_EQ(out[c.written], c.last);
-        EXPECT_EQ(out[c.written + 1], -9);   // later groups are not read
+        EXPECT_EQ(out[c.written + 1], -9);  // later groups are not read
         for (int i = 0; i <= c.written; ++i) {
             EXPECT_GE(out[i], 0);
             EXPECT_LE(out[i], 24);

@@ -63,27 +63,26 @@ TEST(Ac3FoldDown, GainRuleEdges) {
 struct RouteCase {
     int acmod;
     int nfchans;
-    int leftSum;   // of the channel constants ch + 1 times 10
+    int leftSum;  // of the channel constants ch + 1 times 10
     int rightSum;
 };
 
 TEST(Ac3FoldDown, EveryAcmodRoutesItsChannels) {
     const RouteCase cases[] = {
-        {0, 2, 10, 10},             // 1+1: Ch1 on both sides, Ch2 dropped
-        {1, 1, 10, 10},             // 1/0: C on both
-        {2, 2, 10, 20},             // 2/0: L, R
-        {3, 3, 10 + 20, 30 + 20},   // 3/0: L+C, R+C
-        {4, 3, 10 + 30, 20 + 30},   // 2/1: L+S, R+S
+        {0, 2, 10, 10},                      // 1+1: Ch1 on both sides, Ch2 dropped
+        {1, 1, 10, 10},                      // 1/0: C on both
+        {2, 2, 10, 20},                      // 2/0: L, R
+        {3, 3, 10 + 20, 30 + 20},            // 3/0: L+C, R+C
+        {4, 3, 10 + 30, 20 + 30},            // 2/1: L+S, R+S
         {5, 4, 10 + 20 + 40, 30 + 20 + 40},  // 3/1: L+C+S, R+C+S
-        {6, 4, 10 + 30, 20 + 40},   // 2/2: L+Ls, R+Rs
+        {6, 4, 10 + 30, 20 + 40},            // 2/2: L+Ls, R+Rs
         {7, 5, 10 + 20 + 40, 30 + 20 + 50},  // 3/2: L+C+Ls, R+C+Rs
     };
     for (const RouteCase& c : cases) {
         SCOPED_TRACE(c.acmod);
         static int16_t out[5][512];
         for (int ch = 0; ch < 5; ++ch)
-            for (int n = 0; n < 512; ++n)
-                out[ch][n] = static_cast<int16_t>(n < 256 ? 10 * (ch + 1) : 9999);
+            for (int n = 0; n < 512; ++n) out[ch][n] = static_cast<int16_t>(n < 256 ? 10 * (ch + 1) : 9999);
         Ac3Bsi b{};
         b.acmod = static_cast<uint16_t>(c.acmod);
         b.nfchans = static_cast<uint16_t>(c.nfchans);
@@ -117,8 +116,8 @@ TEST(Ac3FoldDown, EachSideGetsItsOwnGain) {
     Ac3AudioBlock blk{};
     int16_t l[256], r[256];
     foldDownToStereo(&blk, &b, out, l, r);
-    EXPECT_EQ(20000, l[0]);   // 40000 / 2
-    EXPECT_EQ(32000, r[0]);   // 8000 * 4
+    EXPECT_EQ(20000, l[0]);  // 40000 / 2
+    EXPECT_EQ(32000, r[0]);  // 8000 * 4
 }
 
 }  // namespace

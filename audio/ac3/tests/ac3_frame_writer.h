@@ -25,9 +25,9 @@ private:
 
 struct FrameDescription {
     int fscod = 0;
-    int frmsizecod = 36;             // 640 kbit/s: room for anything
+    int frmsizecod = 36;  // 640 kbit/s: room for anything
     Ac3Bsi bsi{};
-    Ac3AudioBlock blocks[6]{};       // side information as the stream sends it
+    Ac3AudioBlock blocks[6]{};  // side information as the stream sends it
     // Mantissa bits of each block: all zero (valid codes everywhere), or,
     // when nonzero, this 16-bit pattern repeated (its high bits per field).
     uint16_t mantissaPattern = 0;
@@ -52,13 +52,11 @@ void fixCrc(std::vector<uint8_t>& frame);
 // decoder's block steps on it: parse, exponents, bit allocation, mantissas,
 // rematrixing. after(b) sees the module state after block b. Returns the
 // number of blocks completed before frameError.
-int runBlocks(const std::vector<uint8_t>& frame, const std::function<void(int)>& after,
-              bool init = true);
+int runBlocks(const std::vector<uint8_t>& frame, const std::function<void(int)>& after, bool init = true);
 
 // A frame of the given blocks (block 0 first, the rest repeated from
 // `others`), with the bsi of acmod and lfeon.
-FrameDescription describe(int acmod, int lfeon, const Ac3AudioBlock& first,
-                          const Ac3AudioBlock& others);
+FrameDescription describe(int acmod, int lfeon, const Ac3AudioBlock& first, const Ac3AudioBlock& others);
 
 // A plain mono block: D15 exponents, all exponent differences 0 from absexp,
 // bandwidth code 60, fixed bit-allocation parameters.

@@ -16,8 +16,8 @@ namespace {
 struct Case {
     const char* name;
     int headroomClass;
-    int limit;       // coefficients drawn from -limit .. limit
-    bool extremes;   // only +-limit: drives every stage into saturation
+    int limit;      // coefficients drawn from -limit .. limit
+    bool extremes;  // only +-limit: drives every stage into saturation
 };
 
 const Case kCases[] = {

@@ -12,7 +12,7 @@ namespace {
 TEST(ImdctTables, SpotValues) {
     initFixedTwiddles();
     const ImdctTables& t = imdctTables;
-    EXPECT_EQ(-32767, t.tcos1[0]);   // -R(32767 cos(2 pi / 4096))
+    EXPECT_EQ(-32767, t.tcos1[0]);  // -R(32767 cos(2 pi / 4096))
     EXPECT_EQ(-50, t.tsin1[0]);
     EXPECT_EQ(-704, t.tcos2[63]);
     EXPECT_EQ(-32759, t.tsin2[63]);

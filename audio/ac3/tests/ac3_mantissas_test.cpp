@@ -19,8 +19,7 @@ struct Bits {
     std::vector<uint8_t> bytes;
     explicit Bits(std::initializer_list<std::pair<uint32_t, int>> fields) {
         test::BitWriter w;
-        for (auto [v, n] : fields)
-            w.put(v, n);
+        for (auto [v, n] : fields) w.put(v, n);
         w.put(0, 32);
         bytes = w.bytes();
         setBitReader(bytes.data(), bytes.data() + bytes.size());
@@ -37,11 +36,11 @@ TEST(Ac3Mantissas, SymmetricLevelsOfEveryGroupedAndPlainKind) {
     } const cases[] = {
         {1, 0, 5, {-21845, -21845, -21845}},
         {1, 26, 5, {21845, 21845, 21845}},
-        {1, 5, 5, {-21845, 0, 21845}},   // 5 = 0*9 + 1*3 + 2
+        {1, 5, 5, {-21845, 0, 21845}},  // 5 = 0*9 + 1*3 + 2
         {2, 124, 7, {26214, 26214, 26214}},
         {2, 7, 7, {-26214, -13107, 0}},  // 7 = 0*25 + 1*5 + 2
         {4, 120, 7, {29789, 29789}},
-        {4, 16, 7, {-23831, 0}},         // 16 = 1*11 + 5
+        {4, 16, 7, {-23831, 0}},  // 16 = 1*11 + 5
         {3, 0, 3, {-28086}},
         {3, 6, 3, {28086}},
         {5, 14, 4, {30583}},
@@ -52,8 +51,7 @@ TEST(Ac3Mantissas, SymmetricLevelsOfEveryGroupedAndPlainKind) {
         Bits b({{c.code, c.bits}, {0x5, 3}});
         resetMantissaGroups();
         frameError = 0;
-        for (int v : c.values)
-            EXPECT_EQ(getMantissa(c.bap, 0), v);
+        for (int v : c.values) EXPECT_EQ(getMantissa(c.bap, 0), v);
         EXPECT_EQ(frameError, 0);
         EXPECT_EQ(getBits(3), 0x5u) << "read exactly one code";
     }
@@ -63,7 +61,7 @@ TEST(Ac3Mantissas, AsymmetricWidthsAreSignedAndLeftAligned) {
     const int widths[16] = {0, 0, 0, 0, 0, 0, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16};
     for (int bap = 6; bap < 16; ++bap) {
         const int n = widths[bap];
-        const uint32_t code = (1u << (n - 1)) | 1;   // most negative + 1
+        const uint32_t code = (1u << (n - 1)) | 1;  // most negative + 1
         Bits b({{code, n}, {0x3, 2}});
         const int expect = static_cast<int16_t>(static_cast<uint16_t>(code << (16 - n)));
         EXPECT_EQ(getMantissa(bap, 0), expect) << "bap " << bap;
@@ -99,9 +97,9 @@ TEST(Ac3Mantissas, OneGroupSpansTheEndOfOneChannelAndTheStartOfTheNext) {
     std::memset(&blk, 0, sizeof blk);
     blk.endmant[0] = 3;
     blk.endmant[1] = 2;
-    blk.bap[0][0] = 6;   // 5 bits
+    blk.bap[0][0] = 6;  // 5 bits
     blk.bap[0][1] = 6;
-    blk.bap[0][2] = 1;   // first of the group
+    blk.bap[0][2] = 1;  // first of the group
     blk.bap[1][0] = 1;
     blk.bap[1][1] = 1;
     // 9 = levels (1, 0, 0): 0, -21845, -21845
@@ -148,7 +146,7 @@ TEST(Ac3Mantissas, ExponentShiftsTheMantissaArithmetically) {
     static int16_t rows[6][256];
     Bits bits({{0x8001, 16}, {0x7FFF, 16}});
     unpackMantissas(&b, &blk, rows);
-    EXPECT_EQ(rows[0][0], -32767 >> 3);   // -4096: floor
+    EXPECT_EQ(rows[0][0], -32767 >> 3);  // -4096: floor
     EXPECT_EQ(rows[0][1], 0);
 }
 
@@ -190,14 +188,13 @@ TEST(Ac3Mantissas, HeadroomClassOfAChannel) {
     };
     for (const Case& c : cases) {
         int16_t cls = 0;
-        for (int v : c.values)
-            updateHeadroomClass(cls, v);
+        for (int v : c.values) updateHeadroomClass(cls, v);
         EXPECT_EQ(cls, c.cls) << c.name;
     }
 }
 
 TEST(Ac3Dither, FollowsTheWindowsRunTimeSequence) {
-    seedDither(1);   // the run-time's default seed: its well-known first values
+    seedDither(1);  // the run-time's default seed: its well-known first values
     EXPECT_EQ(ditherRand(), 41);
     EXPECT_EQ(ditherRand(), 18467);
     EXPECT_EQ(ditherRand(), 6334);

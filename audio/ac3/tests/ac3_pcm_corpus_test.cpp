@@ -110,14 +110,15 @@ std::vector<uint8_t> withoutDither(std::vector<uint8_t> data) {
 
 // The routing of each acmod in ffmpeg's channel names.
 const char* const kPan[8] = {
-    "c0=FL|c1=FL",          "c0=FC|c1=FC",          "c0=FL|c1=FR",
-    "c0=FL+FC|c1=FR+FC",    "c0=FL+BC|c1=FR+BC",    "c0=FL+FC+BC|c1=FR+FC+BC",
-    "c0=FL+SL|c1=FR+SR",    "c0=FL+FC+SL|c1=FR+FC+SR",
+    "c0=FL|c1=FL",       "c0=FC|c1=FC",
+    "c0=FL|c1=FR",       "c0=FL+FC|c1=FR+FC",
+    "c0=FL+BC|c1=FR+BC", "c0=FL+FC+BC|c1=FR+FC+BC",
+    "c0=FL+SL|c1=FR+SR", "c0=FL+FC+SL|c1=FR+FC+SR",
 };
 
 std::vector<float> ffmpegStereo(const fs::path& p, int acmod) {
-    std::string cmd = "ffmpeg -v error -drc_scale 0 -i '" + p.string() + "' -af 'pan=stereo|" +
-                      kPan[acmod] + "' -f f32le -";
+    std::string cmd =
+        "ffmpeg -v error -drc_scale 0 -i '" + p.string() + "' -af 'pan=stereo|" + kPan[acmod] + "' -f f32le -";
     std::vector<float> v;
     FILE* f = popen(cmd.c_str(), "r");
     if (!f) return v;
@@ -198,8 +199,8 @@ TEST(Ac3Corpus, StereoOutputMatchesFfmpegBlockByBlock) {
         BlockSnr exact = compare(decodeStream(cleared), ffmpegStereo(plain, acmod));
         fs::remove(plain);
 
-        std::printf("%-30s %5d  %6d   %15.1f  %5.1f   %17.1f  %5.1f\n", p.filename().string().c_str(),
-                    acmod, coded.compared, coded.median, coded.worst, exact.median, exact.worst);
+        std::printf("%-30s %5d  %6d   %15.1f  %5.1f   %17.1f  %5.1f\n", p.filename().string().c_str(), acmod,
+                    coded.compared, coded.median, coded.worst, exact.median, exact.worst);
         // Measured as coded: tone streams median 42.7 ... 46.2 dB, worst 32.4
         // ... 41.2 dB, bounded by the 16-bit transform's noise floor (about
         // -66 dBFS against tones at -18 dBFS). Dense streams median 32.3 ...

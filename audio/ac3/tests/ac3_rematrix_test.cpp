@@ -12,10 +12,9 @@ namespace {
 TEST(Ac3Rematrix, BandsAndTheirEndWhereCouplingStarts) {
     struct Case {
         int cplinu, cplbegf;
-        int firstBin, endBin;   // all four flags set: the bins touched
+        int firstBin, endBin;  // all four flags set: the bins touched
     } const cases[] = {
-        {0, 0, 13, 253}, {1, 0, 13, 37}, {1, 1, 13, 49}, {1, 2, 13, 61},
-        {1, 3, 13, 73},  {1, 9, 13, 145},
+        {0, 0, 13, 253}, {1, 0, 13, 37}, {1, 1, 13, 49}, {1, 2, 13, 61}, {1, 3, 13, 73}, {1, 9, 13, 145},
     };
     static int16_t rows[6][256];
     static Ac3AudioBlock blk;
@@ -24,8 +23,7 @@ TEST(Ac3Rematrix, BandsAndTheirEndWhereCouplingStarts) {
         std::memset(&blk, 0, sizeof blk);
         blk.cplinu = static_cast<uint16_t>(c.cplinu);
         blk.cplbegf = static_cast<uint16_t>(c.cplbegf);
-        for (auto& f : blk.rematflg)
-            f = 1;
+        for (auto& f : blk.rematflg) f = 1;
         for (int bin = 0; bin < 256; ++bin) {
             rows[0][bin] = 300;
             rows[1][bin] = 100;
@@ -43,7 +41,7 @@ TEST(Ac3Rematrix, OnlyFlaggedBandsAndSumsSaturate) {
     static int16_t rows[6][256];
     static Ac3AudioBlock blk;
     std::memset(&blk, 0, sizeof blk);
-    blk.rematflg[1] = 1;   // bins 25 ... 36
+    blk.rematflg[1] = 1;  // bins 25 ... 36
     for (int bin = 0; bin < 256; ++bin) {
         rows[0][bin] = 30000;
         rows[1][bin] = bin % 2 ? 10000 : -10000;

@@ -22,9 +22,8 @@ std::vector<uint8_t> smallFrame(int fscod = 0, int frmsizecod = 8) {
     d.bsi.bsid = 8;
     d.bsi.acmod = 1;
     d.blocks[0] = test::plainBlock(1, 12, 0);
-    d.blocks[0].csnroffst = 0;   // no mantissa bits at all: fits any size
-    for (int b = 1; b < 6; ++b)
-        d.blocks[b] = test::reuseBlock();
+    d.blocks[0].csnroffst = 0;  // no mantissa bits at all: fits any size
+    for (int b = 1; b < 6; ++b) d.blocks[b] = test::reuseBlock();
     return test::writeFrame(d);
 }
 
@@ -47,7 +46,7 @@ TEST(Ac3Crc, AnIntactFrameGivesZeroAndAnyFlippedBitIsCaught) {
 // Each row against the rule that defines it: 2, 3 words per kbit/s at 48 and
 // 32 kHz; at 44.1 kHz the whole words of 1536 samples, one more for odd codes.
 TEST(Ac3FrameSizes, EveryCodeAtEveryRateFollowsTheRateRule) {
-    static const int kRates[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
+    static const int kRates[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
                                    192, 224, 256, 320, 384, 448, 512, 576, 640};
     for (int code = 0; code < 64; ++code) {
         const Ac3FrameSizeRow& row = kFrameSizeTable[code];
@@ -88,7 +87,7 @@ TEST(Ac3Sync, SyncInfoOfEveryRateAndSizeCode) {
 struct SyncCase {
     const char* name;
     std::vector<uint8_t> window;
-    uint32_t scan;          // *len on entry (0: the whole window)
+    uint32_t scan;  // *len on entry (0: the whole window)
     int result;
     uint32_t lenAfter;
     int frameErrorAfter;
@@ -96,8 +95,7 @@ struct SyncCase {
 
 std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -121,18 +119,16 @@ TEST(Ac3Sync, WindowCasesAndTheBytesThatMayBeDropped) {
         {"0x77 0x0B: the 0x0B is kept", {0x77, 0x0B}, 0, 0, 1, 0},
         {"frame at the start", concat({frame, pad}), fb, 1, fb, 0},
         {"garbage in front", concat({garbage, frame, pad}), 37 + fb, 1, 37 + fb, 0},
-        {"false sync, CRC fails: dropped through its sync word", concat({garbage, badCrc, pad}),
-         37 + fb, 0, 39, 0},
+        {"false sync, CRC fails: dropped through its sync word", concat({garbage, badCrc, pad}), 37 + fb, 0, 39, 0},
         {"fscod 3 rejected like a bad CRC", concat({fscod3, pad}), fb, 0, 2, 1},
         {"reserved frame size rejected", concat({reserved, pad}), fb, 0, 2, 0},
-        {"frame not all queued: kept from its sync word", concat({garbage, frame}), 37 + fb - 1, 0,
-         37, 0},
+        {"frame not all queued: kept from its sync word", concat({garbage, frame}), 37 + fb - 1, 0, 37, 0},
         {"sync word as the last two bytes: kept", concat({garbage, {0x0B, 0x77}}), 39, 0, 37, 0},
     };
     for (const SyncCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> w = c.window;
-        w.resize(w.size() + 8, 0);   // readable slack past the scanned bytes
+        w.resize(w.size() + 8, 0);  // readable slack past the scanned bytes
         uint32_t len = c.scan ? c.scan : static_cast<uint32_t>(c.window.size());
         Ac3SyncInfo si{};
         frameError = 0;
@@ -151,13 +147,13 @@ TEST(Ac3Sync, ReservedSizeKeepsTheCandidatesCodesAndFscod3TheOldRest) {
     Ac3SyncInfo si{};
     uint32_t len = static_cast<uint32_t>(w.size() - 8);
     ASSERT_EQ(findSyncFrame(&si, w.data(), &len), 1);
-    w[4] = 0xC0 | 20;   // fscod 3
+    w[4] = 0xC0 | 20;  // fscod 3
     len = 100;
     EXPECT_EQ(findSyncFrame(&si, w.data(), &len), 0);
     EXPECT_EQ(si.fscod, 3);
     EXPECT_EQ(si.frmsizecod, 9);
     EXPECT_EQ(si.sampleRate, 44100);
-    w[4] = 0x00 | 50;    // reserved size at 48 kHz
+    w[4] = 0x00 | 50;  // reserved size at 48 kHz
     len = 100;
     EXPECT_EQ(findSyncFrame(&si, w.data(), &len), 0);
     EXPECT_EQ(si.fscod, 0);

@@ -29,13 +29,11 @@ int32_t ringDistance(uint32_t from, uint32_t to) {
 }  // namespace
 
 int32_t appendInput(Ac3StreamBuffer& buffer, const uint8_t* bytes, uint32_t length) {
-    if (length > kRingBytes - buffer.count)
-        return -1;
+    if (length > kRingBytes - buffer.count) return -1;
     const uint32_t start = (buffer.readPos + buffer.count) & (kRingBytes - 1);
     const uint32_t first = std::min(length, kRingBytes - start);
     writeRun(buffer, start, bytes, first);
-    if (length > first)
-        writeRun(buffer, 0, bytes + first, length - first);
+    if (length > first) writeRun(buffer, 0, bytes + first, length - first);
     buffer.count += length;
     return static_cast<int32_t>(start);
 }
@@ -45,8 +43,7 @@ const uint8_t* frameWindow(const Ac3StreamBuffer& buffer) {
 }
 
 const uint8_t* drainWindow(const Ac3StreamBuffer& buffer, uint32_t* length) {
-    if (buffer.count == 0)
-        return nullptr;
+    if (buffer.count == 0) return nullptr;
     *length = std::min(buffer.count, kDecodeWindow);
     return buffer.data + buffer.readPos;
 }
@@ -69,23 +66,20 @@ void resetStreamBuffer(Ac3StreamBuffer& buffer) {
 }
 
 void notePendingTimestamp(Ac3StreamBuffer& buffer, int32_t position, int64_t time) {
-    if (buffer.pendingPos != -1)
-        return;
+    if (buffer.pendingPos != -1) return;
     buffer.pendingPos = position;
     buffer.pendingTime = time;
 }
 
 bool takePendingTimestamp(Ac3StreamBuffer& buffer, int64_t* time) {
-    if (buffer.pendingPos == -1)
-        return false;
+    if (buffer.pendingPos == -1) return false;
     const int32_t d = ringDistance(buffer.readPos, static_cast<uint32_t>(buffer.pendingPos));
     if (d >= -kTakeDistance && d <= kTakeDistance) {
         *time = buffer.pendingTime;
         buffer.pendingPos = -1;
         return true;
     }
-    if (d >= -kPassedDistance && d < -kTakeDistance)
-        buffer.pendingPos = -1;
+    if (d >= -kPassedDistance && d < -kTakeDistance) buffer.pendingPos = -1;
     return false;
 }
 

@@ -6,21 +6,21 @@
 
 namespace audiofilter {
 
-constexpr uint32_t kRingBytes = 0x20000;    // 131,072
+constexpr uint32_t kRingBytes = 0x20000;  // 131,072
 // The spill area behind the ring always mirrors the ring's first bytes, so
 // a window that starts near the ring's end reads on without a wrap: the
 // decode window, the longest frame found at its end and the bit reader's
 // look-ahead all fit.
-constexpr uint32_t kSpillBytes = 0x3000;    // 12,288
+constexpr uint32_t kSpillBytes = 0x3000;  // 12,288
 // More than this many queued bytes open a window; also the window's length.
 constexpr uint32_t kDecodeWindow = 8192;
 
 struct Ac3StreamBuffer {
     uint8_t data[kRingBytes + kSpillBytes];
-    uint32_t count = 0;        // queued, not consumed
-    uint32_t readPos = 0;      // ring offset of the oldest queued byte
-    int32_t pendingPos = -1;   // ring offset of the stamped sample; -1 none
-    int64_t pendingTime = 0;   // its start time
+    uint32_t count = 0;       // queued, not consumed
+    uint32_t readPos = 0;     // ring offset of the oldest queued byte
+    int32_t pendingPos = -1;  // ring offset of the stamped sample; -1 none
+    int64_t pendingTime = 0;  // its start time
 };
 
 // Queues length bytes and returns the ring offset at which they begin. A

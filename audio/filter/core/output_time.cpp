@@ -15,13 +15,10 @@ int64_t saturatingDifference(int64_t a, int64_t b) {
 
 }  // namespace
 
-std::optional<int64_t> outputStartTime(int64_t time, bool haveStreamTime, int64_t streamTime,
-                                       int64_t offset) {
-    if (time == 0 || !haveStreamTime)
-        return std::nullopt;
+std::optional<int64_t> outputStartTime(int64_t time, bool haveStreamTime, int64_t streamTime, int64_t offset) {
+    if (time == 0 || !haveStreamTime) return std::nullopt;
     const int64_t ahead = saturatingDifference(time, streamTime);
-    if (ahead < -kTimeBehindLimit || ahead > kTimeAheadLimit)
-        return std::nullopt;
+    if (ahead < -kTimeBehindLimit || ahead > kTimeAheadLimit) return std::nullopt;
     return time + offset;
 }
 

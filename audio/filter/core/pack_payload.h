@@ -8,8 +8,8 @@
 namespace audiofilter {
 
 struct PackPayload {
-    uint32_t offset;   // first AC-3 byte, after the four-byte substream header
-    uint32_t length;   // up to the end of the PES packet (or of the sample)
+    uint32_t offset;  // first AC-3 byte, after the four-byte substream header
+    uint32_t length;  // up to the end of the PES packet (or of the sample)
 };
 
 // Packs shorter than this are not taken.

@@ -21,22 +21,22 @@
 std::wstring audioFilterPath();
 
 struct AudioFilterLibrary {
-  HMODULE module = nullptr;
-  HRESULT(STDAPICALLTYPE* getClassObject)(REFCLSID, REFIID, void**) = nullptr;
-  HRESULT(STDAPICALLTYPE* canUnloadNow)() = nullptr;
+    HMODULE module = nullptr;
+    HRESULT(STDAPICALLTYPE* getClassObject)(REFCLSID, REFIID, void**) = nullptr;
+    HRESULT(STDAPICALLTYPE* canUnloadNow)() = nullptr;
 
-  bool load();
-  ~AudioFilterLibrary();
-  HRESULT create(IUnknown* outer, REFIID riid, void** object);
+    bool load();
+    ~AudioFilterLibrary();
+    HRESULT create(IUnknown* outer, REFIID riid, void** object);
 };
 
 // The stream decoded as the host tool ac3decode does (windows of 8192
 // bytes, dropping what each call says), with the window start of every
 // call that produced PCM.
 struct ReferenceDecode {
-  std::vector<uint8_t> pcm;
-  std::vector<uint32_t> windowStart;  // one per frame with PCM
-  std::vector<int> frameBytes;        // PCM bytes of that frame
+    std::vector<uint8_t> pcm;
+    std::vector<uint32_t> windowStart;  // one per frame with PCM
+    std::vector<int> frameBytes;        // PCM bytes of that frame
 };
 ReferenceDecode referenceDecode(const std::vector<uint8_t>& stream);
 
@@ -51,18 +51,18 @@ std::vector<uint8_t> capturedPcm(const std::vector<CapturedSample>& samples);
 // Filter Graph Manager.
 class AudioGraphTest : public ComTest {
 protected:
-  void SetUp() override;
-  void TearDown() override;
-  void build(const CMediaType& type, std::vector<SourceSample> samples, IReferenceClock* clock = nullptr,
-             bool noClock = false);
-  // Pauses (the source streams at once) and waits for end of stream.
-  void pauseToEnd();
+    void SetUp() override;
+    void TearDown() override;
+    void build(const CMediaType& type, std::vector<SourceSample> samples, IReferenceClock* clock = nullptr,
+               bool noClock = false);
+    // Pauses (the source streams at once) and waits for end of stream.
+    void pauseToEnd();
 
-  AudioFilterLibrary library;
-  ComPtr<IGraphBuilder> graph;
-  ComPtr<IMediaControl> control;
-  ComPtr<IBaseFilter> filter;
-  ComPtr<IAudioDecoderControl> decoderControl;
-  ComPtr<PushSource> source;
-  ComPtr<CaptureSink> sink;
+    AudioFilterLibrary library;
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IMediaControl> control;
+    ComPtr<IBaseFilter> filter;
+    ComPtr<IAudioDecoderControl> decoderControl;
+    ComPtr<PushSource> source;
+    ComPtr<CaptureSink> sink;
 };

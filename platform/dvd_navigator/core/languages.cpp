@@ -4,8 +4,8 @@ namespace dvdnav {
 namespace {
 
 struct Entry {
-  char code[3];
-  uint16_t language;  // primary language id; the default sublanguage is added
+    char code[3];
+    uint16_t language;  // primary language id; the default sublanguage is added
 };
 
 // Primary language ids as Windows numbers them.
@@ -19,17 +19,17 @@ constexpr Entry kTable[] = {
 }  // namespace
 
 uint32_t lcidFromLanguage(uint16_t code) {
-  char a = char(code >> 8 | 0x20), b = char((code & 0xFF) | 0x20);
-  for (const Entry& e : kTable)
-    if (e.code[0] == a && e.code[1] == b) return uint32_t(0x0400 | e.language);  // SUBLANG_DEFAULT
-  return 0;
+    char a = char(code >> 8 | 0x20), b = char((code & 0xFF) | 0x20);
+    for (const Entry& e : kTable)
+        if (e.code[0] == a && e.code[1] == b) return uint32_t(0x0400 | e.language);  // SUBLANG_DEFAULT
+    return 0;
 }
 
 uint16_t languageFromLcid(uint32_t lcid) {
-  uint16_t primary = uint16_t(lcid & 0x3FF);
-  for (const Entry& e : kTable)
-    if (e.language == primary) return uint16_t(uint8_t(e.code[0]) << 8 | uint8_t(e.code[1]));
-  return 0;
+    uint16_t primary = uint16_t(lcid & 0x3FF);
+    for (const Entry& e : kTable)
+        if (e.language == primary) return uint16_t(uint8_t(e.code[0]) << 8 | uint8_t(e.code[1]));
+    return 0;
 }
 
 }  // namespace dvdnav

@@ -13,11 +13,11 @@
 namespace dvdnav {
 
 struct SavedState {
-  uint64_t discId = 0;
-  int32_t title = 0;
-  int32_t chapter = 0;
-  uint64_t titleTicks = 0;
-  PlaybackMachine::Snapshot snapshot;
+    uint64_t discId = 0;
+    int32_t title = 0;
+    int32_t chapter = 0;
+    uint64_t titleTicks = 0;
+    PlaybackMachine::Snapshot snapshot;
 };
 
 constexpr size_t kSavedStateBytes = 256;

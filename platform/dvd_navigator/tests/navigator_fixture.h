@@ -21,8 +21,8 @@ std::wstring widen(const std::string& s);
 IBaseFilter* createNavigator(bool hideVersion2 = false);
 
 struct GraphEvent {
-  long code;
-  LONG_PTR p1, p2;
+    long code;
+    LONG_PTR p1, p2;
 };
 
 // The packs of one kind (and substream) in a title's cells, in disc order.
@@ -32,36 +32,36 @@ int referenceFrames(int title);
 
 class NavigatorGraph : public ComTest {
 protected:
-  void SetUp() override;
-  void TearDown() override;
+    void SetUp() override;
+    void TearDown() override;
 
-  // Navigator plus sinks on all three pins (or the decoders when asked).
-  void build(const std::string& folder, bool hideVersion2 = false);
-  // Navigator -> the own video and audio decoders; their outputs to
-  // capture sinks (frames and PCM), or rendered by Wine's renderers, which
-  // play in real time.
-  void buildWithDecoders(const std::string& folder, bool renderers);
-  void run();
-  void stop();
-  // Waits (pumping messages, collecting events) until the condition holds.
-  bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
-  bool waitForDomain(DVD_DOMAIN domain, DWORD timeoutMs = 10000);
-  bool waitForEvent(long code, LONG_PTR p1, DWORD timeoutMs = 10000);
-  void drainEvents();
-  bool sawEvent(long code, LONG_PTR p1) const;
-  // Samples of a capture sink recorded after its last begin-flush.
-  std::vector<CapturedSample> samplesAfterLastFlush(CaptureSink* sink);
+    // Navigator plus sinks on all three pins (or the decoders when asked).
+    void build(const std::string& folder, bool hideVersion2 = false);
+    // Navigator -> the own video and audio decoders; their outputs to
+    // capture sinks (frames and PCM), or rendered by Wine's renderers, which
+    // play in real time.
+    void buildWithDecoders(const std::string& folder, bool renderers);
+    void run();
+    void stop();
+    // Waits (pumping messages, collecting events) until the condition holds.
+    bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+    bool waitForDomain(DVD_DOMAIN domain, DWORD timeoutMs = 10000);
+    bool waitForEvent(long code, LONG_PTR p1, DWORD timeoutMs = 10000);
+    void drainEvents();
+    bool sawEvent(long code, LONG_PTR p1) const;
+    // Samples of a capture sink recorded after its last begin-flush.
+    std::vector<CapturedSample> samplesAfterLastFlush(CaptureSink* sink);
 
-  ComPtr<IGraphBuilder> graph;
-  ComPtr<IMediaControl> control;
-  ComPtr<IMediaEventEx> events;
-  ComPtr<IBaseFilter> navigator;
-  ComPtr<IDvdControl2> dvd;
-  ComPtr<IDvdInfo2> info;
-  ComPtr<CaptureSink> videoSink;
-  ComPtr<CaptureSink> audioSink;
-  ComPtr<PropertySink> subpictureSink;
-  ComPtr<IBaseFilter> videoDecoder;
-  ComPtr<IBaseFilter> audioDecoder;
-  std::vector<GraphEvent> seen;
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaEventEx> events;
+    ComPtr<IBaseFilter> navigator;
+    ComPtr<IDvdControl2> dvd;
+    ComPtr<IDvdInfo2> info;
+    ComPtr<CaptureSink> videoSink;
+    ComPtr<CaptureSink> audioSink;
+    ComPtr<PropertySink> subpictureSink;
+    ComPtr<IBaseFilter> videoDecoder;
+    ComPtr<IBaseFilter> audioDecoder;
+    std::vector<GraphEvent> seen;
 };

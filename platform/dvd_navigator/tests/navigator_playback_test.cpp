@@ -14,222 +14,224 @@ namespace {
 std::string basic() { return mediaPath("dvd/basic/VIDEO_TS"); }
 
 bool samePacks(const std::vector<CapturedSample>& got, const std::vector<std::vector<uint8_t>>& want, size_t count) {
-  if (got.size() < count || want.size() < count) return false;
-  for (size_t i = 0; i < count; ++i)
-    if (got[i].bytes != want[i]) return false;
-  return true;
+    if (got.size() < count || want.size() < count) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (got[i].bytes != want[i]) return false;
+    return true;
 }
 }  // namespace
 
 class NavigatorPlayback : public NavigatorGraph {};
 
 TEST_F(NavigatorPlayback, TitleDeliversEveryVideoPackInOrderAndTheChosenAudio) {
-  if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
-  struct Case {
-    ULONG audioStream;
-    int substream;
-  } cases[] = {{0, 0x80}, {1, 0x81}};
-  auto video = titlePacks(1, PackKind::Video);
-  ASSERT_GT(video.size(), 100u);
-  for (const auto& c : cases) {
-    ASSERT_NO_FATAL_FAILURE(build(basic()));
-    ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
-    ASSERT_EQ(dvd->SelectAudioStream(c.audioStream, DVD_CMD_FLAG_None, nullptr), S_OK);
-    run();
-    // The title's post command calls the manager's menu: by then every pack
-    // of the title has been handed over.
-    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 20000));
-    auto audio = titlePacks(1, PackKind::Audio, c.substream);
-    waitFor([&] { return videoSink->sampleCount() >= video.size() && audioSink->sampleCount() >= audio.size(); });
-    auto gotVideo = videoSink->samples();
-    auto gotAudio = audioSink->samples();
-    EXPECT_TRUE(samePacks(gotVideo, video, video.size())) << "video packs " << gotVideo.size() << " of " << video.size();
-    EXPECT_TRUE(samePacks(gotAudio, audio, audio.size())) << "audio packs " << gotAudio.size() << " of " << audio.size();
-    // Times rise from 0 across the title's three cells.
-    REFERENCE_TIME last = -1;
-    int timed = 0;
-    for (size_t i = 0; i < video.size() && i < gotVideo.size(); ++i)
-      if (gotVideo[i].hasStart) {
-        ++timed;
-        EXPECT_GE(gotVideo[i].start, 0);
-        last = std::max(last, gotVideo[i].start);
-      }
-    EXPECT_GT(timed, 50);
-    EXPECT_NEAR(double(last) / 1e7, 6.0, 0.5) << "the last picture of a six-second title";
-    EXPECT_TRUE(sawEvent(EC_DVD_DOMAIN_CHANGE, DVD_DOMAIN_Title));
-    EXPECT_TRUE(sawEvent(EC_DVD_TITLE_CHANGE, 1));
-    EXPECT_TRUE(sawEvent(EC_DVD_CHAPTER_START, 3));
-    bool fourSeconds = false;
-    for (const auto& e : seen) fourSeconds |= e.code == EC_DVD_CURRENT_HMSF_TIME && (e.p1 >> 16 & 0xFF) == 4;
-    EXPECT_TRUE(fourSeconds) << "a time event for 0:00:04";
-    TearDown();
-    SetUp();
-  }
+    if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
+    struct Case {
+        ULONG audioStream;
+        int substream;
+    } cases[] = {{0, 0x80}, {1, 0x81}};
+    auto video = titlePacks(1, PackKind::Video);
+    ASSERT_GT(video.size(), 100u);
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(build(basic()));
+        ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
+        ASSERT_EQ(dvd->SelectAudioStream(c.audioStream, DVD_CMD_FLAG_None, nullptr), S_OK);
+        run();
+        // The title's post command calls the manager's menu: by then every pack
+        // of the title has been handed over.
+        ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 20000));
+        auto audio = titlePacks(1, PackKind::Audio, c.substream);
+        waitFor([&] { return videoSink->sampleCount() >= video.size() && audioSink->sampleCount() >= audio.size(); });
+        auto gotVideo = videoSink->samples();
+        auto gotAudio = audioSink->samples();
+        EXPECT_TRUE(samePacks(gotVideo, video, video.size()))
+            << "video packs " << gotVideo.size() << " of " << video.size();
+        EXPECT_TRUE(samePacks(gotAudio, audio, audio.size()))
+            << "audio packs " << gotAudio.size() << " of " << audio.size();
+        // Times rise from 0 across the title's three cells.
+        REFERENCE_TIME last = -1;
+        int timed = 0;
+        for (size_t i = 0; i < video.size() && i < gotVideo.size(); ++i)
+            if (gotVideo[i].hasStart) {
+                ++timed;
+                EXPECT_GE(gotVideo[i].start, 0);
+                last = std::max(last, gotVideo[i].start);
+            }
+        EXPECT_GT(timed, 50);
+        EXPECT_NEAR(double(last) / 1e7, 6.0, 0.5) << "the last picture of a six-second title";
+        EXPECT_TRUE(sawEvent(EC_DVD_DOMAIN_CHANGE, DVD_DOMAIN_Title));
+        EXPECT_TRUE(sawEvent(EC_DVD_TITLE_CHANGE, 1));
+        EXPECT_TRUE(sawEvent(EC_DVD_CHAPTER_START, 3));
+        bool fourSeconds = false;
+        for (const auto& e : seen) fourSeconds |= e.code == EC_DVD_CURRENT_HMSF_TIME && (e.p1 >> 16 & 0xFF) == 4;
+        EXPECT_TRUE(fourSeconds) << "a time event for 0:00:04";
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(NavigatorPlayback, SubpicturePaletteComesBeforeItsPacks) {
-  if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
-  ASSERT_NO_FATAL_FAILURE(build(basic()));
-  ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
-  ASSERT_EQ(dvd->SetSubpictureState(TRUE, DVD_CMD_FLAG_None, nullptr), S_OK);
-  ULONG count = 0, current = 9;
-  WINBOOL disabled = TRUE;
-  ASSERT_EQ(info->GetCurrentSubpicture(&count, &current, &disabled), S_OK);
-  EXPECT_EQ(count, 1u);
-  EXPECT_EQ(current, 0u);
-  EXPECT_FALSE(disabled);
-  LCID language = 0;
-  ASSERT_EQ(info->GetSubpictureLanguage(0, &language), S_OK);
-  EXPECT_EQ(language, 0x0409u);
-  run();
-  ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 20000));
-  auto packs = titlePacks(1, PackKind::Subpicture, 0x20);
-  waitFor([&] {
-    size_t n = 0;
-    for (const auto& r : subpictureSink->records()) n += r.kind == PropertyRecord::Pack;
-    return n >= packs.size();
-  });
-  auto records = subpictureSink->records();
-  ASSERT_FALSE(packs.empty());
-  Disc disc;
-  ASSERT_EQ(disc.open(basic()), DiscError::None);
-  uint8_t palette[64];
-  paletteProperty(disc.titleSets[0].pgcs[0].pgc, palette);
-  size_t firstPalette = records.size(), firstPack = records.size(), packCount = 0;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const auto& r = records[i];
-    if (r.kind == PropertyRecord::Set && r.id == AM_PROPERTY_DVDSUBPIC_PALETTE && firstPalette == records.size() &&
-        r.bytes.size() == 64 && std::memcmp(r.bytes.data(), palette, 64) == 0)
-      firstPalette = i;
-    if (r.kind == PropertyRecord::Pack) {
-      if (firstPack == records.size()) firstPack = i;
-      if (packCount < packs.size() && r.bytes == packs[packCount]) ++packCount;
+    if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
+    ASSERT_NO_FATAL_FAILURE(build(basic()));
+    ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
+    ASSERT_EQ(dvd->SetSubpictureState(TRUE, DVD_CMD_FLAG_None, nullptr), S_OK);
+    ULONG count = 0, current = 9;
+    WINBOOL disabled = TRUE;
+    ASSERT_EQ(info->GetCurrentSubpicture(&count, &current, &disabled), S_OK);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(current, 0u);
+    EXPECT_FALSE(disabled);
+    LCID language = 0;
+    ASSERT_EQ(info->GetSubpictureLanguage(0, &language), S_OK);
+    EXPECT_EQ(language, 0x0409u);
+    run();
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 20000));
+    auto packs = titlePacks(1, PackKind::Subpicture, 0x20);
+    waitFor([&] {
+        size_t n = 0;
+        for (const auto& r : subpictureSink->records()) n += r.kind == PropertyRecord::Pack;
+        return n >= packs.size();
+    });
+    auto records = subpictureSink->records();
+    ASSERT_FALSE(packs.empty());
+    Disc disc;
+    ASSERT_EQ(disc.open(basic()), DiscError::None);
+    uint8_t palette[64];
+    paletteProperty(disc.titleSets[0].pgcs[0].pgc, palette);
+    size_t firstPalette = records.size(), firstPack = records.size(), packCount = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto& r = records[i];
+        if (r.kind == PropertyRecord::Set && r.id == AM_PROPERTY_DVDSUBPIC_PALETTE && firstPalette == records.size() &&
+            r.bytes.size() == 64 && std::memcmp(r.bytes.data(), palette, 64) == 0)
+            firstPalette = i;
+        if (r.kind == PropertyRecord::Pack) {
+            if (firstPack == records.size()) firstPack = i;
+            if (packCount < packs.size() && r.bytes == packs[packCount]) ++packCount;
+        }
     }
-  }
-  ASSERT_LT(firstPalette, records.size()) << "the title's palette was set";
-  EXPECT_LT(firstPalette, firstPack) << "before the first subpicture pack";
-  EXPECT_EQ(packCount, packs.size()) << "every pack of the subtitle stream, in order";
-  bool composite = false;
-  for (const auto& r : records)
-    composite |= r.kind == PropertyRecord::Set && r.id == AM_PROPERTY_DVDSUBPIC_COMPOSIT_ON && r.bytes.size() == 4 &&
-                 r.bytes[0] == 1;
-  EXPECT_TRUE(composite);
+    ASSERT_LT(firstPalette, records.size()) << "the title's palette was set";
+    EXPECT_LT(firstPalette, firstPack) << "before the first subpicture pack";
+    EXPECT_EQ(packCount, packs.size()) << "every pack of the subtitle stream, in order";
+    bool composite = false;
+    for (const auto& r : records)
+        composite |= r.kind == PropertyRecord::Set && r.id == AM_PROPERTY_DVDSUBPIC_COMPOSIT_ON &&
+                     r.bytes.size() == 4 && r.bytes[0] == 1;
+    EXPECT_TRUE(composite);
 }
 
 TEST_F(NavigatorPlayback, MenuButtonsByDirectionAndPosition) {
-  if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
-  ASSERT_NO_FATAL_FAILURE(build(basic()));
-  run();
-  ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu));
-  ULONG count = 0, current = 0;
-  ASSERT_TRUE(waitFor([&] { return info->GetCurrentButton(&count, &current) == S_OK && count == 2; }));
-  EXPECT_EQ(current, 1u);
-  EXPECT_TRUE(waitForEvent(EC_DVD_STILL_ON, FALSE)) << "a still with buttons";
-  subpictureSink->clear();
-  ASSERT_EQ(dvd->SelectRelativeButton(DVD_Relative_Lower), S_OK);
-  ASSERT_EQ(info->GetCurrentButton(&count, &current), S_OK);
-  EXPECT_EQ(current, 2u);
-  // The highlight of button 2 went to the decoder.
-  bool highlight = false;
-  for (const auto& r : subpictureSink->records())
-    if (r.kind == PropertyRecord::Set && r.id == AM_PROPERTY_DVDSUBPIC_HLI && r.bytes.size() == 24)
-      highlight |= (r.bytes[14] | r.bytes[15] << 8) >= 298 && (r.bytes[14] | r.bytes[15] << 8) <= 302;
-  EXPECT_TRUE(highlight);
-  ASSERT_EQ(dvd->ActivateButton(), S_OK);
-  ASSERT_TRUE(waitForDomain(DVD_DOMAIN_Title));
-  DVD_PLAYBACK_LOCATION2 where{};
-  ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);
-  EXPECT_EQ(where.TitleNum, 2u) << "button 2: g1 = 2; jump title 2";
-  EXPECT_TRUE(waitForEvent(EC_DVD_TITLE_CHANGE, 2));
+    if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
+    ASSERT_NO_FATAL_FAILURE(build(basic()));
+    run();
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu));
+    ULONG count = 0, current = 0;
+    ASSERT_TRUE(waitFor([&] { return info->GetCurrentButton(&count, &current) == S_OK && count == 2; }));
+    EXPECT_EQ(current, 1u);
+    EXPECT_TRUE(waitForEvent(EC_DVD_STILL_ON, FALSE)) << "a still with buttons";
+    subpictureSink->clear();
+    ASSERT_EQ(dvd->SelectRelativeButton(DVD_Relative_Lower), S_OK);
+    ASSERT_EQ(info->GetCurrentButton(&count, &current), S_OK);
+    EXPECT_EQ(current, 2u);
+    // The highlight of button 2 went to the decoder.
+    bool highlight = false;
+    for (const auto& r : subpictureSink->records())
+        if (r.kind == PropertyRecord::Set && r.id == AM_PROPERTY_DVDSUBPIC_HLI && r.bytes.size() == 24)
+            highlight |= (r.bytes[14] | r.bytes[15] << 8) >= 298 && (r.bytes[14] | r.bytes[15] << 8) <= 302;
+    EXPECT_TRUE(highlight);
+    ASSERT_EQ(dvd->ActivateButton(), S_OK);
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_Title));
+    DVD_PLAYBACK_LOCATION2 where{};
+    ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);
+    EXPECT_EQ(where.TitleNum, 2u) << "button 2: g1 = 2; jump title 2";
+    EXPECT_TRUE(waitForEvent(EC_DVD_TITLE_CHANGE, 2));
 
-  // The title menu again; button 1 by position.
-  ASSERT_EQ(dvd->ShowMenu(DVD_MENU_Title, DVD_CMD_FLAG_Block, nullptr), S_OK);
-  ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu));
-  ASSERT_TRUE(waitFor([&] { return info->GetCurrentButton(&count, &current) == S_OK && count == 2; }));
-  ULONG at = 0;
-  ASSERT_EQ(info->GetButtonAtPosition(POINT{150, 140}, &at), S_OK);
-  EXPECT_EQ(at, 1u);
-  EXPECT_EQ(info->GetButtonAtPosition(POINT{600, 20}, &at), VFW_E_DVD_NO_BUTTON);
-  ASSERT_EQ(dvd->SelectAtPosition(POINT{150, 140}), S_OK);
-  ASSERT_EQ(info->GetCurrentButton(&count, &current), S_OK);
-  EXPECT_EQ(current, 1u);
-  ASSERT_EQ(dvd->ActivateAtPosition(POINT{150, 140}), S_OK);
-  ASSERT_TRUE(waitForDomain(DVD_DOMAIN_Title));
-  ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);
-  EXPECT_EQ(where.TitleNum, 1u);
+    // The title menu again; button 1 by position.
+    ASSERT_EQ(dvd->ShowMenu(DVD_MENU_Title, DVD_CMD_FLAG_Block, nullptr), S_OK);
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu));
+    ASSERT_TRUE(waitFor([&] { return info->GetCurrentButton(&count, &current) == S_OK && count == 2; }));
+    ULONG at = 0;
+    ASSERT_EQ(info->GetButtonAtPosition(POINT{150, 140}, &at), S_OK);
+    EXPECT_EQ(at, 1u);
+    EXPECT_EQ(info->GetButtonAtPosition(POINT{600, 20}, &at), VFW_E_DVD_NO_BUTTON);
+    ASSERT_EQ(dvd->SelectAtPosition(POINT{150, 140}), S_OK);
+    ASSERT_EQ(info->GetCurrentButton(&count, &current), S_OK);
+    EXPECT_EQ(current, 1u);
+    ASSERT_EQ(dvd->ActivateAtPosition(POINT{150, 140}), S_OK);
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_Title));
+    ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);
+    EXPECT_EQ(where.TitleNum, 1u);
 }
 
 TEST_F(NavigatorPlayback, ChapterPlayStartsAtItsCell) {
-  if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
-  Disc disc;
-  ASSERT_EQ(disc.open(basic()), DiscError::None);
-  const Pgc& pgc = disc.titleSets[0].pgcs[0].pgc;
-  VobSet vobs;
-  ASSERT_TRUE(vobs.open(disc.folder, 1, false));
-  // The first video pack of a cell.
-  auto firstVideo = [&](int cell) {
-    uint8_t pack[kPackBytes];
-    for (uint32_t s = pgc.cells[cell - 1].firstSector; vobs.read(s, pack); ++s)
-      if (classifyPack(pack).kind == PackKind::Video) return std::vector<uint8_t>(pack, pack + kPackBytes);
-    return std::vector<uint8_t>();
-  };
-  struct Case {
-    ULONG chapter;
-    int cell;
-  } chapters[] = {{3, 3}, {2, 2}, {1, 1}};
-  for (const auto& c : chapters) {
-    ASSERT_NO_FATAL_FAILURE(build(basic()));
-    ASSERT_EQ(dvd->PlayChapterInTitle(1, c.chapter, DVD_CMD_FLAG_Block, nullptr), S_OK);
-    DVD_PLAYBACK_LOCATION2 where{};
-    ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);
-    EXPECT_EQ(where.ChapterNum, c.chapter);
-    run();
-    ASSERT_TRUE(waitFor([&] { return videoSink->sampleCount() > 0; }));
-    EXPECT_EQ(videoSink->samples().front().bytes, firstVideo(c.cell)) << "chapter " << c.chapter;
-    EXPECT_TRUE(waitForEvent(EC_DVD_CHAPTER_START, c.chapter));
-    ULONG chapterCount = 0;
-    ASSERT_EQ(info->GetNumberOfChapters(1, &chapterCount), S_OK);
-    EXPECT_EQ(chapterCount, 3u);
-    EXPECT_EQ(info->GetNumberOfChapters(3, &chapterCount), E_INVALIDARG);
-    EXPECT_EQ(dvd->PlayChapterInTitle(1, 4, DVD_CMD_FLAG_Block, nullptr), VFW_E_DVD_INVALIDDOMAIN);
-    TearDown();
-    SetUp();
-  }
+    if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
+    Disc disc;
+    ASSERT_EQ(disc.open(basic()), DiscError::None);
+    const Pgc& pgc = disc.titleSets[0].pgcs[0].pgc;
+    VobSet vobs;
+    ASSERT_TRUE(vobs.open(disc.folder, 1, false));
+    // The first video pack of a cell.
+    auto firstVideo = [&](int cell) {
+        uint8_t pack[kPackBytes];
+        for (uint32_t s = pgc.cells[cell - 1].firstSector; vobs.read(s, pack); ++s)
+            if (classifyPack(pack).kind == PackKind::Video) return std::vector<uint8_t>(pack, pack + kPackBytes);
+        return std::vector<uint8_t>();
+    };
+    struct Case {
+        ULONG chapter;
+        int cell;
+    } chapters[] = {{3, 3}, {2, 2}, {1, 1}};
+    for (const auto& c : chapters) {
+        ASSERT_NO_FATAL_FAILURE(build(basic()));
+        ASSERT_EQ(dvd->PlayChapterInTitle(1, c.chapter, DVD_CMD_FLAG_Block, nullptr), S_OK);
+        DVD_PLAYBACK_LOCATION2 where{};
+        ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);
+        EXPECT_EQ(where.ChapterNum, c.chapter);
+        run();
+        ASSERT_TRUE(waitFor([&] { return videoSink->sampleCount() > 0; }));
+        EXPECT_EQ(videoSink->samples().front().bytes, firstVideo(c.cell)) << "chapter " << c.chapter;
+        EXPECT_TRUE(waitForEvent(EC_DVD_CHAPTER_START, c.chapter));
+        ULONG chapterCount = 0;
+        ASSERT_EQ(info->GetNumberOfChapters(1, &chapterCount), S_OK);
+        EXPECT_EQ(chapterCount, 3u);
+        EXPECT_EQ(info->GetNumberOfChapters(3, &chapterCount), E_INVALIDARG);
+        EXPECT_EQ(dvd->PlayChapterInTitle(1, 4, DVD_CMD_FLAG_Block, nullptr), VFW_E_DVD_INVALIDDOMAIN);
+        TearDown();
+        SetUp();
+    }
 }
 
 // Through the decoders into Wine's renderers, which play in real time.
 TEST_F(NavigatorPlayback, RealTimePlaybackAndTimePlay) {
-  if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
-  ASSERT_NO_FATAL_FAILURE(buildWithDecoders(basic(), true));
-  ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
-  DWORD start = GetTickCount();
-  run();
-  // The renderers hold the pace: the six-second title ends in the
-  // manager's menu after about its own length, and the reported place
-  // follows the screen.
-  ASSERT_TRUE(waitForEvent(EC_DVD_CHAPTER_START, 2, 10000));
-  DVD_PLAYBACK_LOCATION2 where{};
-  ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);
-  EXPECT_GE(GetTickCount() - start, 800u) << "chapter 2 starts at 1.84 s";
-  ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 15000));
-  EXPECT_GE(GetTickCount() - start, 4000u);
-  EXPECT_TRUE(waitFor([&] {
-    ULONG count = 0, current = 0;
-    return info->GetCurrentButton(&count, &current) == S_OK && count == 2;
-  }));
+    if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
+    ASSERT_NO_FATAL_FAILURE(buildWithDecoders(basic(), true));
+    ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
+    DWORD start = GetTickCount();
+    run();
+    // The renderers hold the pace: the six-second title ends in the
+    // manager's menu after about its own length, and the reported place
+    // follows the screen.
+    ASSERT_TRUE(waitForEvent(EC_DVD_CHAPTER_START, 2, 10000));
+    DVD_PLAYBACK_LOCATION2 where{};
+    ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);
+    EXPECT_GE(GetTickCount() - start, 800u) << "chapter 2 starts at 1.84 s";
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 15000));
+    EXPECT_GE(GetTickCount() - start, 4000u);
+    EXPECT_TRUE(waitFor([&] {
+        ULONG count = 0, current = 0;
+        return info->GetCurrentButton(&count, &current) == S_OK && count == 2;
+    }));
 
-  // Time play from the menu: 3.5 s lies in the second cell (1.84 s to 3.76 s).
-  ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_Block, nullptr), S_OK);
-  DVD_HMSF_TIMECODE at{0, 0, 3, 12};
-  ASSERT_EQ(dvd->PlayAtTime(&at, DVD_CMD_FLAG_Block, nullptr), S_OK);
-  ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);
-  EXPECT_EQ(where.ChapterNum, 2u);
-  ASSERT_TRUE(waitFor([&] { return info->GetCurrentLocation(&where) == S_OK && where.TimeCode.bSeconds >= 3; }));
-  EXPECT_LE(where.TimeCode.bSeconds, 4);
-  DVD_HMSF_TIMECODE total{};
-  ULONG flags = 0;
-  ASSERT_EQ(info->GetTotalTitleTime(&total, &flags), S_OK);
-  EXPECT_EQ(total.bSeconds, 6);
-  EXPECT_EQ(flags, ULONG(DVD_TC_FLAG_25fps));
-  EXPECT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 10000)) << "plays on to the title's end";
+    // Time play from the menu: 3.5 s lies in the second cell (1.84 s to 3.76 s).
+    ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_Block, nullptr), S_OK);
+    DVD_HMSF_TIMECODE at{0, 0, 3, 12};
+    ASSERT_EQ(dvd->PlayAtTime(&at, DVD_CMD_FLAG_Block, nullptr), S_OK);
+    ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);
+    EXPECT_EQ(where.ChapterNum, 2u);
+    ASSERT_TRUE(waitFor([&] { return info->GetCurrentLocation(&where) == S_OK && where.TimeCode.bSeconds >= 3; }));
+    EXPECT_LE(where.TimeCode.bSeconds, 4);
+    DVD_HMSF_TIMECODE total{};
+    ULONG flags = 0;
+    ASSERT_EQ(info->GetTotalTitleTime(&total, &flags), S_OK);
+    EXPECT_EQ(total.bSeconds, 6);
+    EXPECT_EQ(flags, ULONG(DVD_TC_FLAG_25fps));
+    EXPECT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 10000)) << "plays on to the title's end";
 }

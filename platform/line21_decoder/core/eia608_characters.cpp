@@ -28,16 +28,16 @@ char16_t specialCharacter(uint8_t code) {
 char16_t extendedCharacter(uint8_t set, uint8_t code) {
     // Spanish, miscellaneous and French after 0x12; Portuguese, German and
     // Danish after 0x13.
-    static const char16_t first[32] = {
-        u'\u00C1', u'\u00C9', u'\u00D3', u'\u00DA', u'\u00DC', u'\u00FC', u'\u2018', u'\u00A1',
-        u'*',      u'\u2019', u'\u2014', u'\u00A9', u'\u2120', u'\u2022', u'\u201C', u'\u201D',
-        u'\u00C0', u'\u00C2', u'\u00C7', u'\u00C8', u'\u00CA', u'\u00CB', u'\u00EB', u'\u00CE',
-        u'\u00CF', u'\u00EF', u'\u00D4', u'\u00D9', u'\u00F9', u'\u00DB', u'\u00AB', u'\u00BB'};
-    static const char16_t second[32] = {
-        u'\u00C3', u'\u00E3', u'\u00CD', u'\u00CC', u'\u00EC', u'\u00D2', u'\u00F2', u'\u00D5',
-        u'\u00F5', u'{',      u'}',      u'\\',     u'^',      u'_',      u'|',      u'~',
-        u'\u00C4', u'\u00E4', u'\u00D6', u'\u00F6', u'\u00DF', u'\u00A5', u'\u00A4', u'\u00A6',
-        u'\u00C5', u'\u00E5', u'\u00D8', u'\u00F8', u'\u250C', u'\u2510', u'\u2514', u'\u2518'};
+    static const char16_t first[32] = {u'\u00C1', u'\u00C9', u'\u00D3', u'\u00DA', u'\u00DC', u'\u00FC', u'\u2018',
+                                       u'\u00A1', u'*',      u'\u2019', u'\u2014', u'\u00A9', u'\u2120', u'\u2022',
+                                       u'\u201C', u'\u201D', u'\u00C0', u'\u00C2', u'\u00C7', u'\u00C8', u'\u00CA',
+                                       u'\u00CB', u'\u00EB', u'\u00CE', u'\u00CF', u'\u00EF', u'\u00D4', u'\u00D9',
+                                       u'\u00F9', u'\u00DB', u'\u00AB', u'\u00BB'};
+    static const char16_t second[32] = {u'\u00C3', u'\u00E3', u'\u00CD', u'\u00CC', u'\u00EC', u'\u00D2', u'\u00F2',
+                                        u'\u00D5', u'\u00F5', u'{',      u'}',      u'\\',     u'^',      u'_',
+                                        u'|',      u'~',      u'\u00C4', u'\u00E4', u'\u00D6', u'\u00F6', u'\u00DF',
+                                        u'\u00A5', u'\u00A4', u'\u00A6', u'\u00C5', u'\u00E5', u'\u00D8', u'\u00F8',
+                                        u'\u250C', u'\u2510', u'\u2514', u'\u2518'};
     if (code < 0x20 || code >= 0x40) return 0;
     if (set == 0x12) return first[code - 0x20];
     if (set == 0x13) return second[code - 0x20];

@@ -29,37 +29,37 @@ std::wstring mapperName(const GUID& major, const GUID& subtype, const CLSID& cls
 std::string normalizeCaption(const std::string& text);
 
 struct CaptionGraph {
-  ComPtr<IGraphBuilder> graph;
-  ComPtr<PushSource> source;
-  ComPtr<IBaseFilter> decoder;
-  ComPtr<IVideoDecoderControl> decoderControl;
-  ComPtr<IBaseFilter> line21;
-  ComPtr<IAMLine21Decoder> line21Control;
-  ComPtr<ICaptionScreenText> screen;
-  ComPtr<IBaseFilter> mixer;
-  ComPtr<IBaseFilter> renderer;
-  ComPtr<CaptureSink> sink;
-  HMODULE videoLibrary = nullptr;
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<PushSource> source;
+    ComPtr<IBaseFilter> decoder;
+    ComPtr<IVideoDecoderControl> decoderControl;
+    ComPtr<IBaseFilter> line21;
+    ComPtr<IAMLine21Decoder> line21Control;
+    ComPtr<ICaptionScreenText> screen;
+    ComPtr<IBaseFilter> mixer;
+    ComPtr<IBaseFilter> renderer;
+    ComPtr<CaptureSink> sink;
+    HMODULE videoLibrary = nullptr;
 
-  ~CaptionGraph();
-  // The graph with the source (the stream as untimed chunks) and the
-  // decoder in it; the Line 21 Decoder and the mixer made but not added.
-  bool create(const std::vector<uint8_t>& stream, int width, int height);
-  // Every link made with ConnectDirect: into one of Wine's video renderers,
-  // or into a capturing sink when withRenderer is false; only decoder types
-  // of `subtype` are tried unless it is GUID_NULL. withCaptions false leaves
-  // the Line 21 Decoder out.
-  bool connectByHand(bool withRenderer, bool withCaptions = true, const GUID& subtype = GUID_NULL,
-                     const CLSID& rendererClsid = CLSID_VideoMixingRenderer);
-  // Without a clock, so that the stream runs as fast as it decodes.
-  bool runToCompletion(DWORD timeoutMs);
-  // The screens the Line 21 Decoder showed, normalized, empty ones dropped.
-  std::vector<std::string> shownCaptions();
+    ~CaptionGraph();
+    // The graph with the source (the stream as untimed chunks) and the
+    // decoder in it; the Line 21 Decoder and the mixer made but not added.
+    bool create(const std::vector<uint8_t>& stream, int width, int height);
+    // Every link made with ConnectDirect: into one of Wine's video renderers,
+    // or into a capturing sink when withRenderer is false; only decoder types
+    // of `subtype` are tried unless it is GUID_NULL. withCaptions false leaves
+    // the Line 21 Decoder out.
+    bool connectByHand(bool withRenderer, bool withCaptions = true, const GUID& subtype = GUID_NULL,
+                       const CLSID& rendererClsid = CLSID_VideoMixingRenderer);
+    // Without a clock, so that the stream runs as fast as it decodes.
+    bool runToCompletion(DWORD timeoutMs);
+    // The screens the Line 21 Decoder showed, normalized, empty ones dropped.
+    std::vector<std::string> shownCaptions();
 
-  static IPin* pin(IBaseFilter* filter, const wchar_t* name);  // not counted
-  bool connectedTo(IPin* from, IBaseFilter* to);
-  bool connectedTo(IBaseFilter* from, IBaseFilter* to);
+    static IPin* pin(IBaseFilter* filter, const wchar_t* name);  // not counted
+    bool connectedTo(IPin* from, IBaseFilter* to);
+    bool connectedTo(IBaseFilter* from, IBaseFilter* to);
 
 private:
-  std::vector<IPin*> pins_;  // released at the end
+    std::vector<IPin*> pins_;  // released at the end
 };

@@ -15,8 +15,8 @@ size_t findSystemStartCode(const uint8_t* data, size_t length, size_t from) {
 }
 
 int64_t readPts(const uint8_t* p) {
-    return (int64_t(p[0] & 0x0E) << 29) | (int64_t(p[1]) << 22) | (int64_t(p[2] & 0xFE) << 14) |
-           (int64_t(p[3]) << 7) | (p[4] >> 1);
+    return (int64_t(p[0] & 0x0E) << 29) | (int64_t(p[1]) << 22) | (int64_t(p[2] & 0xFE) << 14) | (int64_t(p[3]) << 7) |
+           (p[4] >> 1);
 }
 
 bool carriesElementaryStream(uint8_t id) { return id == kPrivateStream1 || (id >= 0xC0 && id <= 0xEF); }
@@ -174,7 +174,8 @@ bool firstPtsAt(const ReadAt& read, uint64_t offset, int64_t& pts) {
     std::vector<uint8_t> buffer(kProbeBytes);
     const size_t got = read(offset, buffer.data(), buffer.size());
     size_t pos = 0;
-    while (pos + 4 <= got && !(buffer[pos] == 0 && buffer[pos + 1] == 0 && buffer[pos + 2] == 1 && buffer[pos + 3] == 0xBA))
+    while (pos + 4 <= got &&
+           !(buffer[pos] == 0 && buffer[pos + 1] == 0 && buffer[pos + 2] == 1 && buffer[pos + 3] == 0xBA))
         ++pos;
     while (pos < got) {
         const Step step = nextUnit(buffer.data() + pos, got - pos);

@@ -24,7 +24,7 @@ enum class StepStatus {
 
 struct PesPacket {
     uint8_t streamId = 0;
-    uint8_t substream = 0;   // private stream 1 only: the payload's first byte
+    uint8_t substream = 0;     // private stream 1 only: the payload's first byte
     size_t payloadOffset = 0;  // AC-3 substreams: after their four-byte header
     size_t payloadLength = 0;
     bool hasPts = false;

@@ -21,8 +21,8 @@
 namespace {
 
 std::string buildPath(const char* relative) {
-  const char* build = std::getenv("QUINTARO_BUILD");
-  return std::string(build ? build : ".") + "/" + relative;
+    const char* build = std::getenv("QUINTARO_BUILD");
+    return std::string(build ? build : ".") + "/" + relative;
 }
 
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
@@ -30,217 +30,216 @@ std::wstring wide(const std::string& text) { return std::wstring(text.begin(), t
 std::wstring mediaPath(const char* name) { return wide(std::string(std::getenv("QUINTARO_MEDIA")) + "/" + name); }
 
 HRESULT callExport(const char* library, const char* name) {
-  HMODULE module = LoadLibraryW(wide(buildPath(library)).c_str());
-  if (!module) return E_FAIL;
-  auto f = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-  const HRESULT hr = f ? f() : E_NOTIMPL;
-  FreeLibrary(module);
-  return hr;
+    HMODULE module = LoadLibraryW(wide(buildPath(library)).c_str());
+    if (!module) return E_FAIL;
+    auto f = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    const HRESULT hr = f ? f() : E_NOTIMPL;
+    FreeLibrary(module);
+    return hr;
 }
 
 bool registerFilters() {
-  return callExport("platform/mpeg2_splitter/Mpeg2Splitter.ax", "DllRegisterServer") == S_OK &&
-         callExport("video/filter/QuintaroVideo.ax", "DllRegisterServer") == S_OK &&
-         callExport("audio/filter/QuintaroAudio.ax", "DllRegisterServer") == S_OK;
+    return callExport("platform/mpeg2_splitter/Mpeg2Splitter.ax", "DllRegisterServer") == S_OK &&
+           callExport("video/filter/QuintaroVideo.ax", "DllRegisterServer") == S_OK &&
+           callExport("audio/filter/QuintaroAudio.ax", "DllRegisterServer") == S_OK;
 }
 
 std::wstring filterName(IBaseFilter* filter) {
-  FILTER_INFO info{};
-  if (FAILED(filter->QueryFilterInfo(&info))) return {};
-  if (info.pGraph) info.pGraph->Release();
-  return info.achName;
+    FILTER_INFO info{};
+    if (FAILED(filter->QueryFilterInfo(&info))) return {};
+    if (info.pGraph) info.pGraph->Release();
+    return info.achName;
 }
 
 CLSID filterClass(IBaseFilter* filter) {
-  CLSID clsid = GUID_NULL;
-  filter->GetClassID(&clsid);
-  return clsid;
+    CLSID clsid = GUID_NULL;
+    filter->GetClassID(&clsid);
+    return clsid;
 }
 
 IPin* findPin(IBaseFilter* filter, const wchar_t* name) {
-  IPin* pin = nullptr;
-  filter->FindPin(name, &pin);
-  return pin;
+    IPin* pin = nullptr;
+    filter->FindPin(name, &pin);
+    return pin;
 }
 
 IPin* firstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
-  ComPtr<IEnumPins> pins;
-  if (FAILED(filter->EnumPins(pins.out()))) return nullptr;
-  for (IPin* pin = nullptr; pins->Next(1, &pin, nullptr) == S_OK;) {
-    PIN_DIRECTION d;
-    pin->QueryDirection(&d);
-    if (d == direction) return pin;
-    pin->Release();
-  }
-  return nullptr;
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.out()))) return nullptr;
+    for (IPin* pin = nullptr; pins->Next(1, &pin, nullptr) == S_OK;) {
+        PIN_DIRECTION d;
+        pin->QueryDirection(&d);
+        if (d == direction) return pin;
+        pin->Release();
+    }
+    return nullptr;
 }
 
 // The filter downstream of `pin`, or null.
 IBaseFilter* downstreamOf(IPin* pin) {
-  ComPtr<IPin> peer;
-  if (FAILED(pin->ConnectedTo(peer.out()))) return nullptr;
-  PIN_INFO info{};
-  peer->QueryPinInfo(&info);
-  return info.pFilter;
+    ComPtr<IPin> peer;
+    if (FAILED(pin->ConnectedTo(peer.out()))) return nullptr;
+    PIN_INFO info{};
+    peer->QueryPinInfo(&info);
+    return info.pFilter;
 }
 
 IBaseFilter* findByClass(IGraphBuilder* graph, const CLSID& clsid) {
-  ComPtr<IEnumFilters> filters;
-  graph->EnumFilters(filters.out());
-  for (IBaseFilter* f = nullptr; filters->Next(1, &f, nullptr) == S_OK;) {
-    if (filterClass(f) == clsid) return f;
-    f->Release();
-  }
-  return nullptr;
+    ComPtr<IEnumFilters> filters;
+    graph->EnumFilters(filters.out());
+    for (IBaseFilter* f = nullptr; filters->Next(1, &f, nullptr) == S_OK;) {
+        if (filterClass(f) == clsid) return f;
+        f->Release();
+    }
+    return nullptr;
 }
 
 // ffmpeg's decode of the program's video: its frame count.
 long referenceFrames(const char* yuv, int width, int height) {
-  std::vector<uint8_t> bytes;
-  if (!readCorpusFile(yuv, bytes)) return -1;
-  return long(bytes.size() / (size_t(width) * height * 3 / 2));
+    std::vector<uint8_t> bytes;
+    if (!readCorpusFile(yuv, bytes)) return -1;
+    return long(bytes.size() / (size_t(width) * height * 3 / 2));
 }
 
 // A hand-made graph: File Source (Async) -> splitter, each wanted output into
 // its decoder and a capturing sink, without a clock.
 struct SplitGraph {
-  ComPtr<IGraphBuilder> graph;
-  ComPtr<IBaseFilter> source, splitter, video, audio;
-  ComPtr<CaptureSink> videoSink, audioSink, rawSink;
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IBaseFilter> source, splitter, video, audio;
+    ComPtr<CaptureSink> videoSink, audioSink, rawSink;
 
-  // rawVideo: the splitter's video pin straight into rawSink instead of the decoder.
-  bool build(const wchar_t* file, bool withVideo, bool withAudio, bool rawVideo = false) {
-    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                graph.outVoid())))
-      return false;
-    if (FAILED(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                source.outVoid())))
-      return false;
-    ComPtr<IFileSourceFilter> load;
-    if (FAILED(source->QueryInterface(IID_IFileSourceFilter, load.outVoid())) || FAILED(load->Load(file, nullptr)))
-      return false;
-    if (FAILED(CoCreateInstance(kMpeg2SplitterClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                splitter.outVoid())))
-      return false;
-    graph->AddFilter(source.get(), L"Reader");
-    graph->AddFilter(splitter.get(), L"MPEG-2 Splitter");
-    ComPtr<IPin> out(firstPin(source.get(), PINDIR_OUTPUT)), in(findPin(splitter.get(), L"Input"));
-    if (!out || !in || FAILED(graph->ConnectDirect(out.get(), in.get(), nullptr))) return false;
-    if (rawVideo) {
-      rawSink.reset(CaptureSink::create());
-      rawSink->acceptOnly(MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO);
-      graph->AddFilter(rawSink.get(), L"Raw video sink");
-      ComPtr<IPin> video(findPin(splitter.get(), L"Video"));
-      if (!video || FAILED(graph->ConnectDirect(video.get(), rawSink->pin(), nullptr))) return false;
+    // rawVideo: the splitter's video pin straight into rawSink instead of the decoder.
+    bool build(const wchar_t* file, bool withVideo, bool withAudio, bool rawVideo = false) {
+        if (FAILED(
+                CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid())))
+            return false;
+        if (FAILED(
+                CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, source.outVoid())))
+            return false;
+        ComPtr<IFileSourceFilter> load;
+        if (FAILED(source->QueryInterface(IID_IFileSourceFilter, load.outVoid())) || FAILED(load->Load(file, nullptr)))
+            return false;
+        if (FAILED(CoCreateInstance(kMpeg2SplitterClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                    splitter.outVoid())))
+            return false;
+        graph->AddFilter(source.get(), L"Reader");
+        graph->AddFilter(splitter.get(), L"MPEG-2 Splitter");
+        ComPtr<IPin> out(firstPin(source.get(), PINDIR_OUTPUT)), in(findPin(splitter.get(), L"Input"));
+        if (!out || !in || FAILED(graph->ConnectDirect(out.get(), in.get(), nullptr))) return false;
+        if (rawVideo) {
+            rawSink.reset(CaptureSink::create());
+            rawSink->acceptOnly(MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO);
+            graph->AddFilter(rawSink.get(), L"Raw video sink");
+            ComPtr<IPin> video(findPin(splitter.get(), L"Video"));
+            if (!video || FAILED(graph->ConnectDirect(video.get(), rawSink->pin(), nullptr))) return false;
+        }
+        if (withVideo && !rawVideo && !chain(L"Video", CLSID_VideoDecoderFilter, video, videoSink, MEDIATYPE_Video))
+            return false;
+        if (withAudio && !chain(L"Audio", CLSID_AudioDecoderFilter, audio, audioSink, MEDIATYPE_Audio)) return false;
+        ComPtr<IMediaFilter> timing;
+        graph->QueryInterface(IID_IMediaFilter, timing.outVoid());
+        return timing && SUCCEEDED(timing->SetSyncSource(nullptr));
     }
-    if (withVideo && !rawVideo && !chain(L"Video", CLSID_VideoDecoderFilter, video, videoSink, MEDIATYPE_Video))
-      return false;
-    if (withAudio && !chain(L"Audio", CLSID_AudioDecoderFilter, audio, audioSink, MEDIATYPE_Audio))
-      return false;
-    ComPtr<IMediaFilter> timing;
-    graph->QueryInterface(IID_IMediaFilter, timing.outVoid());
-    return timing && SUCCEEDED(timing->SetSyncSource(nullptr));
-  }
 
-  bool chain(const wchar_t* pinName, const CLSID& decoderClsid, ComPtr<IBaseFilter>& decoder,
-             ComPtr<CaptureSink>& sink, const GUID& major) {
-    const HRESULT created =
-        CoCreateInstance(decoderClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, decoder.outVoid());
-    EXPECT_HRESULT_SUCCEEDED(created);
-    if (FAILED(created)) return false;
-    sink.reset(CaptureSink::create());
-    sink->acceptOnly(major);
-    graph->AddFilter(decoder.get(), pinName);
-    graph->AddFilter(sink.get(), pinName == std::wstring(L"Video") ? L"Video sink" : L"Audio sink");
-    ComPtr<IPin> out(findPin(splitter.get(), pinName));
-    // The first input pin: the video decoder's "Video In".
-    ComPtr<IPin> in(firstPin(decoder.get(), PINDIR_INPUT));
-    ComPtr<IPin> decoded(firstPin(decoder.get(), PINDIR_OUTPUT));
-    EXPECT_TRUE(out && in && decoded) << bool(out) << bool(in) << bool(decoded);
-    if (!out || !in || !decoded) return false;
-    HRESULT hr = graph->ConnectDirect(out.get(), in.get(), nullptr);
-    if (SUCCEEDED(hr)) hr = graph->ConnectDirect(decoded.get(), sink->pin(), nullptr);
-    EXPECT_HRESULT_SUCCEEDED(hr) << "connecting " << (major == MEDIATYPE_Video ? "video" : "audio");
-    return SUCCEEDED(hr);
-  }
+    bool chain(const wchar_t* pinName, const CLSID& decoderClsid, ComPtr<IBaseFilter>& decoder,
+               ComPtr<CaptureSink>& sink, const GUID& major) {
+        const HRESULT created =
+            CoCreateInstance(decoderClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, decoder.outVoid());
+        EXPECT_HRESULT_SUCCEEDED(created);
+        if (FAILED(created)) return false;
+        sink.reset(CaptureSink::create());
+        sink->acceptOnly(major);
+        graph->AddFilter(decoder.get(), pinName);
+        graph->AddFilter(sink.get(), pinName == std::wstring(L"Video") ? L"Video sink" : L"Audio sink");
+        ComPtr<IPin> out(findPin(splitter.get(), pinName));
+        // The first input pin: the video decoder's "Video In".
+        ComPtr<IPin> in(firstPin(decoder.get(), PINDIR_INPUT));
+        ComPtr<IPin> decoded(firstPin(decoder.get(), PINDIR_OUTPUT));
+        EXPECT_TRUE(out && in && decoded) << bool(out) << bool(in) << bool(decoded);
+        if (!out || !in || !decoded) return false;
+        HRESULT hr = graph->ConnectDirect(out.get(), in.get(), nullptr);
+        if (SUCCEEDED(hr)) hr = graph->ConnectDirect(decoded.get(), sink->pin(), nullptr);
+        EXPECT_HRESULT_SUCCEEDED(hr) << "connecting " << (major == MEDIATYPE_Video ? "video" : "audio");
+        return SUCCEEDED(hr);
+    }
 
-  HRESULT run() {
-    ComPtr<IMediaControl> control;
-    graph->QueryInterface(IID_IMediaControl, control.outVoid());
-    return control->Run();
-  }
-  void stop() {
-    ComPtr<IMediaControl> control;
-    graph->QueryInterface(IID_IMediaControl, control.outVoid());
-    control->Stop();
-  }
+    HRESULT run() {
+        ComPtr<IMediaControl> control;
+        graph->QueryInterface(IID_IMediaControl, control.outVoid());
+        return control->Run();
+    }
+    void stop() {
+        ComPtr<IMediaControl> control;
+        graph->QueryInterface(IID_IMediaControl, control.outVoid());
+        control->Stop();
+    }
 };
 
 // Zero crossings per second of the first channel of 16-bit PCM, after the
 // first `skip` seconds.
 double toneFrequency(CaptureSink* sink, double skip = 0.1) {
-  AM_MEDIA_TYPE type{};
-  if (FAILED(sink->pin()->ConnectionMediaType(&type))) return 0;
-  const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
-  const int channels = wave->nChannels, rate = int(wave->nSamplesPerSec);
-  FreeMediaType(type);
-  std::vector<int16_t> pcm;
-  for (const CapturedSample& s : sink->samples()) {
-    const auto* p = reinterpret_cast<const int16_t*>(s.bytes.data());
-    for (size_t i = 0; i + size_t(channels) <= s.bytes.size() / 2; i += size_t(channels)) pcm.push_back(p[i]);
-  }
-  const size_t from = size_t(rate * skip);
-  if (pcm.size() <= from + size_t(rate / 2)) return 0;
-  size_t crossings = 0;
-  for (size_t i = from + 1; i < pcm.size(); ++i) crossings += (pcm[i - 1] < 0) != (pcm[i] < 0);
-  return double(crossings) / 2 / (double(pcm.size() - from) / rate);
+    AM_MEDIA_TYPE type{};
+    if (FAILED(sink->pin()->ConnectionMediaType(&type))) return 0;
+    const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
+    const int channels = wave->nChannels, rate = int(wave->nSamplesPerSec);
+    FreeMediaType(type);
+    std::vector<int16_t> pcm;
+    for (const CapturedSample& s : sink->samples()) {
+        const auto* p = reinterpret_cast<const int16_t*>(s.bytes.data());
+        for (size_t i = 0; i + size_t(channels) <= s.bytes.size() / 2; i += size_t(channels)) pcm.push_back(p[i]);
+    }
+    const size_t from = size_t(rate * skip);
+    if (pcm.size() <= from + size_t(rate / 2)) return 0;
+    size_t crossings = 0;
+    for (size_t i = from + 1; i < pcm.size(); ++i) crossings += (pcm[i - 1] < 0) != (pcm[i] < 0);
+    return double(crossings) / 2 / (double(pcm.size() - from) / rate);
 }
 
 class SplitterGraphTest : public ComTest {
 protected:
-  void SetUp() override {
-    ComTest::SetUp();
-    if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
-    ASSERT_TRUE(registerFilters());
-  }
+    void SetUp() override {
+        ComTest::SetUp();
+        if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
+        ASSERT_TRUE(registerFilters());
+    }
 };
 
 }  // namespace
 
 TEST_F(SplitterGraphTest, RegisteredForProgramStreamsAboveWinesSplitter) {
-  const std::wstring clsid = harness::guidText(kMpeg2SplitterClsid);
-  std::wstring value;
-  EXPECT_TRUE(harness::readString(L"CLSID\\" + clsid, L"", value));
-  EXPECT_EQ(value, L"MPEG-2 Splitter");
-  const struct {
-    const wchar_t* extension;
-    const GUID* subtype;
-  } extensions[] = {{L".vob", &kSubtypeMpeg2Program}, {L".m2v", &kSubtypeMpeg2Video}};
-  for (const auto& e : extensions) {
-    const std::wstring key = std::wstring(L"Media Type\\Extensions\\") + e.extension;
-    ASSERT_TRUE(harness::readString(key, L"Subtype", value)) << e.extension;
-    EXPECT_EQ(_wcsicmp(value.c_str(), harness::guidText(*e.subtype).c_str()), 0) << e.extension;
-    ASSERT_TRUE(harness::readString(key, L"Source Filter", value));
-    EXPECT_EQ(_wcsicmp(value.c_str(), harness::guidText(CLSID_AsyncReader).c_str()), 0);
-  }
-  // The mapper lists it first of the program stream's splitters.
-  ComPtr<IFilterMapper2> mapper;
-  ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                            mapper.outVoid()));
-  GUID types[2] = {MEDIATYPE_Stream, kSubtypeMpeg2Program};
-  ComPtr<IEnumMoniker> found;
-  ASSERT_HRESULT_SUCCEEDED(mapper->EnumMatchingFilters(found.out(), 0, FALSE, MERIT_DO_NOT_USE + 1, TRUE, 1, types,
-                                                       nullptr, nullptr, FALSE, FALSE, 0, nullptr, nullptr, nullptr));
-  IMoniker* first = nullptr;
-  ASSERT_EQ(found->Next(1, &first, nullptr), S_OK);
-  ComPtr<IMoniker> moniker(first);
-  ComPtr<IPropertyBag> bag;
-  ASSERT_HRESULT_SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.outVoid()));
-  VARIANT name;
-  VariantInit(&name);
-  ASSERT_HRESULT_SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr));
-  EXPECT_STREQ(name.bstrVal, L"MPEG-2 Splitter");
-  VariantClear(&name);
+    const std::wstring clsid = harness::guidText(kMpeg2SplitterClsid);
+    std::wstring value;
+    EXPECT_TRUE(harness::readString(L"CLSID\\" + clsid, L"", value));
+    EXPECT_EQ(value, L"MPEG-2 Splitter");
+    const struct {
+        const wchar_t* extension;
+        const GUID* subtype;
+    } extensions[] = {{L".vob", &kSubtypeMpeg2Program}, {L".m2v", &kSubtypeMpeg2Video}};
+    for (const auto& e : extensions) {
+        const std::wstring key = std::wstring(L"Media Type\\Extensions\\") + e.extension;
+        ASSERT_TRUE(harness::readString(key, L"Subtype", value)) << e.extension;
+        EXPECT_EQ(_wcsicmp(value.c_str(), harness::guidText(*e.subtype).c_str()), 0) << e.extension;
+        ASSERT_TRUE(harness::readString(key, L"Source Filter", value));
+        EXPECT_EQ(_wcsicmp(value.c_str(), harness::guidText(CLSID_AsyncReader).c_str()), 0);
+    }
+    // The mapper lists it first of the program stream's splitters.
+    ComPtr<IFilterMapper2> mapper;
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.outVoid()));
+    GUID types[2] = {MEDIATYPE_Stream, kSubtypeMpeg2Program};
+    ComPtr<IEnumMoniker> found;
+    ASSERT_HRESULT_SUCCEEDED(mapper->EnumMatchingFilters(found.out(), 0, FALSE, MERIT_DO_NOT_USE + 1, TRUE, 1, types,
+                                                         nullptr, nullptr, FALSE, FALSE, 0, nullptr, nullptr, nullptr));
+    IMoniker* first = nullptr;
+    ASSERT_EQ(found->Next(1, &first, nullptr), S_OK);
+    ComPtr<IMoniker> moniker(first);
+    ComPtr<IPropertyBag> bag;
+    ASSERT_HRESULT_SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.outVoid()));
+    VARIANT name;
+    VariantInit(&name);
+    ASSERT_HRESULT_SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr));
+    EXPECT_STREQ(name.bstrVal, L"MPEG-2 Splitter");
+    VariantClear(&name);
 }
 
 // By extension (".vob") and, under a name Wine maps to no type, by the pack
@@ -248,248 +247,248 @@ TEST_F(SplitterGraphTest, RegisteredForProgramStreamsAboveWinesSplitter) {
 class RenderProgramStream : public SplitterGraphTest, public ::testing::WithParamInterface<const wchar_t*> {};
 
 TEST_P(RenderProgramStream, RunsThroughTheSplitterAndBothDecoders) {
-  std::wstring file = mediaPath("dvd_program.vob");
-  if (std::wstring(GetParam()) != L".vob") {
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    const std::wstring copy = std::wstring(folder) + L"splitter_program" + GetParam();
-    ASSERT_TRUE(CopyFileW(file.c_str(), copy.c_str(), FALSE));
-    file = copy;
-  }
-  ComPtr<IGraphBuilder> graph;
-  ASSERT_HRESULT_SUCCEEDED(
-      CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid()));
-  ASSERT_HRESULT_SUCCEEDED(graph->RenderFile(file.c_str(), nullptr));
+    std::wstring file = mediaPath("dvd_program.vob");
+    if (std::wstring(GetParam()) != L".vob") {
+        wchar_t folder[MAX_PATH];
+        GetTempPathW(MAX_PATH, folder);
+        const std::wstring copy = std::wstring(folder) + L"splitter_program" + GetParam();
+        ASSERT_TRUE(CopyFileW(file.c_str(), copy.c_str(), FALSE));
+        file = copy;
+    }
+    ComPtr<IGraphBuilder> graph;
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid()));
+    ASSERT_HRESULT_SUCCEEDED(graph->RenderFile(file.c_str(), nullptr));
 
-  ComPtr<IBaseFilter> splitter(findByClass(graph.get(), kMpeg2SplitterClsid));
-  ASSERT_TRUE(splitter) << "the graph holds no MPEG-2 Splitter";
-  ComPtr<IPin> videoOut(findPin(splitter.get(), L"Video")), audioOut(findPin(splitter.get(), L"Audio"));
-  ASSERT_TRUE(videoOut && audioOut);
-  ComPtr<IBaseFilter> video(downstreamOf(videoOut.get())), audio(downstreamOf(audioOut.get()));
-  ASSERT_TRUE(video && audio);
-  EXPECT_EQ(filterClass(video.get()), CLSID_VideoDecoderFilter);
-  EXPECT_EQ(filterClass(audio.get()), CLSID_AudioDecoderFilter);
-  ComPtr<IPin> decodedVideo(firstPin(video.get(), PINDIR_OUTPUT)), decodedAudio(firstPin(audio.get(), PINDIR_OUTPUT));
-  ComPtr<IBaseFilter> videoRenderer(downstreamOf(decodedVideo.get()));
-  ComPtr<IBaseFilter> audioRenderer(downstreamOf(decodedAudio.get()));
-  ASSERT_TRUE(videoRenderer && audioRenderer);
-  EXPECT_EQ(filterName(videoRenderer.get()), L"Video Renderer");
-  EXPECT_EQ(filterName(audioRenderer.get()), L"Default DirectSound Device");
-  // Nothing decodes around ours.
-  ComPtr<IEnumFilters> filters;
-  graph->EnumFilters(filters.out());
-  int count = 0;
-  for (IBaseFilter* f = nullptr; filters->Next(1, &f, nullptr) == S_OK; ++count) {
-    EXPECT_EQ(filterName(f).find(L"GStreamer"), std::wstring::npos);
-    f->Release();
-  }
-  EXPECT_EQ(count, 6);  // reader, splitter, two decoders, two renderers
+    ComPtr<IBaseFilter> splitter(findByClass(graph.get(), kMpeg2SplitterClsid));
+    ASSERT_TRUE(splitter) << "the graph holds no MPEG-2 Splitter";
+    ComPtr<IPin> videoOut(findPin(splitter.get(), L"Video")), audioOut(findPin(splitter.get(), L"Audio"));
+    ASSERT_TRUE(videoOut && audioOut);
+    ComPtr<IBaseFilter> video(downstreamOf(videoOut.get())), audio(downstreamOf(audioOut.get()));
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(filterClass(video.get()), CLSID_VideoDecoderFilter);
+    EXPECT_EQ(filterClass(audio.get()), CLSID_AudioDecoderFilter);
+    ComPtr<IPin> decodedVideo(firstPin(video.get(), PINDIR_OUTPUT)), decodedAudio(firstPin(audio.get(), PINDIR_OUTPUT));
+    ComPtr<IBaseFilter> videoRenderer(downstreamOf(decodedVideo.get()));
+    ComPtr<IBaseFilter> audioRenderer(downstreamOf(decodedAudio.get()));
+    ASSERT_TRUE(videoRenderer && audioRenderer);
+    EXPECT_EQ(filterName(videoRenderer.get()), L"Video Renderer");
+    EXPECT_EQ(filterName(audioRenderer.get()), L"Default DirectSound Device");
+    // Nothing decodes around ours.
+    ComPtr<IEnumFilters> filters;
+    graph->EnumFilters(filters.out());
+    int count = 0;
+    for (IBaseFilter* f = nullptr; filters->Next(1, &f, nullptr) == S_OK; ++count) {
+        EXPECT_EQ(filterName(f).find(L"GStreamer"), std::wstring::npos);
+        f->Release();
+    }
+    EXPECT_EQ(count, 6);  // reader, splitter, two decoders, two renderers
 
-  ComPtr<IMediaSeeking> seeking;
-  ASSERT_HRESULT_SUCCEEDED(graph->QueryInterface(IID_IMediaSeeking, seeking.outVoid()));
-  LONGLONG duration = 0;
-  ASSERT_HRESULT_SUCCEEDED(seeking->GetDuration(&duration));
-  EXPECT_NEAR(double(duration), 3e7, 2e6);
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_HRESULT_SUCCEEDED(graph->QueryInterface(IID_IMediaSeeking, seeking.outVoid()));
+    LONGLONG duration = 0;
+    ASSERT_HRESULT_SUCCEEDED(seeking->GetDuration(&duration));
+    EXPECT_NEAR(double(duration), 3e7, 2e6);
 
-  ComPtr<IMediaControl> control;
-  graph->QueryInterface(IID_IMediaControl, control.outVoid());
-  ASSERT_HRESULT_SUCCEEDED(control->Run());
-  EXPECT_TRUE(waitForCompletion(graph.get(), 30000));
-  control->Stop();
-  splitter.reset();
-  videoOut.reset();
-  audioOut.reset();
-  video.reset();
-  audio.reset();
-  decodedVideo.reset();
-  decodedAudio.reset();
-  videoRenderer.reset();
-  audioRenderer.reset();
-  graph.reset();
-  if (std::wstring(GetParam()) != L".vob") DeleteFileW(file.c_str());
+    ComPtr<IMediaControl> control;
+    graph->QueryInterface(IID_IMediaControl, control.outVoid());
+    ASSERT_HRESULT_SUCCEEDED(control->Run());
+    EXPECT_TRUE(waitForCompletion(graph.get(), 30000));
+    control->Stop();
+    splitter.reset();
+    videoOut.reset();
+    audioOut.reset();
+    video.reset();
+    audio.reset();
+    decodedVideo.reset();
+    decodedAudio.reset();
+    videoRenderer.reset();
+    audioRenderer.reset();
+    graph.reset();
+    if (std::wstring(GetParam()) != L".vob") DeleteFileW(file.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RenderProgramStream, ::testing::Values(L".vob", L".mpg", L".bin"));
 
 TEST_F(SplitterGraphTest, EveryFrameOfTheProgramReachesTheRenderer) {
-  const long expected = referenceFrames("dvd_program.video.ffmpeg.yuv", 720, 576);
-  ASSERT_GT(expected, 0);
-  SplitGraph g;
-  ASSERT_TRUE(g.build(mediaPath("dvd_program.vob").c_str(), true, true));
-  ASSERT_HRESULT_SUCCEEDED(g.run());
-  EXPECT_TRUE(g.videoSink->waitForEndOfStream(30000));
-  EXPECT_TRUE(g.audioSink->waitForEndOfStream(30000));
-  g.stop();
-  EXPECT_EQ(long(g.videoSink->sampleCount()), expected);
-  EXPECT_GT(g.audioSink->sampleCount(), 0u);
+    const long expected = referenceFrames("dvd_program.video.ffmpeg.yuv", 720, 576);
+    ASSERT_GT(expected, 0);
+    SplitGraph g;
+    ASSERT_TRUE(g.build(mediaPath("dvd_program.vob").c_str(), true, true));
+    ASSERT_HRESULT_SUCCEEDED(g.run());
+    EXPECT_TRUE(g.videoSink->waitForEndOfStream(30000));
+    EXPECT_TRUE(g.audioSink->waitForEndOfStream(30000));
+    g.stop();
+    EXPECT_EQ(long(g.videoSink->sampleCount()), expected);
+    EXPECT_GT(g.audioSink->sampleCount(), 0u);
 }
 
 TEST_F(SplitterGraphTest, PayloadsCarryTimeStampsFromTheFirst) {
-  SplitGraph g;
-  ASSERT_TRUE(g.build(mediaPath("dvd_program.vob").c_str(), true, false, true));
-  ASSERT_HRESULT_SUCCEEDED(g.run());
-  EXPECT_TRUE(g.rawSink->waitForEndOfStream(30000));
-  g.stop();
-  const std::vector<CapturedSample> samples = g.rawSink->samples();
-  ASSERT_FALSE(samples.empty());
-  // The elementary stream joined is ffmpeg's own demultiplexed one.
-  std::vector<uint8_t> joined, reference;
-  for (const CapturedSample& s : samples) joined.insert(joined.end(), s.bytes.begin(), s.bytes.end());
-  ASSERT_TRUE(readCorpusFile("dvd_program.video.m2v", reference));
-  EXPECT_TRUE(joined == reference) << joined.size() << " vs " << reference.size();
-  // Stamped packets: relative to the first time stamp of the file, within its three seconds.
-  ASSERT_TRUE(samples.front().hasStart);
-  EXPECT_TRUE(samples.front().discontinuity);
-  EXPECT_GE(samples.front().start, 0);
-  EXPECT_LT(samples.front().start, 1000000);
-  REFERENCE_TIME last = -1;
-  size_t stamped = 0;
-  for (const CapturedSample& s : samples)
-    if (s.hasStart) {
-      ++stamped;
-      last = std::max(last, s.start);
-    }
-  EXPECT_GT(stamped, 70u);
-  EXPECT_NEAR(double(last), 2.9e7, 1e6);
+    SplitGraph g;
+    ASSERT_TRUE(g.build(mediaPath("dvd_program.vob").c_str(), true, false, true));
+    ASSERT_HRESULT_SUCCEEDED(g.run());
+    EXPECT_TRUE(g.rawSink->waitForEndOfStream(30000));
+    g.stop();
+    const std::vector<CapturedSample> samples = g.rawSink->samples();
+    ASSERT_FALSE(samples.empty());
+    // The elementary stream joined is ffmpeg's own demultiplexed one.
+    std::vector<uint8_t> joined, reference;
+    for (const CapturedSample& s : samples) joined.insert(joined.end(), s.bytes.begin(), s.bytes.end());
+    ASSERT_TRUE(readCorpusFile("dvd_program.video.m2v", reference));
+    EXPECT_TRUE(joined == reference) << joined.size() << " vs " << reference.size();
+    // Stamped packets: relative to the first time stamp of the file, within its three seconds.
+    ASSERT_TRUE(samples.front().hasStart);
+    EXPECT_TRUE(samples.front().discontinuity);
+    EXPECT_GE(samples.front().start, 0);
+    EXPECT_LT(samples.front().start, 1000000);
+    REFERENCE_TIME last = -1;
+    size_t stamped = 0;
+    for (const CapturedSample& s : samples)
+        if (s.hasStart) {
+            ++stamped;
+            last = std::max(last, s.start);
+        }
+    EXPECT_GT(stamped, 70u);
+    EXPECT_NEAR(double(last), 2.9e7, 1e6);
 }
 
 TEST_F(SplitterGraphTest, TwoAudioStreamsListedAndSwitched) {
-  const struct {
-    long enable;  // -1: the default
-    double frequency;
-  } cases[] = {{-1, 440}, {1, 1000}, {0, 440}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.enable);
+    const struct {
+        long enable;  // -1: the default
+        double frequency;
+    } cases[] = {{-1, 440}, {1, 1000}, {0, 440}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.enable);
+        SplitGraph g;
+        ASSERT_TRUE(g.build(mediaPath("two_audio.vob").c_str(), false, true));
+        ComPtr<IAMStreamSelect> select;
+        ASSERT_HRESULT_SUCCEEDED(g.splitter->QueryInterface(IID_IAMStreamSelect, select.outVoid()));
+        DWORD streams = 0;
+        ASSERT_HRESULT_SUCCEEDED(select->Count(&streams));
+        ASSERT_EQ(streams, 2u);
+        if (c.enable >= 0) {
+            ASSERT_HRESULT_SUCCEEDED(select->Enable(c.enable, AMSTREAMSELECTENABLE_ENABLE));
+        }
+        const wchar_t* names[] = {L"AC3 audio 0x80", L"AC3 audio 0x81"};
+        for (long i = 0; i < 2; ++i) {
+            AM_MEDIA_TYPE* type = nullptr;
+            DWORD flags = 0;
+            WCHAR* name = nullptr;
+            ASSERT_EQ(select->Info(i, &type, &flags, nullptr, nullptr, &name, nullptr, nullptr), S_OK);
+            EXPECT_STREQ(name, names[i]);
+            const bool enabled = i == (c.enable < 0 ? 0 : c.enable);
+            EXPECT_EQ((flags & AMSTREAMSELECTINFO_ENABLED) != 0, enabled) << i;
+            ASSERT_TRUE(type);
+            EXPECT_EQ(type->subtype, MEDIASUBTYPE_DOLBY_AC3);
+            DeleteMediaType(type);
+            CoTaskMemFree(name);
+        }
+        EXPECT_EQ(select->Info(2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), S_FALSE);
+        ASSERT_HRESULT_SUCCEEDED(g.run());
+        EXPECT_TRUE(g.audioSink->waitForEndOfStream(30000));
+        g.stop();
+        EXPECT_NEAR(toneFrequency(g.audioSink.get()), c.frequency, c.frequency * 0.05);
+    }
+}
+
+TEST_F(SplitterGraphTest, SeekLandsNearTheAskedTime) {
+    SplitGraph g;
+    ASSERT_TRUE(g.build(mediaPath("dvd_program.vob").c_str(), true, false, true));
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_HRESULT_SUCCEEDED(g.graph->QueryInterface(IID_IMediaSeeking, seeking.outVoid()));
+    LONGLONG position = 15000000;  // 1.5 s
+    ASSERT_HRESULT_SUCCEEDED(
+        seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));
+    ASSERT_HRESULT_SUCCEEDED(g.run());
+    EXPECT_TRUE(g.rawSink->waitForEndOfStream(30000));
+    g.stop();
+    const std::vector<CapturedSample> samples = g.rawSink->samples();
+    ASSERT_FALSE(samples.empty());
+    // From a sequence header at most a GOP (0.6 s) from the asked time.
+    const std::vector<uint8_t>& head = samples.front().bytes;
+    ASSERT_GE(head.size(), 4u);
+    EXPECT_TRUE(head[0] == 0 && head[1] == 0 && head[2] == 1 && head[3] == 0xB3);
+    ASSERT_TRUE(samples.front().hasStart);
+    EXPECT_LT(std::llabs(samples.front().start), 7000000) << samples.front().start;
+    bool segment = false;
+    for (const CaptureEvent& e : g.rawSink->events())
+        if (e.kind == CaptureEvent::Kind::NewSegment) segment = segment || e.start == position;
+    EXPECT_TRUE(segment);
+}
+
+TEST_F(SplitterGraphTest, RenderFilePlaysAnElementaryStreamThroughTheSplitter) {
+    ComPtr<IGraphBuilder> graph;
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid()));
+    ASSERT_HRESULT_SUCCEEDED(graph->RenderFile(mediaPath("dvd_program.video.m2v").c_str(), nullptr));
+    ComPtr<IBaseFilter> splitter(findByClass(graph.get(), kMpeg2SplitterClsid));
+    ASSERT_TRUE(splitter);
+    ComPtr<IPin> videoOut(findPin(splitter.get(), L"Video")), audioOut(findPin(splitter.get(), L"Audio"));
+    ASSERT_TRUE(videoOut);
+    EXPECT_FALSE(audioOut);
+    ComPtr<IBaseFilter> video(downstreamOf(videoOut.get()));
+    ASSERT_TRUE(video);
+    EXPECT_EQ(filterClass(video.get()), CLSID_VideoDecoderFilter);
+    ComPtr<IMediaControl> control;
+    graph->QueryInterface(IID_IMediaControl, control.outVoid());
+    ASSERT_HRESULT_SUCCEEDED(control->Run());
+    EXPECT_TRUE(waitForCompletion(graph.get(), 30000));
+    control->Stop();
+}
+
+TEST_F(SplitterGraphTest, SwitchingWhilePlayingDeliversTheOtherStream) {
     SplitGraph g;
     ASSERT_TRUE(g.build(mediaPath("two_audio.vob").c_str(), false, true));
     ComPtr<IAMStreamSelect> select;
     ASSERT_HRESULT_SUCCEEDED(g.splitter->QueryInterface(IID_IAMStreamSelect, select.outVoid()));
-    DWORD streams = 0;
-    ASSERT_HRESULT_SUCCEEDED(select->Count(&streams));
-    ASSERT_EQ(streams, 2u);
-    if (c.enable >= 0) {
-      ASSERT_HRESULT_SUCCEEDED(select->Enable(c.enable, AMSTREAMSELECTENABLE_ENABLE));
-    }
-    const wchar_t* names[] = {L"AC3 audio 0x80", L"AC3 audio 0x81"};
-    for (long i = 0; i < 2; ++i) {
-      AM_MEDIA_TYPE* type = nullptr;
-      DWORD flags = 0;
-      WCHAR* name = nullptr;
-      ASSERT_EQ(select->Info(i, &type, &flags, nullptr, nullptr, &name, nullptr, nullptr), S_OK);
-      EXPECT_STREQ(name, names[i]);
-      const bool enabled = i == (c.enable < 0 ? 0 : c.enable);
-      EXPECT_EQ((flags & AMSTREAMSELECTINFO_ENABLED) != 0, enabled) << i;
-      ASSERT_TRUE(type);
-      EXPECT_EQ(type->subtype, MEDIASUBTYPE_DOLBY_AC3);
-      DeleteMediaType(type);
-      CoTaskMemFree(name);
-    }
-    EXPECT_EQ(select->Info(2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), S_FALSE);
+    // Held samples stop the stream after the first few; switch, then let go.
+    g.audioSink->blockReceive(true);
     ASSERT_HRESULT_SUCCEEDED(g.run());
+    ASSERT_TRUE(g.audioSink->waitForBlockedReceive(10000));
+    ASSERT_HRESULT_SUCCEEDED(select->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
+    g.audioSink->clear();
+    g.audioSink->blockReceive(false);
     EXPECT_TRUE(g.audioSink->waitForEndOfStream(30000));
     g.stop();
-    EXPECT_NEAR(toneFrequency(g.audioSink.get()), c.frequency, c.frequency * 0.05);
-  }
-}
-
-TEST_F(SplitterGraphTest, SeekLandsNearTheAskedTime) {
-  SplitGraph g;
-  ASSERT_TRUE(g.build(mediaPath("dvd_program.vob").c_str(), true, false, true));
-  ComPtr<IMediaSeeking> seeking;
-  ASSERT_HRESULT_SUCCEEDED(g.graph->QueryInterface(IID_IMediaSeeking, seeking.outVoid()));
-  LONGLONG position = 15000000;  // 1.5 s
-  ASSERT_HRESULT_SUCCEEDED(
-      seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));
-  ASSERT_HRESULT_SUCCEEDED(g.run());
-  EXPECT_TRUE(g.rawSink->waitForEndOfStream(30000));
-  g.stop();
-  const std::vector<CapturedSample> samples = g.rawSink->samples();
-  ASSERT_FALSE(samples.empty());
-  // From a sequence header at most a GOP (0.6 s) from the asked time.
-  const std::vector<uint8_t>& head = samples.front().bytes;
-  ASSERT_GE(head.size(), 4u);
-  EXPECT_TRUE(head[0] == 0 && head[1] == 0 && head[2] == 1 && head[3] == 0xB3);
-  ASSERT_TRUE(samples.front().hasStart);
-  EXPECT_LT(std::llabs(samples.front().start), 7000000) << samples.front().start;
-  bool segment = false;
-  for (const CaptureEvent& e : g.rawSink->events())
-    if (e.kind == CaptureEvent::Kind::NewSegment) segment = segment || e.start == position;
-  EXPECT_TRUE(segment);
-}
-
-TEST_F(SplitterGraphTest, RenderFilePlaysAnElementaryStreamThroughTheSplitter) {
-  ComPtr<IGraphBuilder> graph;
-  ASSERT_HRESULT_SUCCEEDED(
-      CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid()));
-  ASSERT_HRESULT_SUCCEEDED(graph->RenderFile(mediaPath("dvd_program.video.m2v").c_str(), nullptr));
-  ComPtr<IBaseFilter> splitter(findByClass(graph.get(), kMpeg2SplitterClsid));
-  ASSERT_TRUE(splitter);
-  ComPtr<IPin> videoOut(findPin(splitter.get(), L"Video")), audioOut(findPin(splitter.get(), L"Audio"));
-  ASSERT_TRUE(videoOut);
-  EXPECT_FALSE(audioOut);
-  ComPtr<IBaseFilter> video(downstreamOf(videoOut.get()));
-  ASSERT_TRUE(video);
-  EXPECT_EQ(filterClass(video.get()), CLSID_VideoDecoderFilter);
-  ComPtr<IMediaControl> control;
-  graph->QueryInterface(IID_IMediaControl, control.outVoid());
-  ASSERT_HRESULT_SUCCEEDED(control->Run());
-  EXPECT_TRUE(waitForCompletion(graph.get(), 30000));
-  control->Stop();
-}
-
-TEST_F(SplitterGraphTest, SwitchingWhilePlayingDeliversTheOtherStream) {
-  SplitGraph g;
-  ASSERT_TRUE(g.build(mediaPath("two_audio.vob").c_str(), false, true));
-  ComPtr<IAMStreamSelect> select;
-  ASSERT_HRESULT_SUCCEEDED(g.splitter->QueryInterface(IID_IAMStreamSelect, select.outVoid()));
-  // Held samples stop the stream after the first few; switch, then let go.
-  g.audioSink->blockReceive(true);
-  ASSERT_HRESULT_SUCCEEDED(g.run());
-  ASSERT_TRUE(g.audioSink->waitForBlockedReceive(10000));
-  ASSERT_HRESULT_SUCCEEDED(select->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
-  g.audioSink->clear();
-  g.audioSink->blockReceive(false);
-  EXPECT_TRUE(g.audioSink->waitForEndOfStream(30000));
-  g.stop();
-  // What the decoder held from before the switch plays first.
-  EXPECT_NEAR(toneFrequency(g.audioSink.get(), 0.5), 1000, 50);
-  DWORD flags = 0;
-  ASSERT_EQ(select->Info(1, nullptr, &flags, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
-  EXPECT_TRUE(flags & AMSTREAMSELECTINFO_ENABLED);
+    // What the decoder held from before the switch plays first.
+    EXPECT_NEAR(toneFrequency(g.audioSink.get(), 0.5), 1000, 50);
+    DWORD flags = 0;
+    ASSERT_EQ(select->Info(1, nullptr, &flags, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(flags & AMSTREAMSELECTINFO_ENABLED);
 }
 
 TEST_F(SplitterGraphTest, SeekWhileStreamingFlushesAndStartsANewSegment) {
-  SplitGraph g;
-  ASSERT_TRUE(g.build(mediaPath("dvd_program.vob").c_str(), true, false, true));
-  g.rawSink->blockReceive(true);
-  ASSERT_HRESULT_SUCCEEDED(g.run());
-  ASSERT_TRUE(g.rawSink->waitForBlockedReceive(10000));
-  ComPtr<IMediaSeeking> seeking;
-  ASSERT_HRESULT_SUCCEEDED(g.graph->QueryInterface(IID_IMediaSeeking, seeking.outVoid()));
-  LONGLONG position = 20000000;  // 2 s
-  ASSERT_HRESULT_SUCCEEDED(
-      seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));
-  g.rawSink->blockReceive(false);
-  EXPECT_TRUE(g.rawSink->waitForEndOfStream(30000));
-  g.stop();
-  // Flush, then the new segment, then samples from a sequence header on.
-  const std::vector<CaptureEvent> events = g.rawSink->events();
-  const std::vector<CapturedSample> samples = g.rawSink->samples();
-  size_t endFlush = events.size(), segment = events.size();
-  for (size_t i = 0; i < events.size(); ++i) {
-    if (events[i].kind == CaptureEvent::Kind::EndFlush && endFlush == events.size()) endFlush = i;
-    if (events[i].kind == CaptureEvent::Kind::NewSegment && events[i].start == position) segment = i;
-  }
-  ASSERT_LT(endFlush, events.size());
-  ASSERT_LT(segment, events.size());
-  EXPECT_GT(segment, endFlush);
-  size_t firstAfter = events.size();
-  for (size_t i = segment; i < events.size() && firstAfter == events.size(); ++i)
-    if (events[i].kind == CaptureEvent::Kind::Sample) firstAfter = i;
-  ASSERT_LT(firstAfter, events.size());
-  const CapturedSample& first = samples[events[firstAfter].sample];
-  ASSERT_GE(first.bytes.size(), 4u);
-  EXPECT_EQ(first.bytes[3], 0xB3);
-  EXPECT_TRUE(first.discontinuity);
-  EXPECT_LT(std::llabs(first.start), 7000000);
+    SplitGraph g;
+    ASSERT_TRUE(g.build(mediaPath("dvd_program.vob").c_str(), true, false, true));
+    g.rawSink->blockReceive(true);
+    ASSERT_HRESULT_SUCCEEDED(g.run());
+    ASSERT_TRUE(g.rawSink->waitForBlockedReceive(10000));
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_HRESULT_SUCCEEDED(g.graph->QueryInterface(IID_IMediaSeeking, seeking.outVoid()));
+    LONGLONG position = 20000000;  // 2 s
+    ASSERT_HRESULT_SUCCEEDED(
+        seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));
+    g.rawSink->blockReceive(false);
+    EXPECT_TRUE(g.rawSink->waitForEndOfStream(30000));
+    g.stop();
+    // Flush, then the new segment, then samples from a sequence header on.
+    const std::vector<CaptureEvent> events = g.rawSink->events();
+    const std::vector<CapturedSample> samples = g.rawSink->samples();
+    size_t endFlush = events.size(), segment = events.size();
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i].kind == CaptureEvent::Kind::EndFlush && endFlush == events.size()) endFlush = i;
+        if (events[i].kind == CaptureEvent::Kind::NewSegment && events[i].start == position) segment = i;
+    }
+    ASSERT_LT(endFlush, events.size());
+    ASSERT_LT(segment, events.size());
+    EXPECT_GT(segment, endFlush);
+    size_t firstAfter = events.size();
+    for (size_t i = segment; i < events.size() && firstAfter == events.size(); ++i)
+        if (events[i].kind == CaptureEvent::Kind::Sample) firstAfter = i;
+    ASSERT_LT(firstAfter, events.size());
+    const CapturedSample& first = samples[events[firstAfter].sample];
+    ASSERT_GE(first.bytes.size(), 4u);
+    EXPECT_EQ(first.bytes[3], 0xB3);
+    EXPECT_TRUE(first.discontinuity);
+    EXPECT_LT(std::llabs(first.start), 7000000);
 }

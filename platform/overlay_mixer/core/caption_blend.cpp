@@ -84,8 +84,7 @@ void blendRow(PixelFormat format, uint8_t* row, const uint32_t* source, const st
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -116,8 +115,8 @@ void blendCaption(const FrameLayout& layout, uint8_t* frame, const CaptionPictur
         const int source = int(int64_t(y) * caption.height / layout.height);
         if (source < caption.firstRow || source > caption.lastRow) continue;
         const int bufferRow = layout.bottomUp ? layout.height - 1 - y : y;
-        blendRow(layout.format, frame + bufferRow * layout.stride, caption.argb + std::size_t(source) * std::size_t(caption.width),
-                 columns);
+        blendRow(layout.format, frame + bufferRow * layout.stride,
+                 caption.argb + std::size_t(source) * std::size_t(caption.width), columns);
     }
 }
 

@@ -16,93 +16,93 @@
 namespace {
 
 uint8_t parity(uint8_t b) {
-  b &= 0x7F;
-  int ones = 0;
-  for (int i = 0; i < 7; ++i) ones += (b >> i) & 1;
-  return ones % 2 ? b : uint8_t(b | 0x80);
+    b &= 0x7F;
+    int ones = 0;
+    for (int i = 0; i < 7; ++i) ones += (b >> i) & 1;
+    return ones % 2 ? b : uint8_t(b | 0x80);
 }
 
 // One DVD caption block: paint-on, row 15, "CAPTIONS".
 std::vector<uint8_t> paintOnBlock() {
-  const uint8_t pairs[][2] = {{0x14, 0x29}, {0x14, 0x29}, {0x14, 0x70}, {0x14, 0x70},
-                              {'C', 'A'},   {'P', 'T'},   {'I', 'O'},   {'N', 'S'}};
-  std::vector<uint8_t> block = {0, 0, 1, 0xB2, 'C', 'C', 1, 0xF8, uint8_t(0x80 | (8 << 1))};
-  for (const auto& p : pairs) block.insert(block.end(), {0xFF, parity(p[0]), parity(p[1]), 0xFE, 0x80, 0x80});
-  return block;
+    const uint8_t pairs[][2] = {{0x14, 0x29}, {0x14, 0x29}, {0x14, 0x70}, {0x14, 0x70},
+                                {'C', 'A'},   {'P', 'T'},   {'I', 'O'},   {'N', 'S'}};
+    std::vector<uint8_t> block = {0, 0, 1, 0xB2, 'C', 'C', 1, 0xF8, uint8_t(0x80 | (8 << 1))};
+    for (const auto& p : pairs) block.insert(block.end(), {0xFF, parity(p[0]), parity(p[1]), 0xFE, 0x80, 0x80});
+    return block;
 }
 
 std::vector<uint8_t> withCaptionAfterFirstGop(std::vector<uint8_t> stream) {
-  for (size_t i = 0; i + 3 < stream.size(); ++i) {
-    if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1 && stream[i + 3] == 0xB8) {
-      const std::vector<uint8_t> block = paintOnBlock();
-      stream.insert(stream.begin() + long(i + 8), block.begin(), block.end());
-      break;
+    for (size_t i = 0; i + 3 < stream.size(); ++i) {
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1 && stream[i + 3] == 0xB8) {
+            const std::vector<uint8_t> block = paintOnBlock();
+            stream.insert(stream.begin() + long(i + 8), block.begin(), block.end());
+            break;
+        }
     }
-  }
-  return stream;
+    return stream;
 }
 
 enum class Route { Direct, MixerOnly, MixerWithCaptions };
 
 std::vector<CapturedSample> framesThrough(const std::vector<uint8_t>& stream, Route route) {
-  CaptionGraph g;
-  EXPECT_TRUE(g.create(stream, 352, 288));
-  if (route == Route::Direct) {
-    g.sink.reset(CaptureSink::create());
-    g.sink->acceptOnly(MEDIATYPE_Video, MEDIASUBTYPE_RGB32);
-    EXPECT_EQ(g.graph->AddFilter(g.sink.get(), L"sink"), S_OK);
-    EXPECT_EQ(g.graph->ConnectDirect(g.source->GetPin(0), CaptionGraph::pin(g.decoder.get(), L"Video In"), nullptr),
-              S_OK);
-    EXPECT_EQ(g.graph->Connect(CaptionGraph::pin(g.decoder.get(), L"Video Out"), g.sink->pin()), S_OK);
-  } else {
-    EXPECT_TRUE(g.connectByHand(false, route == Route::MixerWithCaptions, MEDIASUBTYPE_RGB32));
-  }
-  g.line21Control->SetServiceState(AM_L21_CCSTATE_On);
-  g.decoderControl->enableClosedCaptions(route == Route::MixerWithCaptions);
-  EXPECT_TRUE(g.runToCompletion(60000));
-  g.decoderControl->enableClosedCaptions(FALSE);
-  return g.sink ? g.sink->samples() : std::vector<CapturedSample>{};
+    CaptionGraph g;
+    EXPECT_TRUE(g.create(stream, 352, 288));
+    if (route == Route::Direct) {
+        g.sink.reset(CaptureSink::create());
+        g.sink->acceptOnly(MEDIATYPE_Video, MEDIASUBTYPE_RGB32);
+        EXPECT_EQ(g.graph->AddFilter(g.sink.get(), L"sink"), S_OK);
+        EXPECT_EQ(g.graph->ConnectDirect(g.source->GetPin(0), CaptionGraph::pin(g.decoder.get(), L"Video In"), nullptr),
+                  S_OK);
+        EXPECT_EQ(g.graph->Connect(CaptionGraph::pin(g.decoder.get(), L"Video Out"), g.sink->pin()), S_OK);
+    } else {
+        EXPECT_TRUE(g.connectByHand(false, route == Route::MixerWithCaptions, MEDIASUBTYPE_RGB32));
+    }
+    g.line21Control->SetServiceState(AM_L21_CCSTATE_On);
+    g.decoderControl->enableClosedCaptions(route == Route::MixerWithCaptions);
+    EXPECT_TRUE(g.runToCompletion(60000));
+    g.decoderControl->enableClosedCaptions(FALSE);
+    return g.sink ? g.sink->samples() : std::vector<CapturedSample>{};
 }
 
 class OverlayMixerTest : public ComTest {};
 
 TEST_F(OverlayMixerTest, PassesFramesThroughAndBlendsOnlyTheCaption) {
-  std::vector<uint8_t> file;
-  READ_CORPUS_OR_SKIP("ip_only.m2v", file);
-  ASSERT_TRUE(registerStandIns());
-  const std::vector<uint8_t> stream = withCaptionAfterFirstGop(file);
-  const std::vector<CapturedSample> direct = framesThrough(stream, Route::Direct);
-  const std::vector<CapturedSample> mixed = framesThrough(stream, Route::MixerOnly);
-  const std::vector<CapturedSample> captioned = framesThrough(stream, Route::MixerWithCaptions);
-  ASSERT_GT(direct.size(), 40u);
-  ASSERT_EQ(mixed.size(), direct.size());
-  ASSERT_EQ(captioned.size(), direct.size());
-  const int width = 352, height = 288;
-  size_t framesWithCaption = 0;
-  for (size_t i = 0; i < direct.size(); ++i) {
-    ASSERT_TRUE(mixed[i].bytes == direct[i].bytes) << "frame " << i;
-    EXPECT_EQ(mixed[i].start, direct[i].start) << "frame " << i;
-    EXPECT_EQ(mixed[i].stop, direct[i].stop) << "frame " << i;
-    ASSERT_EQ(captioned[i].bytes.size(), direct[i].bytes.size());
-    size_t changed = 0, outside = 0;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        // RGB32 is bottom up: buffer row 0 is the picture's last row.
-        const size_t at = (size_t(height - 1 - y) * width + x) * 4;
-        if (std::equal(direct[i].bytes.begin() + long(at), direct[i].bytes.begin() + long(at + 3),
-                       captioned[i].bytes.begin() + long(at)))
-          continue;
-        ++changed;
-        // Row 15 of the caption grid, its first eight columns, scaled to
-        // the frame.
-        if (x < 30 || x > 110 || y < 240 || y > 265) ++outside;
-      }
+    std::vector<uint8_t> file;
+    READ_CORPUS_OR_SKIP("ip_only.m2v", file);
+    ASSERT_TRUE(registerStandIns());
+    const std::vector<uint8_t> stream = withCaptionAfterFirstGop(file);
+    const std::vector<CapturedSample> direct = framesThrough(stream, Route::Direct);
+    const std::vector<CapturedSample> mixed = framesThrough(stream, Route::MixerOnly);
+    const std::vector<CapturedSample> captioned = framesThrough(stream, Route::MixerWithCaptions);
+    ASSERT_GT(direct.size(), 40u);
+    ASSERT_EQ(mixed.size(), direct.size());
+    ASSERT_EQ(captioned.size(), direct.size());
+    const int width = 352, height = 288;
+    size_t framesWithCaption = 0;
+    for (size_t i = 0; i < direct.size(); ++i) {
+        ASSERT_TRUE(mixed[i].bytes == direct[i].bytes) << "frame " << i;
+        EXPECT_EQ(mixed[i].start, direct[i].start) << "frame " << i;
+        EXPECT_EQ(mixed[i].stop, direct[i].stop) << "frame " << i;
+        ASSERT_EQ(captioned[i].bytes.size(), direct[i].bytes.size());
+        size_t changed = 0, outside = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                // RGB32 is bottom up: buffer row 0 is the picture's last row.
+                const size_t at = (size_t(height - 1 - y) * width + x) * 4;
+                if (std::equal(direct[i].bytes.begin() + long(at), direct[i].bytes.begin() + long(at + 3),
+                               captioned[i].bytes.begin() + long(at)))
+                    continue;
+                ++changed;
+                // Row 15 of the caption grid, its first eight columns, scaled to
+                // the frame.
+                if (x < 30 || x > 110 || y < 240 || y > 265) ++outside;
+            }
+        }
+        EXPECT_EQ(outside, 0u) << "frame " << i;
+        if (changed > 200) ++framesWithCaption;
     }
-    EXPECT_EQ(outside, 0u) << "frame " << i;
-    if (changed > 200) ++framesWithCaption;
-  }
-  // Shown from the first GOP on, as it is painted on.
-  EXPECT_GE(framesWithCaption, direct.size() - 2);
+    // Shown from the first GOP on, as it is painted on.
+    EXPECT_GE(framesWithCaption, direct.size() - 2);
 }
 
 }  // namespace
@@ -111,65 +111,65 @@ namespace {
 
 // Whether the decoder connects straight to the renderer with this subtype.
 bool rendererTakesDirectly(const std::vector<uint8_t>& stream, const GUID& subtype, const CLSID& rendererClsid) {
-  CaptionGraph g;
-  if (!g.create(stream, 352, 288)) return false;
-  ComPtr<IBaseFilter> renderer;
-  if (FAILED(CoCreateInstance(rendererClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, renderer.outVoid())) ||
-      g.graph->AddFilter(renderer.get(), L"Video Renderer") != S_OK)
-    return false;
-  ComPtr<IEnumPins> pins;
-  renderer->EnumPins(pins.out());
-  ComPtr<IPin> input;
-  if (pins->Next(1, input.out(), nullptr) != S_OK) return false;
-  if (g.graph->ConnectDirect(g.source->GetPin(0), CaptionGraph::pin(g.decoder.get(), L"Video In"), nullptr) != S_OK)
-    return false;
-  IPin* videoOut = CaptionGraph::pin(g.decoder.get(), L"Video Out");
-  ComPtr<IEnumMediaTypes> types;
-  videoOut->EnumMediaTypes(types.out());
-  bool linked = false;
-  for (AM_MEDIA_TYPE* t = nullptr; !linked && types->Next(1, &t, nullptr) == S_OK;) {
-    linked = t->subtype == subtype && g.graph->ConnectDirect(videoOut, input.get(), t) == S_OK;
-    DeleteMediaType(t);
-  }
-  return linked;
+    CaptionGraph g;
+    if (!g.create(stream, 352, 288)) return false;
+    ComPtr<IBaseFilter> renderer;
+    if (FAILED(CoCreateInstance(rendererClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, renderer.outVoid())) ||
+        g.graph->AddFilter(renderer.get(), L"Video Renderer") != S_OK)
+        return false;
+    ComPtr<IEnumPins> pins;
+    renderer->EnumPins(pins.out());
+    ComPtr<IPin> input;
+    if (pins->Next(1, input.out(), nullptr) != S_OK) return false;
+    if (g.graph->ConnectDirect(g.source->GetPin(0), CaptionGraph::pin(g.decoder.get(), L"Video In"), nullptr) != S_OK)
+        return false;
+    IPin* videoOut = CaptionGraph::pin(g.decoder.get(), L"Video Out");
+    ComPtr<IEnumMediaTypes> types;
+    videoOut->EnumMediaTypes(types.out());
+    bool linked = false;
+    for (AM_MEDIA_TYPE* t = nullptr; !linked && types->Next(1, &t, nullptr) == S_OK;) {
+        linked = t->subtype == subtype && g.graph->ConnectDirect(videoOut, input.get(), t) == S_OK;
+        DeleteMediaType(t);
+    }
+    return linked;
 }
 
 TEST_F(OverlayMixerTest, EveryTypeTheRendererTakesGoesThroughTheMixer) {
-  std::vector<uint8_t> file;
-  READ_CORPUS_OR_SKIP("ip_only.m2v", file);
-  ASSERT_TRUE(registerStandIns());
-  struct Renderer {
-    const CLSID* clsid;
-    const char* name;
-  };
-  const Renderer renderers[] = {{&CLSID_VideoRenderer, "Video Renderer"}, {&CLSID_VideoMixingRenderer, "VMR-7"}};
-  const GUID* subtypes[] = {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_RGB565,
-                            &MEDIASUBTYPE_RGB555};
-  const char* names[] = {"YUY2", "RGB32", "RGB24", "RGB565", "RGB555"};
-  int taken = 0;
-  for (const Renderer& r : renderers) {
-    for (int i = 0; i < 5; ++i) {
-      SCOPED_TRACE(std::string(r.name) + " " + names[i]);
-      const bool direct = rendererTakesDirectly(file, *subtypes[i], *r.clsid);
-      std::printf("%s takes %s: %s\n", r.name, names[i], direct ? "yes" : "no");
-      CaptionGraph g;
-      ASSERT_TRUE(g.create(file, 352, 288));
-      EXPECT_EQ(g.connectByHand(true, true, *subtypes[i], *r.clsid), direct);
-      if (!direct) continue;
-      ++taken;
-      AM_MEDIA_TYPE decoded{}, rendered{};
-      ASSERT_EQ(CaptionGraph::pin(g.decoder.get(), L"Video Out")->ConnectionMediaType(&decoded), S_OK);
-      ASSERT_EQ(CaptionGraph::pin(g.mixer.get(), L"Output")->ConnectionMediaType(&rendered), S_OK);
-      EXPECT_TRUE(decoded.subtype == rendered.subtype && decoded.formattype == rendered.formattype);
-      FreeMediaType(decoded);
-      FreeMediaType(rendered);
-      g.line21Control->SetServiceState(AM_L21_CCSTATE_On);
-      g.decoderControl->enableClosedCaptions(TRUE);
-      EXPECT_TRUE(g.runToCompletion(60000));
-      g.decoderControl->enableClosedCaptions(FALSE);
+    std::vector<uint8_t> file;
+    READ_CORPUS_OR_SKIP("ip_only.m2v", file);
+    ASSERT_TRUE(registerStandIns());
+    struct Renderer {
+        const CLSID* clsid;
+        const char* name;
+    };
+    const Renderer renderers[] = {{&CLSID_VideoRenderer, "Video Renderer"}, {&CLSID_VideoMixingRenderer, "VMR-7"}};
+    const GUID* subtypes[] = {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_RGB565,
+                              &MEDIASUBTYPE_RGB555};
+    const char* names[] = {"YUY2", "RGB32", "RGB24", "RGB565", "RGB555"};
+    int taken = 0;
+    for (const Renderer& r : renderers) {
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(std::string(r.name) + " " + names[i]);
+            const bool direct = rendererTakesDirectly(file, *subtypes[i], *r.clsid);
+            std::printf("%s takes %s: %s\n", r.name, names[i], direct ? "yes" : "no");
+            CaptionGraph g;
+            ASSERT_TRUE(g.create(file, 352, 288));
+            EXPECT_EQ(g.connectByHand(true, true, *subtypes[i], *r.clsid), direct);
+            if (!direct) continue;
+            ++taken;
+            AM_MEDIA_TYPE decoded{}, rendered{};
+            ASSERT_EQ(CaptionGraph::pin(g.decoder.get(), L"Video Out")->ConnectionMediaType(&decoded), S_OK);
+            ASSERT_EQ(CaptionGraph::pin(g.mixer.get(), L"Output")->ConnectionMediaType(&rendered), S_OK);
+            EXPECT_TRUE(decoded.subtype == rendered.subtype && decoded.formattype == rendered.formattype);
+            FreeMediaType(decoded);
+            FreeMediaType(rendered);
+            g.line21Control->SetServiceState(AM_L21_CCSTATE_On);
+            g.decoderControl->enableClosedCaptions(TRUE);
+            EXPECT_TRUE(g.runToCompletion(60000));
+            g.decoderControl->enableClosedCaptions(FALSE);
+        }
     }
-  }
-  EXPECT_GE(taken, 3);
+    EXPECT_GE(taken, 3);
 }
 
 }  // namespace

@@ -21,11 +21,9 @@ namespace {
 constexpr size_t BIG_SIZE = 70000;
 constexpr size_t CUT_AFTER = 40000;
 
-std::string pattern(size_t size)
-{
+std::string pattern(size_t size) {
     std::string body(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        body[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return body;
 }
 
@@ -33,8 +31,7 @@ std::string pattern(size_t size)
 // read timeouts, and every thread joined when the server ends.
 class LoopbackServer {
 public:
-    LoopbackServer()
-    {
+    LoopbackServer() {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
         listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -48,56 +45,44 @@ public:
         port_ = ntohs(address.sin_port);
         acceptor_ = std::thread([this] { acceptLoop(); });
     }
-    ~LoopbackServer()
-    {
+    ~LoopbackServer() {
         stop_ = true;
         acceptor_.join();
-        for (std::thread& connection : connections_)
-            connection.join();
+        for (std::thread& connection : connections_) connection.join();
         closesocket(listener_);
         WSACleanup();
     }
-    std::string url(const char* path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
 private:
-    void acceptLoop()
-    {
+    void acceptLoop() {
         while (!stop_ && connections_.size() < 64) {
             fd_set ready;
             FD_ZERO(&ready);
             FD_SET(listener_, &ready);
             timeval wait = {0, 50000};
-            if (select(0, &ready, nullptr, nullptr, &wait) != 1)
-                continue;
+            if (select(0, &ready, nullptr, nullptr, &wait) != 1) continue;
             SOCKET connection = accept(listener_, nullptr, nullptr);
-            if (connection != INVALID_SOCKET)
-                connections_.emplace_back([connection] { serve(connection); });
+            if (connection != INVALID_SOCKET) connections_.emplace_back([connection] { serve(connection); });
         }
     }
 
-    static void sendAll(SOCKET connection, const std::string& text)
-    {
+    static void sendAll(SOCKET connection, const std::string& text) {
         for (size_t sent = 0; sent < text.size();) {
             int n = send(connection, text.data() + sent, static_cast<int>(text.size() - sent), 0);
-            if (n <= 0)
-                return;
+            if (n <= 0) return;
             sent += n;
         }
     }
 
-    static void serve(SOCKET connection)
-    {
+    static void serve(SOCKET connection) {
         DWORD timeout = 5000;
         setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
         std::string request;
         char buffer[1024];
         while (request.find("\r\n\r\n") == std::string::npos && request.size() < 8192) {
             int n = recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             request.append(buffer, n);
         }
         std::string path = request.substr(0, request.find("\r\n"));
@@ -134,8 +119,7 @@ struct Report {
 std::mutex reportsLock;
 std::map<DWORD, Report> reports;
 
-void collect(uint32_t status, const void* data, uint32_t length)
-{
+void collect(uint32_t status, const void* data, uint32_t length) {
     std::lock_guard<std::mutex> hold(reportsLock);
     Report& report = reports[GetCurrentThreadId()];
     report.statuses.push_back(status);
@@ -148,8 +132,7 @@ void collect(uint32_t status, const void* data, uint32_t length)
     }
 }
 
-uint16_t closedPort()
-{
+uint16_t closedPort() {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -172,42 +155,37 @@ struct Case {
     Expect expect;
 };
 
-void check(const Case& c, const Report& report)
-{
+void check(const Case& c, const Report& report) {
     SCOPED_TRACE(c.name);
     const uint32_t O = DOWNLOAD_OPENED, D = DOWNLOAD_DATA, F = DOWNLOAD_FAILED;
     switch (c.expect) {
-    case Expect::emptyDone:
-        EXPECT_EQ(report.statuses, (std::vector<uint32_t>{O, DOWNLOAD_DONE}));
-        break;
-    case Expect::failedOnly:
-        EXPECT_EQ(report.statuses, std::vector<uint32_t>{F});
-        EXPECT_TRUE(report.data.empty());
-        break;
-    case Expect::bigDone:
-    case Expect::failedAfterPieces: {
-        bool done = c.expect == Expect::bigDone;
-        ASSERT_GE(report.statuses.size(), 3u);
-        EXPECT_EQ(report.statuses.front(), O);
-        EXPECT_EQ(report.statuses.back(), done ? DOWNLOAD_DONE : F);
-        for (size_t i = 1; i + 1 < report.statuses.size(); ++i)
-            EXPECT_EQ(report.statuses[i], D);
-        for (uint32_t piece : report.pieces) {
-            EXPECT_GE(piece, 1u);
-            EXPECT_LE(piece, DOWNLOAD_PIECE_SIZE);
+        case Expect::emptyDone: EXPECT_EQ(report.statuses, (std::vector<uint32_t>{O, DOWNLOAD_DONE})); break;
+        case Expect::failedOnly:
+            EXPECT_EQ(report.statuses, std::vector<uint32_t>{F});
+            EXPECT_TRUE(report.data.empty());
+            break;
+        case Expect::bigDone:
+        case Expect::failedAfterPieces: {
+            bool done = c.expect == Expect::bigDone;
+            ASSERT_GE(report.statuses.size(), 3u);
+            EXPECT_EQ(report.statuses.front(), O);
+            EXPECT_EQ(report.statuses.back(), done ? DOWNLOAD_DONE : F);
+            for (size_t i = 1; i + 1 < report.statuses.size(); ++i) EXPECT_EQ(report.statuses[i], D);
+            for (uint32_t piece : report.pieces) {
+                EXPECT_GE(piece, 1u);
+                EXPECT_LE(piece, DOWNLOAD_PIECE_SIZE);
+            }
+            if (done)
+                EXPECT_EQ(report.data, pattern(BIG_SIZE));
+            else
+                EXPECT_EQ(report.data, pattern(BIG_SIZE).substr(0, report.data.size()));
+            EXPECT_LE(report.data.size(), done ? BIG_SIZE : CUT_AFTER);
+            break;
         }
-        if (done)
-            EXPECT_EQ(report.data, pattern(BIG_SIZE));
-        else
-            EXPECT_EQ(report.data, pattern(BIG_SIZE).substr(0, report.data.size()));
-        EXPECT_LE(report.data.size(), done ? BIG_SIZE : CUT_AFTER);
-        break;
-    }
     }
 }
 
-TEST(Downloader, StatusesOfEachResourceAllAtOnceEachOnItsWorkerThread)
-{
+TEST(Downloader, StatusesOfEachResourceAllAtOnceEachOnItsWorkerThread) {
     LoopbackServer server;
     const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/big";
     // Each case twice, all downloading at the same time.
@@ -225,8 +203,7 @@ TEST(Downloader, StatusesOfEachResourceAllAtOnceEachOnItsWorkerThread)
     for (const Case& c : cases) {
         auto* downloader = static_cast<Downloader*>(createComponent(COMPONENT_ID_DOWNLOADER));
         ASSERT_NE(downloader, nullptr);
-        for (Downloader* other : downloaders)
-            ASSERT_NE(other, downloader) << "one object per request";
+        for (Downloader* other : downloaders) ASSERT_NE(other, downloader) << "one object per request";
         downloaders.push_back(downloader);
         HANDLE thread = downloader->start(c.url.c_str(), collect);
         ASSERT_NE(thread, nullptr);
@@ -247,8 +224,7 @@ TEST(Downloader, StatusesOfEachResourceAllAtOnceEachOnItsWorkerThread)
     EXPECT_EQ(reports.size(), cases.size()) << "one worker thread per download";
 }
 
-TEST(Downloader, ABigResourceComesInTheReadsWholePieces)
-{
+TEST(Downloader, ABigResourceComesInTheReadsWholePieces) {
     LoopbackServer server;
     reports.clear();
     auto* downloader = static_cast<Downloader*>(createComponent(COMPONENT_ID_DOWNLOADER));
@@ -262,4 +238,4 @@ TEST(Downloader, ABigResourceComesInTheReadsWholePieces)
     EXPECT_EQ(report.pieces, (std::vector<uint32_t>{32768, 32768, 4464}));
 }
 
-} // namespace
+}  // namespace

@@ -9,16 +9,14 @@
 namespace {
 class StartedFramework : public testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         CoInitialize(nullptr);
         initFramework();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         shutdownFramework();
         CoUninitialize();
     }
 };
 const auto* environment = testing::AddGlobalTestEnvironment(new StartedFramework);
-} // namespace
+}  // namespace

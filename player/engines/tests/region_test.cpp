@@ -14,8 +14,7 @@ namespace {
 
 class CdromRegion : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char flag[4];
         if (GetEnvironmentVariableA("QUINTARO_REGION_PREFIX", flag, sizeof flag) == 0)
             GTEST_SKIP() << "runs in the region prefix (player_engines.region)";
@@ -31,8 +30,7 @@ protected:
         GetSystemDirectoryA(system, sizeof system);
         placedDialog_ = std::string(system) + "\\storprop.dll";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (const char* name : {"QUINTARO_ZONETOOL_LOG", "QUINTARO_STORPROP_LOG", "QUINTARO_ZONETOOL_EXIT"})
             SetEnvironmentVariableA(name, nullptr);
         DeleteFileA(placedDialog_.c_str());
@@ -42,8 +40,7 @@ protected:
     std::string toolLog_, dialogLog_, placedDialog_;
 };
 
-TEST_F(CdromRegion, NinetyEightRunsTheToolOfTheProgramDirectoryForADiscWithBothFiles)
-{
+TEST_F(CdromRegion, NinetyEightRunsTheToolOfTheProgramDirectoryForADiscWithBothFiles) {
     UtilitiesAs utilities(4, 10, 1);
     const std::string tool = testProgramDir() + "\\Zonetool.exe";
     struct Case {
@@ -52,8 +49,8 @@ TEST_F(CdromRegion, NinetyEightRunsTheToolOfTheProgramDirectoryForADiscWithBothF
         bool result;
         bool toolStarted;
     } cases[] = {
-        {'E', "0", true, true},    {'E', "4", false, true},  {'F', "0", false, false},
-        {'H', "0", false, false},  {'G', "0", false, false},
+        {'E', "0", true, true},   {'E', "4", false, true},  {'F', "0", false, false},
+        {'H', "0", false, false}, {'G', "0", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.drive << ": exit " << c.exitCode);
@@ -65,8 +62,7 @@ TEST_F(CdromRegion, NinetyEightRunsTheToolOfTheProgramDirectoryForADiscWithBothF
     EXPECT_EQ(readTextFile(dialogLog_), "") << "no dialog on 9x";
 }
 
-TEST_F(CdromRegion, TheNtFamilyAsksTheSystemsRegionDialog)
-{
+TEST_F(CdromRegion, TheNtFamilyAsksTheSystemsRegionDialog) {
     UtilitiesAs utilities(5, 1, 2);
     EXPECT_FALSE(utilities->changeRegion(nullptr, 'E')) << "without storprop.dll";
     ASSERT_TRUE(CopyFileA((testProgramDir() + "\\storprop.dll").c_str(), placedDialog_.c_str(), FALSE));
@@ -77,4 +73,4 @@ TEST_F(CdromRegion, TheNtFamilyAsksTheSystemsRegionDialog)
     EXPECT_EQ(readTextFile(toolLog_), "") << "no tool on the NT family";
 }
 
-} // namespace
+}  // namespace

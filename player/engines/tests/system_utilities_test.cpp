@@ -23,13 +23,12 @@ struct OsRow {
     bool win9x;
 };
 
-TEST(SystemUtilities, OsCodesFromTheVersionInformation)
-{
+TEST(SystemUtilities, OsCodesFromTheVersionInformation) {
     const OsRow rows[] = {
-        {3, 51, 2, OS_NT3, false},   {4, 0, 1, OS_WIN95, true},     {4, 10, 1, OS_WIN98, true},
-        {4, 90, 1, OS_WINME, true},  {4, 0, 2, OS_NT4, false},      {5, 0, 2, OS_WIN2000, false},
-        {5, 1, 2, OS_WINXP, false},  {5, 2, 2, OS_OTHER, false},    {6, 1, 2, OS_OTHER, false},
-        {4, 3, 1, OS_OTHER, true},   {10, 0, 2, OS_OTHER, false},
+        {3, 51, 2, OS_NT3, false},  {4, 0, 1, OS_WIN95, true},   {4, 10, 1, OS_WIN98, true},
+        {4, 90, 1, OS_WINME, true}, {4, 0, 2, OS_NT4, false},    {5, 0, 2, OS_WIN2000, false},
+        {5, 1, 2, OS_WINXP, false}, {5, 2, 2, OS_OTHER, false},  {6, 1, 2, OS_OTHER, false},
+        {4, 3, 1, OS_OTHER, true},  {10, 0, 2, OS_OTHER, false},
     };
     for (const OsRow& row : rows) {
         SCOPED_TRACE(testing::Message() << row.major << "." << row.minor << " platform " << row.platform);
@@ -42,8 +41,7 @@ TEST(SystemUtilities, OsCodesFromTheVersionInformation)
     }
 }
 
-TEST(SystemUtilities, IsOneSharedObject)
-{
+TEST(SystemUtilities, IsOneSharedObject) {
     UtilitiesAs first(5, 1, 2);
     auto* second = static_cast<SystemUtilities*>(createComponent(COMPONENT_ID_SYSTEM_UTILITIES));
     EXPECT_EQ(second, first.get());
@@ -56,18 +54,15 @@ const char VIDEO_CLSID[] = "{8C36E50C-1818-4B65-91BC-39E56E94A6AD}";
 const char AUDIO_CLSID[] = "{DB791313-CABB-461C-B74A-4CDC16D1E236}";
 const char FILTER_INSTANCES[] = "CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance\\";
 
-bool classesKeyExists(const std::string& path)
-{
+bool classesKeyExists(const std::string& path) {
     HKEY key;
-    if (RegOpenKeyA(HKEY_CLASSES_ROOT, path.c_str(), &key) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyA(HKEY_CLASSES_ROOT, path.c_str(), &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
 }
 
 // The filters the system device enumerator lists as DirectShow filters.
-std::vector<std::wstring> mapperFilters()
-{
+std::vector<std::wstring> mapperFilters() {
     std::vector<std::wstring> found;
     ICreateDevEnum* devices = nullptr;
     if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
@@ -94,17 +89,14 @@ std::vector<std::wstring> mapperFilters()
     return found;
 }
 
-bool mapperLists(const std::vector<std::wstring>& filters, const char* clsid)
-{
+bool mapperLists(const std::vector<std::wstring>& filters, const char* clsid) {
     std::wstring wide(clsid, clsid + strlen(clsid));
     for (const std::wstring& filter : filters)
-        if (lstrcmpiW(filter.c_str(), wide.c_str()) == 0)
-            return true;
+        if (lstrcmpiW(filter.c_str(), wide.c_str()) == 0) return true;
     return false;
 }
 
-void expectRegistered(bool registered)
-{
+void expectRegistered(bool registered) {
     EXPECT_EQ(classesKeyExists(std::string("CLSID\\") + VIDEO_CLSID), registered);
     EXPECT_EQ(classesKeyExists(std::string("CLSID\\") + AUDIO_CLSID), registered);
     EXPECT_EQ(classesKeyExists("CLSID\\" CONTROL_FILTER_CLSID_TEXT "\\InprocServer32"), registered);
@@ -115,8 +107,7 @@ void expectRegistered(bool registered)
     EXPECT_EQ(mapperLists(filters, AUDIO_CLSID), registered);
 }
 
-TEST(SystemUtilities, RegistersAndUnregistersTheThreeLibrariesOfTheProgramDirectory)
-{
+TEST(SystemUtilities, RegistersAndUnregistersTheThreeLibrariesOfTheProgramDirectory) {
     UtilitiesAs utilities(5, 1, 2);
     EXPECT_TRUE(utilities->unregisterFilters());
     expectRegistered(false);
@@ -126,8 +117,7 @@ TEST(SystemUtilities, RegistersAndUnregistersTheThreeLibrariesOfTheProgramDirect
     expectRegistered(false);
 }
 
-TEST(SystemUtilities, MissingLibrariesExportsAndOverlongDirectoriesAreSkipped)
-{
+TEST(SystemUtilities, MissingLibrariesExportsAndOverlongDirectoriesAreSkipped) {
     using O = LibraryOutcome;
     using Outcomes = std::array<LibraryOutcome, FILTER_LIBRARY_COUNT>;
     const std::string here = testProgramDir();
@@ -166,11 +156,9 @@ struct RestartCall {
     bool privilegeHeld = false;
 } restartCall;
 
-bool shutdownPrivilegeEnabled()
-{
+bool shutdownPrivilegeEnabled() {
     HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
     LUID shutdown;
     LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &shutdown);
     PRIVILEGE_SET set = {};
@@ -182,16 +170,14 @@ bool shutdownPrivilegeEnabled()
     return held != FALSE;
 }
 
-BOOL recordRestart(UINT flags, DWORD)
-{
+BOOL recordRestart(UINT flags, DWORD) {
     ++restartCall.count;
     restartCall.flags = flags;
     restartCall.privilegeHeld = shutdownPrivilegeEnabled();
     return restartCall.answer;
 }
 
-TEST(SystemUtilities, RebootAsksForARestartAndPassesItsAnswerOn)
-{
+TEST(SystemUtilities, RebootAsksForARestartAndPassesItsAnswerOn) {
     setRestartRequest(recordRestart);
     for (DWORD platform : {PLATFORM_NT, PLATFORM_WIN9X}) {
         for (BOOL answer : {TRUE, FALSE}) {
@@ -214,14 +200,12 @@ TEST(SystemUtilities, RebootAsksForARestartAndPassesItsAnswerOn)
 
 class RegionTool : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         log_ = testProgramDir() + "\\zonetool.log";
         DeleteFileA(log_.c_str());
         SetEnvironmentVariableA("QUINTARO_ZONETOOL_LOG", log_.c_str());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetEnvironmentVariableA("QUINTARO_ZONETOOL_LOG", nullptr);
         SetEnvironmentVariableA("QUINTARO_ZONETOOL_EXIT", nullptr);
         DeleteFileA(log_.c_str());
@@ -229,8 +213,7 @@ protected:
     std::string log_;
 };
 
-TEST_F(RegionTool, TrueExactlyWhenTheToolExitsWithZero)
-{
+TEST_F(RegionTool, TrueExactlyWhenTheToolExitsWithZero) {
     // The folder's name has a space, and a program stands where the unquoted
     // line would look first ("...\region.exe" for "...\region tool\...").
     const std::string folder = testProgramDir() + "\\region tool";
@@ -244,15 +227,13 @@ TEST_F(RegionTool, TrueExactlyWhenTheToolExitsWithZero)
     }
 }
 
-TEST_F(RegionTool, AMissingToolIsFalse)
-{
+TEST_F(RegionTool, AMissingToolIsFalse) {
     EXPECT_FALSE(runRegionTool('E', (testProgramDir() + "\\absent").c_str()));
     EXPECT_FALSE(runRegionTool('E', std::string(300, 'x').c_str()));
     EXPECT_EQ(readTextFile(log_), "");
 }
 
-TEST(RegionDialog, TheSystemLibrarysLauncherAnswers)
-{
+TEST(RegionDialog, TheSystemLibrarysLauncherAnswers) {
     char system[MAX_PATH];
     GetSystemDirectoryA(system, sizeof system);
     const std::string placed = std::string(system) + "\\storprop.dll";
@@ -276,8 +257,7 @@ TEST(RegionDialog, TheSystemLibrarysLauncherAnswers)
     DeleteFileA(log.c_str());
 }
 
-TEST_F(RegionTool, AHardDiskLetterIsFalseWithoutStartingAnything)
-{
+TEST_F(RegionTool, AHardDiskLetterIsFalseWithoutStartingAnything) {
     for (DWORD platform : {PLATFORM_WIN9X, PLATFORM_NT}) {
         UtilitiesAs utilities(platform == PLATFORM_NT ? 5 : 4, platform == PLATFORM_NT ? 1 : 10, platform);
         EXPECT_FALSE(utilities->changeRegion(nullptr, 'C'));
@@ -289,22 +269,18 @@ TEST_F(RegionTool, AHardDiskLetterIsFalseWithoutStartingAnything)
 
 // Whether the system keeps DDRAW.DLL loaded after the last FreeLibrary once a
 // DirectDraw object has been made: Wine pins it.
-bool systemPinsDirectDraw()
-{
+bool systemPinsDirectDraw() {
     HMODULE ddraw = LoadLibraryA("DDRAW.DLL");
-    if (!ddraw)
-        return false;
+    if (!ddraw) return false;
     using Create = HRESULT(WINAPI*)(GUID*, IUnknown**, IUnknown*);
     auto create = reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreate")));
     IUnknown* draw = nullptr;
-    if (create && SUCCEEDED(create(nullptr, &draw, nullptr)) && draw)
-        draw->Release();
+    if (create && SUCCEEDED(create(nullptr, &draw, nullptr)) && draw) draw->Release();
     FreeLibrary(ddraw);
     return GetModuleHandleA("DDRAW.DLL") != nullptr;
 }
 
-TEST(SystemUtilities, DirectXVersionOnWineWithEveryLibraryUnloaded)
-{
+TEST(SystemUtilities, DirectXVersionOnWineWithEveryLibraryUnloaded) {
     const char* libraries[] = {"DINPUT.DLL", "D3D8.DLL", "dpnhpast.dll", "DDRAW.DLL"};
     for (const char* library : libraries)
         ASSERT_EQ(GetModuleHandleA(library), nullptr) << library << " is loaded before";
@@ -323,4 +299,4 @@ TEST(SystemUtilities, DirectXVersionOnWineWithEveryLibraryUnloaded)
     }
 }
 
-} // namespace
+}  // namespace

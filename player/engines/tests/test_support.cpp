@@ -6,38 +6,33 @@
 
 namespace {
 OSVERSIONINFOA fakeVersion;
-BOOL fakeVersionQuery(OSVERSIONINFOA* info)
-{
+BOOL fakeVersionQuery(OSVERSIONINFOA* info) {
     DWORD size = info->dwOSVersionInfoSize;
     *info = fakeVersion;
     info->dwOSVersionInfoSize = size;
     return TRUE;
 }
-} // namespace
+}  // namespace
 
-std::string testProgramDir()
-{
+std::string testProgramDir() {
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     std::string text(path, length);
     return text.substr(0, text.rfind('\\'));
 }
 
-std::string readTextFile(const std::string& path)
-{
+std::string readTextFile(const std::string& path) {
     std::string text;
     if (FILE* file = std::fopen(path.c_str(), "rb")) {
         char buffer[4096];
         size_t read;
-        while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, read);
+        while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, read);
         std::fclose(file);
     }
     return text;
 }
 
-UtilitiesAs::UtilitiesAs(DWORD major, DWORD minor, DWORD platform)
-{
+UtilitiesAs::UtilitiesAs(DWORD major, DWORD minor, DWORD platform) {
     fakeVersion = {};
     fakeVersion.dwMajorVersion = major;
     fakeVersion.dwMinorVersion = minor;
@@ -47,8 +42,6 @@ UtilitiesAs::UtilitiesAs(DWORD major, DWORD minor, DWORD platform)
     setVersionQuery(nullptr);
 }
 
-UtilitiesAs::~UtilitiesAs()
-{
-    if (utilities_)
-        utilities_->release();
+UtilitiesAs::~UtilitiesAs() {
+    if (utilities_) utilities_->release();
 }

@@ -11,19 +11,16 @@
 
 namespace {
 
-std::string modelId(const std::string& text)
-{
+std::string modelId(const std::string& text) {
     unsigned long long sum = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        sum += (i + 1) * static_cast<unsigned char>(text[i]);
+    for (size_t i = 0; i < text.size(); ++i) sum += (i + 1) * static_cast<unsigned char>(text[i]);
     char id[16];
     std::snprintf(id, sizeof id, "STR_%02X%04X", static_cast<unsigned>(text.size() % 256),
                   static_cast<unsigned>(sum % 65536));
     return id;
 }
 
-std::string modelSetText(const std::string& text)
-{
+std::string modelSetText(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
@@ -36,22 +33,18 @@ std::string modelSetText(const std::string& text)
     return out;
 }
 
-std::string randomText(std::mt19937& random, const std::string& alphabet, size_t maxLength)
-{
+std::string randomText(std::mt19937& random, const std::string& alphabet, size_t maxLength) {
     std::string text(random() % (maxLength + 1), ' ');
-    for (char& c : text)
-        c = alphabet[random() % alphabet.size()];
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
     return text;
 }
 
-} // namespace
+}  // namespace
 
-TEST(LocalizedStringCore, IdsMatchTheModel)
-{
+TEST(LocalizedStringCore, IdsMatchTheModel) {
     std::mt19937 random(4);
     std::string bytes;
-    for (int b = 1; b < 256; ++b)
-        bytes += static_cast<char>(b);
+    for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
     for (int round = 0; round < 300; ++round) {
         std::string text = randomText(random, bytes, 700);
         char id[LOCALIZED_STRING_ID_SIZE];
@@ -60,8 +53,7 @@ TEST(LocalizedStringCore, IdsMatchTheModel)
     }
 }
 
-TEST(LocalizedStringCore, SetTextAndEscapeMatchTheModels)
-{
+TEST(LocalizedStringCore, SetTextAndEscapeMatchTheModels) {
     std::mt19937 random(5);
     StringChain chain{nullptr};
     LocalizedString string(chain, "default");
@@ -81,8 +73,7 @@ TEST(LocalizedStringCore, SetTextAndEscapeMatchTheModels)
     }
 }
 
-TEST(LocalizedStringCore, EscapeIsBoundedByItsBuffer)
-{
+TEST(LocalizedStringCore, EscapeIsBoundedByItsBuffer) {
     char out[8];
     EXPECT_TRUE(escapeLineFeeds("1234567", out, sizeof out));
     EXPECT_FALSE(escapeLineFeeds("12345678", out, sizeof out));
@@ -91,8 +82,7 @@ TEST(LocalizedStringCore, EscapeIsBoundedByItsBuffer)
     EXPECT_STREQ(out, "12345\\n");
 }
 
-TEST(LocalizedStringCore, StringsListPrependsWholeChains)
-{
+TEST(LocalizedStringCore, StringsListPrependsWholeChains) {
     // Static: they stay in the process-wide list.
     static StringChain x{nullptr}, y{nullptr};
     static LocalizedString x1(x, "X1"), x2(x, "X2"), y1(y, "Y1");

@@ -8,9 +8,8 @@
 
 #include "nx_frame.h"
 
-TEST(ComponentRegistry, ListAndIndexMatchAModelOfStableOrders)
-{
-    EXPECT_EQ(findComponent(1), nullptr); // nothing registered: no index
+TEST(ComponentRegistry, ListAndIndexMatchAModelOfStableOrders) {
+    EXPECT_EQ(findComponent(1), nullptr);  // nothing registered: no index
     EXPECT_EQ(createComponent(1), nullptr);
 
     std::mt19937 random(18);
@@ -32,11 +31,9 @@ TEST(ComponentRegistry, ListAndIndexMatchAModelOfStableOrders)
 
     // Priority: descending, the later registered first among equals.
     std::vector<ComponentRecord*> byPriority(registered.rbegin(), registered.rend());
-    std::stable_sort(byPriority.begin(), byPriority.end(),
-                     [](auto a, auto b) { return a->priority > b->priority; });
+    std::stable_sort(byPriority.begin(), byPriority.end(), [](auto a, auto b) { return a->priority > b->priority; });
     std::vector<const ComponentRecord*> list;
-    for (const ComponentRecord* record = priorityListHead(); record; record = record->next)
-        list.push_back(record);
+    for (const ComponentRecord* record = priorityListHead(); record; record = record->next) list.push_back(record);
     EXPECT_TRUE(std::equal(list.begin(), list.end(), byPriority.begin(), byPriority.end()));
 
     // Index: ascending unsigned id, the later registered first among equals.

@@ -9,8 +9,7 @@
 #include "../../framework/nx_frame.h"
 
 namespace {
-int loadedCopies()
-{
+int loadedCopies() {
     int loaded = 0;
     for (int i = 0; i < 257; ++i) {
         char name[32];
@@ -19,10 +18,9 @@ int loadedCopies()
     }
     return loaded;
 }
-} // namespace
+}  // namespace
 
-TEST(Framework, TheTableHoldsAtMost256Packages)
-{
+TEST(Framework, TheTableHoldsAtMost256Packages) {
     initFramework();
     EXPECT_EQ(connectedPackageCount(), MAX_PACKAGES);
     EXPECT_EQ(loadedCopies(), MAX_PACKAGES);

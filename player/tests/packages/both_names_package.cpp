@@ -7,7 +7,7 @@
 namespace {
 ComponentRecord decoratedRecord = {nullptr, nullptr, nullptr, nullptr, 1, 0x7101, 0};
 ComponentRecord plainRecord = {nullptr, nullptr, nullptr, nullptr, 1, 0x7102, 0};
-} // namespace
+}  // namespace
 
 extern "C" void WINAPI connectDecorated(const ServiceTable* table) { table->registerComponent(&decoratedRecord); }
 extern "C" void WINAPI connectPlain(const ServiceTable* table) { table->registerComponent(&plainRecord); }

@@ -21,8 +21,7 @@ struct ViewerWindow {
     DWORD threadId = 0;
     std::vector<std::pair<DWORD, std::string>> records;
 
-    static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-    {
+    static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_COPYDATA) {
             auto self = reinterpret_cast<ViewerWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
             auto record = reinterpret_cast<COPYDATASTRUCT*>(lParam);
@@ -32,8 +31,7 @@ struct ViewerWindow {
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 
-    void start()
-    {
+    void start() {
         thread = std::thread([this] {
             WNDCLASSA windowClass{};
             windowClass.lpfnWndProc = procedure;
@@ -45,15 +43,12 @@ struct ViewerWindow {
             threadId = GetCurrentThreadId();
             window = hwnd;
             MSG message;
-            while (GetMessageA(&message, nullptr, 0, 0) > 0)
-                DispatchMessageA(&message);
+            while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
             DestroyWindow(hwnd);
         });
-        while (!window)
-            Sleep(5);
+        while (!window) Sleep(5);
     }
-    void stop()
-    {
+    void stop() {
         PostThreadMessageA(threadId, WM_QUIT, 0, 0);
         thread.join();
     }
@@ -61,8 +56,7 @@ struct ViewerWindow {
 
 ViewerWindow viewer;
 
-const char* packageLog()
-{
+const char* packageLog() {
     auto log = reinterpret_cast<const char* (*)()>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("order_package.dll"), "orderPackageLog")));
     return log ? log() : "(no order package)";
@@ -70,62 +64,67 @@ const char* packageLog()
 
 class FrameworkEnvironment : public testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         viewer.start();
         ASSERT_TRUE(initFramework());
-        ASSERT_TRUE(initFramework()); // a second call returns at once
+        ASSERT_TRUE(initFramework());  // a second call returns at once
     }
     void TearDown() override { viewer.stop(); }
 };
 const auto* environment = testing::AddGlobalTestEnvironment(new FrameworkEnvironment);
 
-} // namespace
+}  // namespace
 
-TEST(Framework, InitHooksRunInPriorityOrderLaterEqualsFirst)
-{
+TEST(Framework, InitHooksRunInPriorityOrderLaterEqualsFirst) {
     // H above the program's records, then C, B, A (registered later, so
     // first among equals) before the program's own, L after them, then the
     // low ones.
     EXPECT_STREQ(packageLog(), "init H;init C;init B;init A;init L;init F;");
     std::vector<uint32_t> ids;
-    for (const ComponentRecord* record = priorityListHead(); record; record = record->next)
-        ids.push_back(record->id);
-    std::vector<uint32_t> expected = {0x7004, 0x7003, 0x7002, 0x7001,
-                                      COMPONENT_ID_APP_INSTANCE_ENGINE, COMPONENT_ID_DOWNLOADER,
-                                      COMPONENT_ID_SNAPSHOT_WRITER, COMPONENT_ID_DVD_PLAYBACK_ENGINE,
-                                      COMPONENT_ID_SYSTEM_UTILITIES, COMPONENT_ID_FILE_PLAYBACK_ENGINE,
-                                      COMPONENT_ID_SETTINGS_STORE, COMPONENT_ID_MULTI_LANGUAGE_ENGINE,
-                                      0x7005, 0x7008, 0x7007, 0x7006, 0x7101};
+    for (const ComponentRecord* record = priorityListHead(); record; record = record->next) ids.push_back(record->id);
+    std::vector<uint32_t> expected = {0x7004,
+                                      0x7003,
+                                      0x7002,
+                                      0x7001,
+                                      COMPONENT_ID_APP_INSTANCE_ENGINE,
+                                      COMPONENT_ID_DOWNLOADER,
+                                      COMPONENT_ID_SNAPSHOT_WRITER,
+                                      COMPONENT_ID_DVD_PLAYBACK_ENGINE,
+                                      COMPONENT_ID_SYSTEM_UTILITIES,
+                                      COMPONENT_ID_FILE_PLAYBACK_ENGINE,
+                                      COMPONENT_ID_SETTINGS_STORE,
+                                      COMPONENT_ID_MULTI_LANGUAGE_ENGINE,
+                                      0x7005,
+                                      0x7008,
+                                      0x7007,
+                                      0x7006,
+                                      0x7101};
     EXPECT_EQ(ids, expected);
 }
 
-TEST(Framework, AvailabilityAndCreation)
-{
+TEST(Framework, AvailabilityAndCreation) {
     struct Case {
         uint32_t id;
         bool created;
     } cases[] = {
-        {0x7001, true},   // hook true
-        {0x7006, false},  // hook false: unavailable
-        {0x7007, true},   // no hook: available
-        {0x7008, false},  // no factory
-        {0x12345, false}, // no record
-        {COMPONENT_ID_DVD_PLAYBACK_ENGINE, false}, // its engine comes later
+        {0x7001, true},                             // hook true
+        {0x7006, false},                            // hook false: unavailable
+        {0x7007, true},                             // no hook: available
+        {0x7008, false},                            // no factory
+        {0x12345, false},                           // no record
+        {COMPONENT_ID_DVD_PLAYBACK_ENGINE, false},  // its engine comes later
         {COMPONENT_ID_SETTINGS_STORE, true},
     };
     for (const Case& c : cases) {
         Component* component = createComponent(c.id);
         EXPECT_EQ(component != nullptr, c.created) << std::hex << c.id;
-        if (component)
-            component->release();
+        if (component) component->release();
     }
     EXPECT_EQ(findComponent(0x7006)->available, 0);
     EXPECT_EQ(findComponent(0x7007)->available, 1);
 }
 
-TEST(Framework, PackageEntryPointsAndUnloading)
-{
+TEST(Framework, PackageEntryPointsAndUnloading) {
     // both_names exports both names: only the decorated one is called.
     EXPECT_NE(findComponent(0x7101), nullptr);
     EXPECT_EQ(findComponent(0x7102), nullptr);
@@ -136,17 +135,15 @@ TEST(Framework, PackageEntryPointsAndUnloading)
     EXPECT_EQ(connectedPackageCount(), 2);
 }
 
-TEST(Framework, ProgramDirIsTheProgramsFolderWithoutBackslash)
-{
+TEST(Framework, ProgramDirIsTheProgramsFolderWithoutBackslash) {
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, sizeof path);
     *strrchr(path, '\\') = '\0';
     EXPECT_STREQ(getProgramDir(), path);
-    EXPECT_EQ(getProgramDir(), services().getProgramDir()); // cached
+    EXPECT_EQ(getProgramDir(), services().getProgramDir());  // cached
 }
 
-TEST(Framework, TraceSendsTextWithItsZero)
-{
+TEST(Framework, TraceSendsTextWithItsZero) {
     size_t before = viewer.records.size();
     EXPECT_EQ(services().trace("%s", "0123456789"), 10);
     EXPECT_EQ(services().trace("%d-%s", 42, "x"), 4);
@@ -161,8 +158,7 @@ TEST(Framework, TraceSendsTextWithItsZero)
     EXPECT_EQ(viewer.records[before + 2].second, std::string(4095, 'q'));
 }
 
-TEST(Framework, IdIndexGrowsBy64AndSortsUnsigned)
-{
+TEST(Framework, IdIndexGrowsBy64AndSortsUnsigned) {
     IdIndexView before = idIndexView();
     ASSERT_LT(before.count, 64u);
     static std::vector<ComponentRecord> extra(80);
@@ -182,17 +178,14 @@ TEST(Framework, IdIndexGrowsBy64AndSortsUnsigned)
         EXPECT_EQ(after.capacity, after.count <= 64 ? 64u : 128u);
     }
     IdIndexView index = idIndexView();
-    for (size_t i = 1; i < index.count; ++i)
-        ASSERT_LT(index.entries[i - 1]->id, index.entries[i]->id) << i;
+    for (size_t i = 1; i < index.count; ++i) ASSERT_LT(index.entries[i - 1]->id, index.entries[i]->id) << i;
     EXPECT_EQ(index.entries[index.count - 1]->id, 0x80000000u + 79);
-    for (ComponentRecord& record : extra)
-        EXPECT_EQ(findComponent(record.id), &record);
+    for (ComponentRecord& record : extra) EXPECT_EQ(findComponent(record.id), &record);
     // A record registered after the init pass keeps its own availability.
     EXPECT_EQ(findComponent(extra[0].id)->available, 1);
 }
 
-TEST(Framework, AddStringsPrependsWholeChains)
-{
+TEST(Framework, AddStringsPrependsWholeChains) {
     LocalizedString* older = nullptr;
     getStrings(&older);
     ASSERT_NE(older, nullptr);
@@ -211,8 +204,7 @@ TEST(Framework, AddStringsPrependsWholeChains)
 
 // Last: shutting down runs the exit hooks in the reverse of the init order
 // and leaves nothing to create.
-TEST(Framework, ZzShutdownReversesTheOrder)
-{
+TEST(Framework, ZzShutdownReversesTheOrder) {
     std::string initOnly = packageLog();
     HMODULE order = GetModuleHandleA("order_package.dll");
     ASSERT_NE(order, nullptr);
@@ -226,5 +218,5 @@ TEST(Framework, ZzShutdownReversesTheOrder)
     EXPECT_EQ(idIndexView().count, 0u);
     EXPECT_EQ(connectedPackageCount(), 0);
     FreeLibrary(pinned);
-    shutdownFramework(); // a second call does nothing
+    shutdownFramework();  // a second call does nothing
 }

@@ -10,14 +10,12 @@ namespace {
 std::string hookLog;
 
 template <char Name>
-bool initHook()
-{
+bool initHook() {
     hookLog += std::string("init ") + Name + ";";
-    return Name != 'F'; // F's hook fails: the class is unavailable
+    return Name != 'F';  // F's hook fails: the class is unavailable
 }
 template <char Name>
-void exitHook()
-{
+void exitHook() {
     hookLog += std::string("exit ") + Name + ";";
 }
 
@@ -25,11 +23,9 @@ class Dummy final : public Component {
 public:
     void destroy() override { delete this; }
     int32_t addRef() override { return ++refCount; }
-    int32_t release() override
-    {
+    int32_t release() override {
         int32_t left = --refCount;
-        if (left <= 0)
-            destroy();
+        if (left <= 0) destroy();
         return left;
     }
     bool init() override { return true; }
@@ -46,12 +42,10 @@ ComponentRecord records[] = {
     {nullptr, nullptr, nullptr, createDummy, 0x11u, 0x7007, 0},  // no hooks: available
     {nullptr, nullptr, nullptr, nullptr, 0x12u, 0x7008, 0},      // no factory
 };
-} // namespace
+}  // namespace
 
 extern "C" __declspec(dllexport) const char* orderPackageLog() { return hookLog.c_str(); }
 
-extern "C" __declspec(dllexport) void WINAPI Nx_ConnectPackage(const ServiceTable* table)
-{
-    for (ComponentRecord& record : records)
-        table->registerComponent(&record);
+extern "C" __declspec(dllexport) void WINAPI Nx_ConnectPackage(const ServiceTable* table) {
+    for (ComponentRecord& record : records) table->registerComponent(&record);
 }

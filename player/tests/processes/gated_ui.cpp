@@ -14,22 +14,17 @@ namespace {
 
 const ServiceTable* table = nullptr;
 
-LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_COPYDATA: {
-        auto record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        table->trace("gated: handed over: %s", static_cast<const char*>(record->lpData));
-        // Slow enough that hand-overs running side by side would interleave.
-        Sleep(100);
-        return TRUE;
-    }
-    case WM_PLAYER_ACTIVATE:
-        table->trace("gated: activated");
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+        case WM_COPYDATA: {
+            auto record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            table->trace("gated: handed over: %s", static_cast<const char*>(record->lpData));
+            // Slow enough that hand-overs running side by side would interleave.
+            Sleep(100);
+            return TRUE;
+        }
+        case WM_PLAYER_ACTIVATE: table->trace("gated: activated"); return 0;
+        case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -37,8 +32,7 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 class GatedUi final : public OwnedComponent<MainUi, GatedUi> {
 public:
     bool init() override { return true; }
-    HWND createMainWindow(HICON) override
-    {
+    HWND createMainWindow(HICON) override {
         if (const char* gate = std::getenv("QUINTARO_TEST_GATE")) {
             table->trace("gated: at the gate");
             HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, gate);
@@ -55,18 +49,15 @@ public:
         windowClass.lpfnWndProc = procedure;
         windowClass.lpszClassName = "QuintaroGatedMainWnd";
         RegisterClassA(&windowClass);
-        window_ = CreateWindowExA(0, "QuintaroGatedMainWnd", "Quintaro", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                                  nullptr, nullptr, nullptr, nullptr);
+        window_ = CreateWindowExA(0, "QuintaroGatedMainWnd", "Quintaro", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
         table->trace("gated: window created");
         return window_;
     }
-    int run() override
-    {
-        if (!window_)
-            return 0;
+    int run() override {
+        if (!window_) return 0;
         MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0)
-            DispatchMessageA(&message);
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
         return 0;
     }
 
@@ -76,10 +67,9 @@ private:
 
 ComponentRecord record = {nullptr, nullptr, nullptr, GatedUi::create, 0x80000000u, COMPONENT_ID_MAIN_UI, 0};
 
-} // namespace
+}  // namespace
 
-extern "C" __declspec(dllexport) void WINAPI Nx_ConnectPackage(const ServiceTable* services)
-{
+extern "C" __declspec(dllexport) void WINAPI Nx_ConnectPackage(const ServiceTable* services) {
     table = services;
     table->registerComponent(&record);
 }

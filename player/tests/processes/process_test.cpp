@@ -15,8 +15,7 @@
 
 namespace {
 
-std::string testDir()
-{
+std::string testDir() {
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, sizeof path);
     *strrchr(path, '\\') = '\0';
@@ -32,22 +31,17 @@ struct Process {
     PROCESS_INFORMATION info{};
     bool running(DWORD waitMs = 0) const { return WaitForSingleObject(info.hProcess, waitMs) == WAIT_TIMEOUT; }
     // The exit code, or -1 when it has not ended within the time.
-    long exitCode(DWORD waitMs) const
-    {
-        if (WaitForSingleObject(info.hProcess, waitMs) != WAIT_OBJECT_0)
-            return -1;
+    long exitCode(DWORD waitMs) const {
+        if (WaitForSingleObject(info.hProcess, waitMs) != WAIT_OBJECT_0) return -1;
         DWORD code = 0;
         GetExitCodeProcess(info.hProcess, &code);
         return static_cast<long>(code);
     }
-    void kill() const
-    {
-        if (running())
-            TerminateProcess(info.hProcess, 99);
+    void kill() const {
+        if (running()) TerminateProcess(info.hProcess, 99);
         WaitForSingleObject(info.hProcess, 5000);
     }
-    ~Process()
-    {
+    ~Process() {
         if (info.hProcess) {
             kill();
             CloseHandle(info.hProcess);
@@ -59,55 +53,45 @@ struct Process {
 // Starts a program with arguments; environment variables given as NAME=VALUE
 // are set for the child alone.
 std::unique_ptr<Process> start(const std::string& program, const std::string& arguments,
-                               const std::vector<std::pair<const char*, const char*>>& environment = {})
-{
-    for (auto& [name, value] : environment)
-        SetEnvironmentVariableA(name, value);
+                               const std::vector<std::pair<const char*, const char*>>& environment = {}) {
+    for (auto& [name, value] : environment) SetEnvironmentVariableA(name, value);
     std::string line = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     auto process = std::make_unique<Process>();
     BOOL made = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                &process->info);
-    for (auto& [name, value] : environment)
-        SetEnvironmentVariableA(name, nullptr);
+    for (auto& [name, value] : environment) SetEnvironmentVariableA(name, nullptr);
     EXPECT_TRUE(made) << program << " " << GetLastError();
     return process;
 }
 
-bool waitFor(const std::function<bool()>& done, DWORD timeoutMs)
-{
+bool waitFor(const std::function<bool()>& done, DWORD timeoutMs) {
     DWORD start = GetTickCount();
     while (!done()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
+        if (GetTickCount() - start > timeoutMs) return false;
         Sleep(20);
     }
     return true;
 }
 
 // The texts the viewer has received since the log was last cleared.
-std::vector<std::string> traced()
-{
+std::vector<std::string> traced() {
     std::vector<std::string> lines;
     HANDLE file = CreateFileA(logPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return lines;
+    if (file == INVALID_HANDLE_VALUE) return lines;
     std::string text;
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got)
-        text.append(buffer, got);
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
     CloseHandle(file);
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            break;
+        if (end == std::string::npos) break;
         std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t tab = line.find('\t');
         std::string traceText = tab == std::string::npos ? line : line.substr(tab + 1);
         // Each record the viewer received holds the text and its zero.
@@ -120,19 +104,16 @@ std::vector<std::string> traced()
 
 size_t tracedFrom = 0;
 // Texts traced since the last mark.
-std::vector<std::string> tracedSinceMark()
-{
+std::vector<std::string> tracedSinceMark() {
     std::vector<std::string> all = traced();
     return std::vector<std::string>(all.begin() + std::min(tracedFrom, all.size()), all.end());
 }
 void markTrace() { tracedFrom = traced().size(); }
-bool tracedSinceMarkHas(const std::string& text)
-{
+bool tracedSinceMarkHas(const std::string& text) {
     std::vector<std::string> lines = tracedSinceMark();
     return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
-bool waitForTrace(const std::string& text, DWORD timeoutMs = 15000)
-{
+bool waitForTrace(const std::string& text, DWORD timeoutMs = 15000) {
     return waitFor([&] { return tracedSinceMarkHas(text); }, timeoutMs);
 }
 
@@ -142,8 +123,7 @@ struct WindowSearch {
     HWND found;
 };
 
-BOOL CALLBACK matchWindow(HWND window, LPARAM param)
-{
+BOOL CALLBACK matchWindow(HWND window, LPARAM param) {
     auto search = reinterpret_cast<WindowSearch*>(param);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
@@ -157,8 +137,7 @@ BOOL CALLBACK matchWindow(HWND window, LPARAM param)
 }
 
 // Waits until this many later instances have begun to wait since the mark.
-bool waitForWaitingInstances(size_t count)
-{
+bool waitForWaitingInstances(size_t count) {
     return waitFor(
         [&] {
             std::vector<std::string> lines = tracedSinceMark();
@@ -168,15 +147,13 @@ bool waitForWaitingInstances(size_t count)
         20000);
 }
 
-HWND windowOf(const Process& process, const char* className)
-{
+HWND windowOf(const Process& process, const char* className) {
     WindowSearch search{process.info.dwProcessId, className, nullptr};
     EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
-void closeWindowAndExpectExit(Process& process, const char* className)
-{
+void closeWindowAndExpectExit(Process& process, const char* className) {
     HWND window = windowOf(process, className);
     ASSERT_NE(window, nullptr);
     PostMessageA(window, WM_CLOSE, 0, 0);
@@ -185,17 +162,14 @@ void closeWindowAndExpectExit(Process& process, const char* className)
 
 // Every hand-over is a text directly followed by its activation.
 void expectHandOversInPairs(const std::vector<std::string>& allLines, const std::string& prefix,
-                            std::vector<std::string> expectedTexts)
-{
+                            std::vector<std::string> expectedTexts) {
     // The window's own lines: later instances trace their waits in between.
     std::vector<std::string> lines;
     for (const std::string& line : allLines)
-        if (line.rfind(prefix, 0) == 0)
-            lines.push_back(line);
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
     std::vector<std::string> seen;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].rfind(prefix + "handed over: ", 0) != 0)
-            continue;
+        if (lines[i].rfind(prefix + "handed over: ", 0) != 0) continue;
         seen.push_back(lines[i].substr(prefix.size() + 13));
         ASSERT_LT(i + 1, lines.size());
         EXPECT_EQ(lines[i + 1], prefix + "activated") << "hand-overs interleaved at " << lines[i];
@@ -209,8 +183,7 @@ std::unique_ptr<Process> viewer;
 
 class ViewerEnvironment : public testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         DeleteFileA(logPath.c_str());
         viewer = start(testDir() + "\\Tracelook.exe", "\"" + logPath + "\"");
         ASSERT_TRUE(waitFor([] { return FindWindowA("TfmTracelookMainWnd", nullptr) != nullptr; }, 15000));
@@ -227,10 +200,9 @@ struct Gate {
     void open() const { SetEvent(event); }
 };
 
-} // namespace
+}  // namespace
 
-TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow)
-{
+TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow) {
     std::string languageFile = realDir + "\\Languages\\English.ini";
     DeleteFileA(languageFile.c_str());
     markTrace();
@@ -244,7 +216,7 @@ TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow)
     EXPECT_TRUE(IsWindowVisible(window));
     // The program carries its icon, resource 460, at 16x16 and 32x32.
     HMODULE image = LoadLibraryExA((realDir + "\\Quintaro.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    EXPECT_NE(FindResourceA(image, MAKEINTRESOURCEA(460), MAKEINTRESOURCEA(14)), nullptr); // RT_GROUP_ICON
+    EXPECT_NE(FindResourceA(image, MAKEINTRESOURCEA(460), MAKEINTRESOURCEA(14)), nullptr);  // RT_GROUP_ICON
     for (int size : {16, 32})
         EXPECT_NE(LoadImageA(image, MAKEINTRESOURCEA(460), IMAGE_ICON, size, size, 0), nullptr) << size;
     FreeLibrary(image);
@@ -259,20 +231,18 @@ TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow)
     auto a = start(realDir + "\\Quintaro.exe", "a.mpg");
     auto b = start(realDir + "\\Quintaro.exe", "b.mpg");
     auto c = start(realDir + "\\Quintaro.exe", "c.mpg");
-    for (auto* later : {a.get(), b.get(), c.get()})
-        EXPECT_EQ(later->exitCode(15000), 0);
+    for (auto* later : {a.get(), b.get(), c.get()}) EXPECT_EQ(later->exitCode(15000), 0);
 
     std::vector<std::string> lines;
     for (const std::string& line : tracedSinceMark())
-        if (line.rfind("QuintaroUi: ", 0) == 0)
-            lines.push_back(line);
+        if (line.rfind("QuintaroUi: ", 0) == 0) lines.push_back(line);
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "QuintaroUi: started with: first.vob");
     EXPECT_EQ(lines[1], "QuintaroUi: handed over: C:\\disc\\VIDEO_TS\\VIDEO_TS.IFO");
     EXPECT_EQ(lines[2], "QuintaroUi: activated");
-    EXPECT_EQ(lines[3], "QuintaroUi: activated"); // the empty start
-    expectHandOversInPairs(std::vector<std::string>(lines.begin() + 1, lines.end()), "QuintaroUi: ",
-                           {"C:\\disc\\VIDEO_TS\\VIDEO_TS.IFO", "a.mpg", "b.mpg", "c.mpg"});
+    EXPECT_EQ(lines[3], "QuintaroUi: activated");  // the empty start
+    expectHandOversInPairs(std::vector<std::string>(lines.begin() + 1, lines.end()),
+                           "QuintaroUi: ", {"C:\\disc\\VIDEO_TS\\VIDEO_TS.IFO", "a.mpg", "b.mpg", "c.mpg"});
 
     // The window shows both its own command line and what it was handed.
     char shown[4096] = {};
@@ -281,10 +251,17 @@ TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow)
         EXPECT_NE(strstr(shown, text), nullptr) << text << " in " << shown;
 
     // The language file beside the program completed itself with the program's eleven keys.
-    LocalizedString* strings[] = {&strError, &strWarning, &strDvdErrorUnexpected, &strDvdErrorInvalidDvd10Disc,
-                                  &strDvdErrorInvalidDiscRegion, &strDvdErrorLowParentalLevel,
-                                  &strDvdErrorSystemDecoderRegions, &strDvdErrorDiscDecoderRegions,
-                                  &strDvdWarningOpen, &strDvdWarningSeek, &strDvdWarningRead};
+    LocalizedString* strings[] = {&strError,
+                                  &strWarning,
+                                  &strDvdErrorUnexpected,
+                                  &strDvdErrorInvalidDvd10Disc,
+                                  &strDvdErrorInvalidDiscRegion,
+                                  &strDvdErrorLowParentalLevel,
+                                  &strDvdErrorSystemDecoderRegions,
+                                  &strDvdErrorDiscDecoderRegions,
+                                  &strDvdWarningOpen,
+                                  &strDvdWarningSeek,
+                                  &strDvdWarningRead};
     for (LocalizedString* string : strings) {
         char id[12];
         string->getId(id);
@@ -295,8 +272,7 @@ TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow)
     closeWindowAndExpectExit(*first, "QuintaroMainWnd");
 }
 
-TEST(SingleInstance, LaterStartsWaitForTheWindowThenHandOverOneAfterAnother)
-{
+TEST(SingleInstance, LaterStartsWaitForTheWindowThenHandOverOneAfterAnother) {
     Gate gate;
     markTrace();
     auto first = start(gatedDir + "\\Quintaro.exe", "", {{"QUINTARO_TEST_GATE", gate.name.c_str()}});
@@ -309,15 +285,13 @@ TEST(SingleInstance, LaterStartsWaitForTheWindowThenHandOverOneAfterAnother)
     for (auto* later : {a.get(), b.get(), c.get()})
         EXPECT_TRUE(later->running()) << "a later instance did not wait for the window";
     gate.open();
-    for (auto* later : {a.get(), b.get(), c.get()})
-        EXPECT_EQ(later->exitCode(20000), 0);
+    for (auto* later : {a.get(), b.get(), c.get()}) EXPECT_EQ(later->exitCode(20000), 0);
     std::vector<std::string> lines = tracedSinceMark();
     expectHandOversInPairs(lines, "gated: ", {"one.vob", "two.vob", "three.vob"});
     closeWindowAndExpectExit(*first, "QuintaroGatedMainWnd");
 }
 
-TEST(SingleInstance, AFirstInstanceThatDiesLeavesNoLaterOneWaiting)
-{
+TEST(SingleInstance, AFirstInstanceThatDiesLeavesNoLaterOneWaiting) {
     Gate gate;
     markTrace();
     auto first = start(gatedDir + "\\Quintaro.exe", "", {{"QUINTARO_TEST_GATE", gate.name.c_str()}});
@@ -350,8 +324,7 @@ TEST(SingleInstance, AFirstInstanceThatDiesLeavesNoLaterOneWaiting)
 
 // While any process still maps the shared section, a first instance that
 // ended must not leave its window handle for the next ones.
-TEST(SingleInstance, TheNextFirstInstancePublishesItsOwnWindow)
-{
+TEST(SingleInstance, TheNextFirstInstancePublishesItsOwnWindow) {
     // This test maps the program file too, which keeps its shared section alive.
     HMODULE pinned = LoadLibraryExA((gatedDir + "\\Quintaro.exe").c_str(), nullptr, 0);
     ASSERT_NE(pinned, nullptr) << GetLastError();
@@ -367,8 +340,7 @@ TEST(SingleInstance, TheNextFirstInstancePublishesItsOwnWindow)
     FreeLibrary(pinned);
 }
 
-TEST(SingleInstance, WithoutAUserInterfacePackageTheBoxThenAnOrderlyEnd)
-{
+TEST(SingleInstance, WithoutAUserInterfacePackageTheBoxThenAnOrderlyEnd) {
     auto first = start(noUiDir + "\\Quintaro.exe", "");
     HWND box = nullptr;
     ASSERT_TRUE(waitFor([&] { return (box = windowOf(*first, "#32770")) != nullptr; }, 15000));
@@ -381,7 +353,7 @@ TEST(SingleInstance, WithoutAUserInterfacePackageTheBoxThenAnOrderlyEnd)
     EXPECT_STREQ(caption, "Quintaro");
     EXPECT_STREQ(text, "Can not create MUI instance... exit now...");
     Sleep(500);
-    EXPECT_TRUE(later->running()); // waits while the first instance runs
+    EXPECT_TRUE(later->running());  // waits while the first instance runs
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(first->exitCode(15000), 0);
     EXPECT_EQ(later->exitCode(10000), 0);

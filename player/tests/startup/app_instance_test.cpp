@@ -9,35 +9,32 @@ namespace {
 
 HWND makeWindow() { return CreateWindowExA(0, "STATIC", "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr); }
 
-bool eventSignalled()
-{
+bool eventSignalled() {
     HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, APP_INSTANCE_EVENT_NAME);
-    if (!event)
-        return false;
+    if (!event) return false;
     bool signalled = WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
     CloseHandle(event);
     return signalled;
 }
 
-} // namespace
+}  // namespace
 
-TEST(AppInstanceEngine, PublishOnceThenHandOverThenClearAtShutdown)
-{
+TEST(AppInstanceEngine, PublishOnceThenHandOverThenClearAtShutdown) {
     auto engine = static_cast<AppInstanceEngine*>(services().createComponent(COMPONENT_ID_APP_INSTANCE_ENGINE));
     ASSERT_NE(engine, nullptr);
-    EXPECT_EQ(services().createComponent(COMPONENT_ID_APP_INSTANCE_ENGINE), engine); // singleton
+    EXPECT_EQ(services().createComponent(COMPONENT_ID_APP_INSTANCE_ENGINE), engine);  // singleton
     engine->release();
 
     ASSERT_TRUE(engine->tryBecomeFirst());
     EXPECT_TRUE(firstInstanceRunningFlag());
-    EXPECT_FALSE(engine->tryBecomeFirst()); // the flag is taken
+    EXPECT_FALSE(engine->tryBecomeFirst());  // the flag is taken
     EXPECT_FALSE(eventSignalled());
 
     HWND first = makeWindow(), second = makeWindow();
     engine->setMainWindow(first);
     EXPECT_EQ(publishedMainWindow(), first);
-    EXPECT_TRUE(eventSignalled()); // one signal, consumed by the look
-    engine->setMainWindow(second); // a second call changes nothing and signals nothing
+    EXPECT_TRUE(eventSignalled());  // one signal, consumed by the look
+    engine->setMainWindow(second);  // a second call changes nothing and signals nothing
     EXPECT_EQ(publishedMainWindow(), first);
     EXPECT_FALSE(eventSignalled());
 
@@ -55,7 +52,7 @@ TEST(AppInstanceEngine, PublishOnceThenHandOverThenClearAtShutdown)
     EXPECT_EQ(publishedMainWindow(), nullptr);
     EXPECT_FALSE(firstInstanceRunningFlag());
     DWORD start = GetTickCount();
-    EXPECT_EQ(engine->waitForMainWindow(), nullptr); // no first instance: no wait
+    EXPECT_EQ(engine->waitForMainWindow(), nullptr);  // no first instance: no wait
     EXPECT_LT(GetTickCount() - start, 1000u);
 
     ASSERT_TRUE(engine->tryBecomeFirst());
@@ -67,13 +64,12 @@ TEST(AppInstanceEngine, PublishOnceThenHandOverThenClearAtShutdown)
     engine->release();
 }
 
-TEST(AppInstanceEngine, NullWindowStillSignals)
-{
+TEST(AppInstanceEngine, NullWindowStillSignals) {
     auto engine = static_cast<AppInstanceEngine*>(services().createComponent(COMPONENT_ID_APP_INSTANCE_ENGINE));
     ASSERT_TRUE(engine->tryBecomeFirst());
     engine->setMainWindow(nullptr);
     EXPECT_EQ(publishedMainWindow(), nullptr);
-    EXPECT_EQ(engine->waitForMainWindow(), nullptr); // let through at once, nothing to hand over to
+    EXPECT_EQ(engine->waitForMainWindow(), nullptr);  // let through at once, nothing to hand over to
     engine->shutdown();
     engine->release();
 }

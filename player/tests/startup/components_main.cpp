@@ -10,10 +10,9 @@ public:
     void SetUp() override { initFramework(); }
 };
 const auto* environment = testing::AddGlobalTestEnvironment(new StartedFramework);
-} // namespace
+}  // namespace
 
-TEST(Framework, WithoutPackagesTheRecordsStandInReverseRegistrarOrder)
-{
+TEST(Framework, WithoutPackagesTheRecordsStandInReverseRegistrarOrder) {
     std::vector<uint32_t> ids;
     for (const ComponentRecord* record = priorityListHead(); record; record = record->next) {
         ids.push_back(record->id);

@@ -12,37 +12,31 @@
 
 namespace {
 
-std::string idOf(const char* text)
-{
+std::string idOf(const char* text) {
     char id[LOCALIZED_STRING_ID_SIZE];
     makeLocalizedStringId(text, id);
     return id;
 }
 
-std::vector<LocalizedString*> processStrings()
-{
+std::vector<LocalizedString*> processStrings() {
     std::vector<LocalizedString*> all;
     LocalizedString* head = nullptr;
-    for (LocalizedString* s = *getStrings(&head); s; s = s->next)
-        all.push_back(s);
+    for (LocalizedString* s = *getStrings(&head); s; s = s->next) all.push_back(s);
     return all;
 }
 
 struct EngineHolder {
     MultiLanguageEngine* engine =
         static_cast<MultiLanguageEngine*>(services().createComponent(COMPONENT_ID_MULTI_LANGUAGE_ENGINE));
-    ~EngineHolder()
-    {
-        if (engine)
-            engine->release();
+    ~EngineHolder() {
+        if (engine) engine->release();
     }
     MultiLanguageEngine* operator->() { return engine; }
 };
 
 struct RecordingListener final : LanguageListener {
     RecordingListener(std::vector<std::string>& log, const char* name) : log(log), name(name) {}
-    void onLanguageChanged() override
-    {
+    void onLanguageChanged() override {
         // Told before any string takes its new text.
         log.push_back(std::string(name) + ":" + strError.getText());
     }
@@ -50,10 +44,9 @@ struct RecordingListener final : LanguageListener {
     const char* name;
 };
 
-} // namespace
+}  // namespace
 
-TEST(LocalizedString, Ids)
-{
+TEST(LocalizedString, Ids) {
     struct Case {
         std::string text;
         const char* id;
@@ -65,28 +58,23 @@ TEST(LocalizedString, Ids)
         {std::string(256, '\xFF'), "STR_00FF80"},
         {std::string(255, 'a'), "STR_FF4F80"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(idOf(c.text.c_str()), c.id) << c.text.size();
+    for (const Case& c : cases) EXPECT_EQ(idOf(c.text.c_str()), c.id) << c.text.size();
     char id[LOCALIZED_STRING_ID_SIZE] = {};
     strWarning.getId(id);
     EXPECT_STREQ(id, "STR_070B99");
 }
 
-TEST(LocalizedString, SetTextTurnsBackslashNIntoLineFeeds)
-{
+TEST(LocalizedString, SetTextTurnsBackslashNIntoLineFeeds) {
     struct Case {
         const char* in;
         const char* stored;
     } cases[] = {
-        {"a\\nb", "a\nb"},
-        {"ends with\\", "ends with\\"},
-        {"\\\\n", "\\\n"},
-        {"lone \\ and \\t", "lone \\ and \\t"},
+        {"a\\nb", "a\nb"},  {"ends with\\", "ends with\\"}, {"\\\\n", "\\\n"}, {"lone \\ and \\t", "lone \\ and \\t"},
         {"\\n\\n", "\n\n"},
     };
     StringChain chain{nullptr};
     LocalizedString string(chain, "Default\\ntext");
-    EXPECT_STREQ(string.getText(), "Default\\ntext"); // the default keeps its pairs
+    EXPECT_STREQ(string.getText(), "Default\\ntext");  // the default keeps its pairs
     for (const Case& c : cases) {
         string.setText(c.in);
         EXPECT_STREQ(string.getText(), c.stored) << c.in;
@@ -94,22 +82,26 @@ TEST(LocalizedString, SetTextTurnsBackslashNIntoLineFeeds)
     EXPECT_EQ(chain.head, &string);
 }
 
-TEST(LocalizedString, ProgramStringsInChainOrderAtTheEnd)
-{
+TEST(LocalizedString, ProgramStringsInChainOrderAtTheEnd) {
     // No packages beside this program: the list is the program's chain.
     std::vector<LocalizedString*> all = processStrings();
     ASSERT_GE(all.size(), static_cast<size_t>(PROGRAM_STRING_COUNT));
-    LocalizedString* expected[] = {&strError, &strWarning, &strDvdErrorUnexpected, &strDvdErrorInvalidDvd10Disc,
-                                   &strDvdErrorInvalidDiscRegion, &strDvdErrorLowParentalLevel,
-                                   &strDvdErrorSystemDecoderRegions, &strDvdErrorDiscDecoderRegions,
-                                   &strDvdWarningOpen, &strDvdWarningSeek, &strDvdWarningRead};
+    LocalizedString* expected[] = {&strError,
+                                   &strWarning,
+                                   &strDvdErrorUnexpected,
+                                   &strDvdErrorInvalidDvd10Disc,
+                                   &strDvdErrorInvalidDiscRegion,
+                                   &strDvdErrorLowParentalLevel,
+                                   &strDvdErrorSystemDecoderRegions,
+                                   &strDvdErrorDiscDecoderRegions,
+                                   &strDvdWarningOpen,
+                                   &strDvdWarningSeek,
+                                   &strDvdWarningRead};
     size_t first = all.size() - PROGRAM_STRING_COUNT;
-    for (int i = 0; i < PROGRAM_STRING_COUNT; ++i)
-        EXPECT_EQ(all[first + i], expected[i]) << i;
+    for (int i = 0; i < PROGRAM_STRING_COUNT; ++i) EXPECT_EQ(all[first + i], expected[i]) << i;
 }
 
-TEST(MultiLanguageEngine, IsASingleton)
-{
+TEST(MultiLanguageEngine, IsASingleton) {
     EngineHolder a, b;
     ASSERT_NE(a.engine, nullptr);
     EXPECT_EQ(a.engine, b.engine);
@@ -117,8 +109,7 @@ TEST(MultiLanguageEngine, IsASingleton)
 }
 
 // One sequence, since translations stay on the process-wide strings.
-TEST(MultiLanguageEngine, LanguageFilesCompleteThemselves)
-{
+TEST(MultiLanguageEngine, LanguageFilesCompleteThemselves) {
     std::string empty = freshTempFile("empty.ini");
     writeWholeFile(empty, "");
     EngineHolder engine;
@@ -162,12 +153,10 @@ TEST(MultiLanguageEngine, LanguageFilesCompleteThemselves)
     engine->applyLanguage();
     EXPECT_STREQ(strError.getText(), "Fehler\nschwer");
 
-    for (const std::string& path : {empty, german, other})
-        DeleteFileA(path.c_str());
+    for (const std::string& path : {empty, german, other}) DeleteFileA(path.c_str());
 }
 
-TEST(MultiLanguageEngine, ListenersAreToldInOrderBeforeStringsChange)
-{
+TEST(MultiLanguageEngine, ListenersAreToldInOrderBeforeStringsChange) {
     std::string file = freshTempFile("listeners.ini");
     writeWholeFile(file, "[Strings]\nSTR_050675=Erreur\n");
     std::vector<std::string> log;
@@ -176,7 +165,7 @@ TEST(MultiLanguageEngine, ListenersAreToldInOrderBeforeStringsChange)
     engine->setLanguageFile(file.c_str());
     std::string before = strError.getText();
 
-    engine->addListener(&first); // told at once
+    engine->addListener(&first);  // told at once
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(first.store, nullptr);
     engine->addListener(&second);
@@ -185,7 +174,7 @@ TEST(MultiLanguageEngine, ListenersAreToldInOrderBeforeStringsChange)
     EXPECT_EQ(log, (std::vector<std::string>{"first:" + before, "second:" + before}));
     EXPECT_STREQ(strError.getText(), "Erreur");
 
-    engine->removeListener(&stranger); // not in the list: nothing changes
+    engine->removeListener(&stranger);  // not in the list: nothing changes
     engine->removeListener(&first);
     log.clear();
     engine->applyLanguage();
@@ -194,8 +183,7 @@ TEST(MultiLanguageEngine, ListenersAreToldInOrderBeforeStringsChange)
     DeleteFileA(file.c_str());
 }
 
-TEST(EscapeLineFeeds, BoundedByItsBuffer)
-{
+TEST(EscapeLineFeeds, BoundedByItsBuffer) {
     char out[8];
     EXPECT_TRUE(escapeLineFeeds("a\nb", out, sizeof out));
     EXPECT_STREQ(out, "a\\nb");

@@ -11,28 +11,24 @@ namespace {
 
 struct StoreHolder {
     SettingsStore* store = static_cast<SettingsStore*>(services().createComponent(COMPONENT_ID_SETTINGS_STORE));
-    ~StoreHolder()
-    {
-        if (store)
-            store->release();
+    ~StoreHolder() {
+        if (store) store->release();
     }
     SettingsStore* operator->() { return store; }
 };
 
-} // namespace
+}  // namespace
 
-TEST(SettingsStore, EachRequestIsItsOwnObject)
-{
+TEST(SettingsStore, EachRequestIsItsOwnObject) {
     StoreHolder a, b;
     ASSERT_NE(a.store, nullptr);
     EXPECT_NE(a.store, b.store);
     EXPECT_EQ(a.store->refCount, 0);
-    a->addRef(); // does nothing: one owner
+    a->addRef();  // does nothing: one owner
     EXPECT_EQ(a.store->refCount, 0);
 }
 
-TEST(SettingsStore, IniReadsAndWrites)
-{
+TEST(SettingsStore, IniReadsAndWrites) {
     std::string path = freshTempFile("settings.ini");
     writeWholeFile(path, "[Default]\nanswer=42\nmark=!%$DefaultError$%!\nempty=\n[Other]\nanswer=5\n");
     StoreHolder store;
@@ -42,11 +38,11 @@ TEST(SettingsStore, IniReadsAndWrites)
     EXPECT_TRUE(store->readInt("answer", &value));
     EXPECT_EQ(value, 42);
     value = 7;
-    EXPECT_TRUE(store->readInt("missing", &value)); // default kept, still true
+    EXPECT_TRUE(store->readInt("missing", &value));  // default kept, still true
     EXPECT_EQ(value, 7);
 
     char out[SETTINGS_FIELD_SIZE];
-    EXPECT_FALSE(store->readString("mark", out)); // the marker text reads as missing
+    EXPECT_FALSE(store->readString("mark", out));  // the marker text reads as missing
     EXPECT_STREQ(out, "");
     EXPECT_FALSE(store->readString("missing", out));
     EXPECT_TRUE(store->readString("empty", out));
@@ -75,19 +71,18 @@ TEST(SettingsStore, IniReadsAndWrites)
     DeleteFileA(path.c_str());
 }
 
-TEST(SettingsStore, RegistryReadsAndWrites)
-{
+TEST(SettingsStore, RegistryReadsAndWrites) {
     std::string key = freshUserKey("settings");
     StoreHolder store;
     store->open(SETTINGS_MODE_REGISTRY, key.c_str());
     int32_t value = 7;
-    EXPECT_FALSE(store->readInt("number", &value)); // no key yet
+    EXPECT_FALSE(store->readInt("number", &value));  // no key yet
     EXPECT_EQ(value, 7);
     char out[SETTINGS_FIELD_SIZE];
     EXPECT_FALSE(store->readString("text", out));
 
     EXPECT_EQ(store->writeInt("number", -5), 0);
-    store->setSection("Ignored"); // the section plays no part in the registry
+    store->setSection("Ignored");  // the section plays no part in the registry
     EXPECT_EQ(store->writeString("text", " spaced "), 0);
     EXPECT_TRUE(store->readInt("number", &value));
     EXPECT_EQ(value, -5);
@@ -106,15 +101,14 @@ TEST(SettingsStore, RegistryReadsAndWrites)
 }
 
 // Values whose stored bytes do not fit the 260-byte buffer, or lack their zero.
-TEST(SettingsStore, RegistryStringsAreAlwaysTerminated)
-{
+TEST(SettingsStore, RegistryStringsAreAlwaysTerminated) {
     std::string key = freshUserKey("lengths");
     HKEY handle;
     ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, key.c_str(), &handle), ERROR_SUCCESS);
     struct Case {
         const char* name;
-        size_t bytes;       // stored bytes
-        bool zero;          // whether the last stored byte is the zero
+        size_t bytes;  // stored bytes
+        bool zero;     // whether the last stored byte is the zero
         bool readable;
         size_t textLength;
     } cases[] = {
@@ -126,8 +120,7 @@ TEST(SettingsStore, RegistryStringsAreAlwaysTerminated)
     };
     for (const Case& c : cases) {
         std::string bytes(c.bytes, 'v');
-        if (c.zero && c.bytes)
-            bytes.back() = '\0';
+        if (c.zero && c.bytes) bytes.back() = '\0';
         RegSetValueExA(handle, c.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
                        static_cast<DWORD>(bytes.size()));
     }
@@ -147,8 +140,7 @@ TEST(SettingsStore, RegistryStringsAreAlwaysTerminated)
 
 // Fields that do not fit are refused: nothing is written past them, and no
 // other file or section is used in their place.
-TEST(SettingsStore, OverlongPathSectionAndTextAreRefused)
-{
+TEST(SettingsStore, OverlongPathSectionAndTextAreRefused) {
     std::string path = freshTempFile("bounded.ini");
     StoreHolder store;
     std::string longPath = path + std::string(300, 'p');

@@ -16,30 +16,27 @@ namespace {
 std::vector<std::string> boxes;
 void recordBox(const char* text) { boxes.push_back(text); }
 
-void runWithout(uint32_t disabledId)
-{
+void runWithout(uint32_t disabledId) {
     boxes.clear();
     setStartupErrorReporter(recordBox);
     if (disabledId) {
-        initFramework(); // WinMain's own call then returns at once
+        initFramework();  // WinMain's own call then returns at once
         findComponent(disabledId)->available = 0;
     }
     EXPECT_EQ(runPlayer(GetModuleHandleA(nullptr), "C:\\VIDEO_TS\\VIDEO_TS.IFO"), 0);
 }
 
-void expectEverythingGivenBack()
-{
+void expectEverythingGivenBack() {
     EXPECT_EQ(AppInstanceEngineImpl::instance(), nullptr);
     EXPECT_EQ(MultiLanguageEngineImpl::instance(), nullptr);
     EXPECT_FALSE(firstInstanceRunningFlag());
     EXPECT_EQ(publishedMainWindow(), nullptr);
-    EXPECT_EQ(createComponent(COMPONENT_ID_SETTINGS_STORE), nullptr); // framework shut down
+    EXPECT_EQ(createComponent(COMPONENT_ID_SETTINGS_STORE), nullptr);  // framework shut down
 }
 
-} // namespace
+}  // namespace
 
-TEST(Startup, WithoutMainUiTheThirdBoxAndAnOrderlyEnd)
-{
+TEST(Startup, WithoutMainUiTheThirdBoxAndAnOrderlyEnd) {
     runWithout(0);
     EXPECT_EQ(boxes, std::vector<std::string>{"Can not create MUI instance... exit now..."});
     expectEverythingGivenBack();
@@ -48,15 +45,13 @@ TEST(Startup, WithoutMainUiTheThirdBoxAndAnOrderlyEnd)
     CoUninitialize();
 }
 
-TEST(Startup, WithoutAppInstanceEngineTheFirstBox)
-{
+TEST(Startup, WithoutAppInstanceEngineTheFirstBox) {
     runWithout(COMPONENT_ID_APP_INSTANCE_ENGINE);
     EXPECT_EQ(boxes, std::vector<std::string>{"Can not init appinstance engine... exit now..."});
     expectEverythingGivenBack();
 }
 
-TEST(Startup, WithoutMultiLanguageEngineTheSecondBoxAndTheFlagGivenBack)
-{
+TEST(Startup, WithoutMultiLanguageEngineTheSecondBoxAndTheFlagGivenBack) {
     runWithout(COMPONENT_ID_MULTI_LANGUAGE_ENGINE);
     EXPECT_EQ(boxes, std::vector<std::string>{"Can not init MultiLanguage engine... exit now..."});
     expectEverythingGivenBack();

@@ -10,13 +10,13 @@
 #include <vector>
 
 struct SourceSample {
-  std::vector<uint8_t> bytes;
-  bool hasTime = false;
-  bool hasStop = false;
-  REFERENCE_TIME start = 0;
-  REFERENCE_TIME stop = 0;
-  bool syncPoint = false;
-  bool discontinuity = false;
+    std::vector<uint8_t> bytes;
+    bool hasTime = false;
+    bool hasStop = false;
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    bool syncPoint = false;
+    bool discontinuity = false;
 };
 
 // Consecutive chunks of chunkSize bytes (the last one shorter), untimed.
@@ -26,9 +26,9 @@ std::vector<SourceSample> elementaryStreamChunks(const std::vector<uint8_t>& str
 // private stream 1 (0xBD) only those whose substream id lies in
 // [firstSubstream, lastSubstream].
 struct PackSelector {
-  uint8_t streamId;
-  uint8_t firstSubstream = 0;
-  uint8_t lastSubstream = 0xFF;
+    uint8_t streamId;
+    uint8_t firstSubstream = 0;
+    uint8_t lastSubstream = 0xFF;
 };
 
 constexpr PackSelector kVideoPacks{0xE0};

@@ -17,25 +17,25 @@ constexpr DWORD kPassThroughMerit = 0x00200000;
 constexpr const wchar_t* kPassThroughName = L"Quintaro Test Pass-Through";
 
 struct PassThroughCounts {
-  LONG startStreaming;
-  LONG stopStreaming;
-  LONG received;
-  LONG endOfStream;
-  LONG beginFlush;
-  LONG endFlush;
-  LONG newSegment;
-  LONG qualityMessages;
-  // The last new segment passed on.
-  REFERENCE_TIME segmentStart;
-  double segmentRate;
-  // The thread that last started streaming, and the ticks of the 20 ms
-  // thread timer set there (it fires only while that thread pumps messages).
-  DWORD streamingStartThread;
-  LONG timerTicks;
+    LONG startStreaming;
+    LONG stopStreaming;
+    LONG received;
+    LONG endOfStream;
+    LONG beginFlush;
+    LONG endFlush;
+    LONG newSegment;
+    LONG qualityMessages;
+    // The last new segment passed on.
+    REFERENCE_TIME segmentStart;
+    double segmentRate;
+    // The thread that last started streaming, and the ticks of the 20 ms
+    // thread timer set there (it fires only while that thread pumps messages).
+    DWORD streamingStartThread;
+    LONG timerTicks;
 };
 
 struct IPassThroughStats : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE GetCounts(PassThroughCounts* counts) = 0;
-  // Answer quality messages from downstream here (S_OK) or pass them on.
-  virtual HRESULT STDMETHODCALLTYPE ConsumeQuality(BOOL consume) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCounts(PassThroughCounts* counts) = 0;
+    // Answer quality messages from downstream here (S_OK) or pass them on.
+    virtual HRESULT STDMETHODCALLTYPE ConsumeQuality(BOOL consume) = 0;
 };

@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
             }
         }
         clearPackedState();
-        std::printf("%-24s %8.1f ns per block\n", k.name, nanosecondsPerBlock(std::chrono::steady_clock::now() - start,
-                                                                           long(rounds) * kBlocks));
+        std::printf("%-24s %8.1f ns per block\n", k.name,
+                    nanosecondsPerBlock(std::chrono::steady_clock::now() - start, long(rounds) * kBlocks));
     }
 
     struct Delivery {
@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
                 d.deliver(picture + (b & 7) * 8, 64);
             }
         clearPackedState();
-        std::printf("%-24s %8.1f ns per block\n", d.name, nanosecondsPerBlock(std::chrono::steady_clock::now() - start,
-                                                                           long(rounds) * kBlocks));
+        std::printf("%-24s %8.1f ns per block\n", d.name,
+                    nanosecondsPerBlock(std::chrono::steady_clock::now() - start, long(rounds) * kBlocks));
     }
     return 0;
 }

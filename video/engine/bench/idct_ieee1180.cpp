@@ -107,7 +107,8 @@ Figures run(long low, long high, int sign, int blocks) {
 int main(int argc, char** argv) {
     const int blocks = argc > 1 ? std::atoi(argv[1]) : 10000;
     std::printf("IEEE 1180 characterisation, %d blocks per run\n", blocks);
-    std::printf("limits: peak <= 1, pixel mse <= 0.06, overall mse <= 0.02, pixel mean <= 0.015, overall mean <= 0.0015\n\n");
+    std::printf(
+        "limits: peak <= 1, pixel mse <= 0.06, overall mse <= 0.02, pixel mean <= 0.015, overall mean <= 0.0015\n\n");
     std::printf("%-10s %4s %5s %10s %12s %11s %13s  %s\n", "range", "sign", "peak", "pixel mse", "overall mse",
                 "pixel mean", "overall mean", "verdict");
     const long ranges[][2] = {{256, 255}, {5, 5}, {300, 300}};
@@ -121,8 +122,7 @@ int main(int argc, char** argv) {
             char label[32];
             std::snprintf(label, sizeof label, "-%ld..%ld", range[0], range[1]);
             std::printf("%-10s %4s %5d %10.4f %12.4f %11.4f %+13.5f  %s\n", label, sign > 0 ? "+" : "-", f.peak,
-                        f.worstPixelMse, f.overallMse, f.worstPixelMean, f.overallMean,
-                        pass ? "within" : "outside");
+                        f.worstPixelMse, f.overallMse, f.worstPixelMean, f.overallMean, pass ? "within" : "outside");
         }
     }
     int zero[64] = {}, out[64];

@@ -22,18 +22,18 @@
 namespace {
 
 std::vector<uint8_t> readFile(const char* path) {
-  std::vector<uint8_t> data;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return data;
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  if (size > 0) {
-    data.resize(size_t(size));
-    data.resize(std::fread(data.data(), 1, data.size(), f));
-  }
-  std::fclose(f);
-  return data;
+    std::vector<uint8_t> data;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return data;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    if (size > 0) {
+        data.resize(size_t(size));
+        data.resize(std::fread(data.data(), 1, data.size(), f));
+    }
+    std::fclose(f);
+    return data;
 }
 
 // One pass over the whole stream; returns the frames shown and the seconds
@@ -44,114 +44,114 @@ std::vector<uint8_t> readFile(const char* path) {
 // and its length (0 at the end).
 template <class NextPiece>
 long decodeOnce(NextPiece next, int level, double* seconds) {
-  mpeg2::resetEngineForTesting();
-  mpeg2::initDecoder();
-  if (level >= 0) mpeg2::forceCpuLevelForTesting(level);
-  const auto t0 = std::chrono::steady_clock::now();
-  bool opened = false;
-  int references = 0;
-  long frames = 0;
-  auto decodeOne = [&]() {
-    if (!opened) {
-      mpeg2::SequenceInfo info;
-      if (!mpeg2::openSequence(&info)) return false;
-      opened = true;
+    mpeg2::resetEngineForTesting();
+    mpeg2::initDecoder();
+    if (level >= 0) mpeg2::forceCpuLevelForTesting(level);
+    const auto t0 = std::chrono::steady_clock::now();
+    bool opened = false;
+    int references = 0;
+    long frames = 0;
+    auto decodeOne = [&]() {
+        if (!opened) {
+            mpeg2::SequenceInfo info;
+            if (!mpeg2::openSequence(&info)) return false;
+            opened = true;
+        }
+        if (!mpeg2::decodeNextPictureHeaders()) return false;
+        const int type = mpeg2::pictureCodingType();
+        if (type == 3 && references < 2) return true;
+        mpeg2::FramePlanes display;
+        mpeg2::decodePicture(&display);
+        while (!mpeg2::isFrameComplete()) {
+            if (!mpeg2::decodeNextPictureHeaders()) return false;
+            mpeg2::decodePicture(&display);
+        }
+        if (type != 3) ++references;
+        if (type == 3 || references >= 2) ++frames;
+        return true;
+    };
+    size_t length;
+    for (const uint8_t* piece = next(&length); length > 0; piece = next(&length)) {
+        mpeg2::appendBitstream(piece, uint32_t(length));
+        while (mpeg2::hasDecodableData() && decodeOne()) {
+        }
     }
-    if (!mpeg2::decodeNextPictureHeaders()) return false;
-    const int type = mpeg2::pictureCodingType();
-    if (type == 3 && references < 2) return true;
-    mpeg2::FramePlanes display;
-    mpeg2::decodePicture(&display);
-    while (!mpeg2::isFrameComplete()) {
-      if (!mpeg2::decodeNextPictureHeaders()) return false;
-      mpeg2::decodePicture(&display);
+    mpeg2::signalEndOfStream();
+    while (!mpeg2::isDrained() && decodeOne()) {
     }
-    if (type != 3) ++references;
-    if (type == 3 || references >= 2) ++frames;
-    return true;
-  };
-  size_t length;
-  for (const uint8_t* piece = next(&length); length > 0; piece = next(&length)) {
-    mpeg2::appendBitstream(piece, uint32_t(length));
-    while (mpeg2::hasDecodableData() && decodeOne()) {
-    }
-  }
-  mpeg2::signalEndOfStream();
-  while (!mpeg2::isDrained() && decodeOne()) {
-  }
-  mpeg2::FramePlanes last;
-  if (references > 0 && mpeg2::flushLastReference(&last)) ++frames;
-  mpeg2::clearPackedState();
-  *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return frames;
+    mpeg2::FramePlanes last;
+    if (references > 0 && mpeg2::flushLastReference(&last)) ++frames;
+    mpeg2::clearPackedState();
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return frames;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int passes = 5, level = -1;
-  bool fromFile = false;
-  std::vector<const char*> files;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--passes") && i + 1 < argc) {
-      passes = std::max(1, std::atoi(argv[++i]));
-    } else if (!std::strcmp(argv[i], "--cpu-level") && i + 1 < argc) {
-      level = std::atoi(argv[++i]);
-    } else if (!std::strcmp(argv[i], "--from-file")) {
-      fromFile = true;
-    } else {
-      files.push_back(argv[i]);
+    int passes = 5, level = -1;
+    bool fromFile = false;
+    std::vector<const char*> files;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--passes") && i + 1 < argc) {
+            passes = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--cpu-level") && i + 1 < argc) {
+            level = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--from-file")) {
+            fromFile = true;
+        } else {
+            files.push_back(argv[i]);
+        }
     }
-  }
-  if (files.empty()) {
-    std::fprintf(stderr, "usage: video_decode_bench STREAM.m2v... [--passes N] [--cpu-level L] [--from-file]\n");
-    return 1;
-  }
-  mpeg2::recordMessageBoxesForTesting(true);
-  for (const char* file : files) {
-    double best = 1e30;
-    long frames = 0;
-    if (fromFile) {
-      // One pass read from the file in pieces as it decodes, the way
-      // mpeg2dec reads it: for timing whole processes.
-      FILE* f = std::fopen(file, "rb");
-      if (!f) {
-        std::fprintf(stderr, "video_decode_bench: cannot read %s\n", file);
+    if (files.empty()) {
+        std::fprintf(stderr, "usage: video_decode_bench STREAM.m2v... [--passes N] [--cpu-level L] [--from-file]\n");
         return 1;
-      }
-      static uint8_t piece[65536];
-      frames = decodeOnce(
-          [&](size_t* length) {
-            *length = std::fread(piece, 1, sizeof piece, f);
-            return static_cast<const uint8_t*>(piece);
-          },
-          level, &best);
-      std::fclose(f);
-      passes = 1;
-    } else {
-      const auto stream = readFile(file);
-      if (stream.empty()) {
-        std::fprintf(stderr, "video_decode_bench: cannot read %s\n", file);
-        return 1;
-      }
-      for (int pass = 0; pass < passes; ++pass) {
-        double seconds = 0;
-        size_t at = 0;
-        frames = decodeOnce(
-            [&](size_t* length) {
-              *length = std::min<size_t>(65536, stream.size() - at);
-              const uint8_t* piece = stream.data() + at;
-              at += *length;
-              return piece;
-            },
-            level, &seconds);
-        best = std::min(best, seconds);
-      }
     }
-    std::printf("%s: %dx%d, %ld frames, cpuLevel %d, best of %d passes %.3f s, %.1f frames/s\n", file,
-                mpeg2::sequenceState.horizontalSize, mpeg2::sequenceState.verticalSize, frames,
-                mpeg2::cpuLevel(), passes, best, frames / best);
-  }
-  mpeg2::resetEngineForTesting();
-  return 0;
+    mpeg2::recordMessageBoxesForTesting(true);
+    for (const char* file : files) {
+        double best = 1e30;
+        long frames = 0;
+        if (fromFile) {
+            // One pass read from the file in pieces as it decodes, the way
+            // mpeg2dec reads it: for timing whole processes.
+            FILE* f = std::fopen(file, "rb");
+            if (!f) {
+                std::fprintf(stderr, "video_decode_bench: cannot read %s\n", file);
+                return 1;
+            }
+            static uint8_t piece[65536];
+            frames = decodeOnce(
+                [&](size_t* length) {
+                    *length = std::fread(piece, 1, sizeof piece, f);
+                    return static_cast<const uint8_t*>(piece);
+                },
+                level, &best);
+            std::fclose(f);
+            passes = 1;
+        } else {
+            const auto stream = readFile(file);
+            if (stream.empty()) {
+                std::fprintf(stderr, "video_decode_bench: cannot read %s\n", file);
+                return 1;
+            }
+            for (int pass = 0; pass < passes; ++pass) {
+                double seconds = 0;
+                size_t at = 0;
+                frames = decodeOnce(
+                    [&](size_t* length) {
+                        *length = std::min<size_t>(65536, stream.size() - at);
+                        const uint8_t* piece = stream.data() + at;
+                        at += *length;
+                        return piece;
+                    },
+                    level, &seconds);
+                best = std::min(best, seconds);
+            }
+        }
+        std::printf("%s: %dx%d, %ld frames, cpuLevel %d, best of %d passes %.3f s, %.1f frames/s\n", file,
+                    mpeg2::sequenceState.horizontalSize, mpeg2::sequenceState.verticalSize, frames, mpeg2::cpuLevel(),
+                    passes, best, frames / best);
+    }
+    mpeg2::resetEngineForTesting();
+    return 0;
 }

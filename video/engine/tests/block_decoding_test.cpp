@@ -203,7 +203,8 @@ TEST_P(BlockDecodingTest, NonIntraBlocksAddToTheirPrediction) {
         for (int j = 0; j < 8; ++j) {
             const int row = dct ? 2 * j + 1 : 8 + j;
             for (int k = 0; k < 8; ++k)
-                expected[0][(32 + row) * kWidth + 16 + k] = uint8_t(std::min(255, predictionBuffer.lumaLeft[row][k] + 10));
+                expected[0][(32 + row) * kWidth + 16 + k] =
+                    uint8_t(std::min(255, predictionBuffer.lumaLeft[row][k] + 10));
         }
         expectPlanes();
         for (int p : macroblockState.dcDctPred) EXPECT_EQ(p, 128);
@@ -275,9 +276,8 @@ TEST_P(BlockDecodingTest, BottomFieldWritesAlternateFrameRows) {
     SetUp();
     setStructure(kBottomField);
     copyPrediction(0, 0);
-    paint(0, 0, 1, 2, 16, 16, [](int j, int k) {
-        return k < 8 ? predictionBuffer.lumaLeft[j][k] : predictionBuffer.lumaRight[j][k - 8];
-    });
+    paint(0, 0, 1, 2, 16, 16,
+          [](int j, int k) { return k < 8 ? predictionBuffer.lumaLeft[j][k] : predictionBuffer.lumaRight[j][k - 8]; });
     paint(1, 0, 1, 2, 8, 8, [](int j, int k) { return predictionBuffer.cb[j][k]; });
     paint(2, 0, 1, 2, 8, 8, [](int j, int k) { return predictionBuffer.cr[j][k]; });
     expectPlanes();
@@ -287,9 +287,8 @@ TEST_P(BlockDecodingTest, TopFieldCopyIgnoresTheDctType) {
     setStructure(kTopField);
     macroblockState.dctType = 1;
     copyPrediction(32, 16);
-    paint(0, 32, 32, 2, 16, 16, [](int j, int k) {
-        return k < 8 ? predictionBuffer.lumaLeft[j][k] : predictionBuffer.lumaRight[j][k - 8];
-    });
+    paint(0, 32, 32, 2, 16, 16,
+          [](int j, int k) { return k < 8 ? predictionBuffer.lumaLeft[j][k] : predictionBuffer.lumaRight[j][k - 8]; });
     paint(1, 16, 16, 2, 8, 8, [](int j, int k) { return predictionBuffer.cb[j][k]; });
     paint(2, 16, 16, 2, 8, 8, [](int j, int k) { return predictionBuffer.cr[j][k]; });
     expectPlanes();
@@ -309,8 +308,8 @@ TEST_P(BlockDecodingTest, Failures) {
         {"motion type already invalid", kMbPattern, kErrorInvalidMotionType, "1010 10 10", 0, kErrorInvalidMotionType,
          false},
         {"intra code with twelve zeros", kMbIntra, 0, "100 000000000000 1", 0, kErrorInvalidCoefficient, false},
-        {"intra run past coefficient 63", kMbIntra, 0, "100 000001 111111 000000000001 10", 0,
-         kErrorInvalidCoefficient, false},
+        {"intra run past coefficient 63", kMbIntra, 0, "100 000001 111111 000000000001 10", 0, kErrorInvalidCoefficient,
+         false},
         // A failing non-intra block still adds what it had; the code stays 0.
         {"non-intra run past coefficient 63", kMbPattern, 0, "1010 10 000001 111111 000000000001 10", 0, 0, true},
         {"block read past the data", kMbIntra, 0, "100 10 100 10", 3, kErrorRingUnderrun, false},
@@ -329,9 +328,8 @@ TEST_P(BlockDecodingTest, Failures) {
         EXPECT_EQ(decodeMacroblockBlocks(16, 16), 0);
         EXPECT_EQ(DecoderErrorCode, c.error);
         if (c.firstBlockWritten)
-            paint(0, 16, 16, 1, 8, 8, [](int j, int k) {
-                return uint8_t(std::min(255, predictionBuffer.lumaLeft[j][k] + 10));
-            });
+            paint(0, 16, 16, 1, 8, 8,
+                  [](int j, int k) { return uint8_t(std::min(255, predictionBuffer.lumaLeft[j][k] + 10)); });
         if (c.error == kErrorRingUnderrun) {
             EXPECT_EQ(bitstreamRing.bitsAvailable, 0u);  // the ring was emptied
             EXPECT_EQ(bitstreamRing.readPosition, 0u);

@@ -56,7 +56,8 @@ std::vector<std::vector<uint8_t>> decodeIntraStream(const std::vector<uint8_t>& 
         const int pitch = frameGeometry.codedWidth;
         const int width = sequenceState.horizontalSize, height = sequenceState.verticalSize;
         std::vector<uint8_t> frame;
-        for (int r = 0; r < height; ++r) frame.insert(frame.end(), planes[0] + r * pitch, planes[0] + r * pitch + width);
+        for (int r = 0; r < height; ++r)
+            frame.insert(frame.end(), planes[0] + r * pitch, planes[0] + r * pitch + width);
         for (int p = 1; p < 3; ++p)
             for (int r = 0; r < (height + 1) / 2; ++r)
                 frame.insert(frame.end(), planes[p] + r * (pitch / 2), planes[p] + r * (pitch / 2) + (width + 1) / 2);
@@ -90,16 +91,11 @@ struct StreamCase {
 };
 
 const StreamCase kStreams[] = {
-    {"intra_default", 352, 288, 62.7, 62.9, false},
-    {"intra_altscan", 352, 288, 62.7, 62.9, false},
-    {"intra_vlc_b15", 352, 288, 62.7, 62.9, false},
-    {"intra_dc8", 352, 288, 62.7, 62.9, false},
-    {"intra_dc9", 352, 288, 61.6, 62.6, false},
-    {"intra_dc10", 352, 288, 62.5, 62.5, false},
-    {"intra_dc11", 352, 288, 62.5, 63.0, false},
-    {"intra_nonlinear_q", 352, 288, 62.7, 62.8, false},
-    {"intra_odd_350x238", 350, 238, 62.6, 62.9, false},
-    {"intra_flat", 176, 144, 99.0, 99.0, true},
+    {"intra_default", 352, 288, 62.7, 62.9, false},     {"intra_altscan", 352, 288, 62.7, 62.9, false},
+    {"intra_vlc_b15", 352, 288, 62.7, 62.9, false},     {"intra_dc8", 352, 288, 62.7, 62.9, false},
+    {"intra_dc9", 352, 288, 61.6, 62.6, false},         {"intra_dc10", 352, 288, 62.5, 62.5, false},
+    {"intra_dc11", 352, 288, 62.5, 63.0, false},        {"intra_nonlinear_q", 352, 288, 62.7, 62.8, false},
+    {"intra_odd_350x238", 350, 238, 62.6, 62.9, false}, {"intra_flat", 176, 144, 99.0, 99.0, true},
 };
 
 class IntraStreams : public ::testing::TestWithParam<StreamCase> {};
@@ -137,8 +133,8 @@ TEST_P(IntraStreams, MatchFfmpeg) {
             sumLuma += y;
             sumChroma += uv;
         }
-        std::printf("%-20s level %d: %zu frames, luma min %.2f mean %.2f dB, chroma min %.2f mean %.2f dB\n",
-                    c.name, level, frames.size(), minLuma, sumLuma / double(frames.size()), minChroma,
+        std::printf("%-20s level %d: %zu frames, luma min %.2f mean %.2f dB, chroma min %.2f mean %.2f dB\n", c.name,
+                    level, frames.size(), minLuma, sumLuma / double(frames.size()), minChroma,
                     sumChroma / double(frames.size()));
     }
 }

@@ -86,9 +86,7 @@ public:
         else
             w.put("10");
     }
-    bool hasCode(CodeTable t, int run, int level) const {
-        return codes_.count({int(t), run * 100 + level}) != 0;
-    }
+    bool hasCode(CodeTable t, int run, int level) const { return codes_.count({int(t), run * 100 + level}) != 0; }
 
 private:
     void record(CodeTable t, const CoefficientCode& c, uint32_t value) {

@@ -32,16 +32,16 @@ enum class Kind { IntraB14, IntraB15, NonIntra };
 
 CoefficientKernel referenceOf(Kind kind) {
     switch (kind) {
-    case Kind::IntraB14: return decodeIntraB14Reference;
-    case Kind::IntraB15: return decodeIntraB15Reference;
-    default: return decodeNonIntraReference;
+        case Kind::IntraB14: return decodeIntraB14Reference;
+        case Kind::IntraB15: return decodeIntraB15Reference;
+        default: return decodeNonIntraReference;
     }
 }
 CoefficientKernel entryOf(const BlockKernels& k, Kind kind) {
     switch (kind) {
-    case Kind::IntraB14: return k.intraB14;
-    case Kind::IntraB15: return k.intraB15;
-    default: return k.nonIntra;
+        case Kind::IntraB14: return k.intraB14;
+        case Kind::IntraB15: return k.intraB15;
+        default: return k.nonIntra;
     }
 }
 
@@ -54,8 +54,8 @@ struct Outcome {
 };
 
 // Runs a kernel on the ring as loaded, with quantiser row `quant`.
-Outcome run(CoefficientKernel kernel, const std::vector<uint8_t>& bytes, uint32_t offset, int dc,
-            const uint16_t* quant, const uint8_t* scan) {
+Outcome run(CoefficientKernel kernel, const std::vector<uint8_t>& bytes, uint32_t offset, int dc, const uint16_t* quant,
+            const uint8_t* scan) {
     loadRing(bytes, uint32_t(bytes.size() * 8), offset);
     intraQuantRow = quant;
     nonIntraQuantRow = quant;
@@ -79,8 +79,7 @@ protected:
 // A random block: mostly short codes, with escapes of any run and level
 // (0 and -2048 included) and, now and then, a run past coefficient 63 or
 // plain noise where a code should be.
-std::vector<uint8_t> randomBlock(std::mt19937& rng, const CoefficientEncoder& enc, Kind kind,
-                                 uint32_t* offset) {
+std::vector<uint8_t> randomBlock(std::mt19937& rng, const CoefficientEncoder& enc, Kind kind, uint32_t* offset) {
     BitWriter w;
     *offset = rng() % 8;
     w.put(rng(), int(*offset));
@@ -230,38 +229,72 @@ TEST_F(CoefficientKernelTest, DecodingRules) {
         {"16-bit (1,18)", Kind::IntraB14, "00000000000100000 10", 0, 16, 1, 19, {{8, 18}, {63, 1}}},
         {"15-bit (0,40)", Kind::IntraB15, "0000000000100001 0110", 0, 16, 1, 20, {{1, -40}, {63, 1}}},
         {"intra escape 4095 is -1", Kind::IntraB14, "000001 000000 111111111111 10", 0, 16, 1, 26, {{1, -1}}},
-        {"intra escape 2048 is -2048", Kind::IntraB14, "000001 000000 100000000000 10", 0, 16, 1, 26,
+        {"intra escape 2048 is -2048",
+         Kind::IntraB14,
+         "000001 000000 100000000000 10",
+         0,
+         16,
+         1,
+         26,
          {{1, -2048}, {63, 1}}},
-        {"intra escape level 0 is taken", Kind::IntraB14, "000001 000001 000000000000 10", 0, 16, 1, 26,
-         {{63, 1}}},
-        {"non-intra escape 4095 is -3", Kind::NonIntra, "000001 000000 111111111111 10", 0, 32, 1, 26,
-         {{0, -3}}},
-        {"non-intra escape 2048 is held at -2048", Kind::NonIntra, "000001 000000 100000000000 10", 0, 32, 1, 26,
+        {"intra escape level 0 is taken", Kind::IntraB14, "000001 000001 000000000000 10", 0, 16, 1, 26, {{63, 1}}},
+        {"non-intra escape 4095 is -3", Kind::NonIntra, "000001 000000 111111111111 10", 0, 32, 1, 26, {{0, -3}}},
+        {"non-intra escape 2048 is held at -2048",
+         Kind::NonIntra,
+         "000001 000000 100000000000 10",
+         0,
+         32,
+         1,
+         26,
          {{0, -2048}, {63, 1}}},
         {"non-intra first code 1s", Kind::NonIntra, "10 10", 0, 32, 1, 4, {{0, 3}}},
-        {"non-intra first code 11 is level -1, not run 0 level 1", Kind::NonIntra, "11 10", 0, 32, 1, 4,
-         {{0, -3}}},
-        {"non-intra later 11s is run 0 level 1", Kind::NonIntra, "10 110 10", 0, 32, 1, 7,
-         {{0, 3}, {1, 3}, {63, 1}}},
-        {"intra run to index 64 fails before end_of_block", Kind::IntraB14, "000001 111111 000000000001 10", 0,
-         16, 0, 24, {}},
-        {"non-intra run 63 reaches the last coefficient", Kind::NonIntra, "000001 111111 000000000001 10", 0,
-         32, 1, 26, {{63, 3}}},
-        {"twelve zeros: error, code left unread", Kind::IntraB14, "0110 000000000000 1111", 0, 16, 0, 4,
-         {{8, 1}}},
-        {"non-intra escape level 0 stays 0", Kind::NonIntra, "000001 000000 000000000000 10", 0, 32, 1, 26,
-         {{63, 1}}},
+        {"non-intra first code 11 is level -1, not run 0 level 1", Kind::NonIntra, "11 10", 0, 32, 1, 4, {{0, -3}}},
+        {"non-intra later 11s is run 0 level 1", Kind::NonIntra, "10 110 10", 0, 32, 1, 7, {{0, 3}, {1, 3}, {63, 1}}},
+        {"intra run to index 64 fails before end_of_block",
+         Kind::IntraB14,
+         "000001 111111 000000000001 10",
+         0,
+         16,
+         0,
+         24,
+         {}},
+        {"non-intra run 63 reaches the last coefficient",
+         Kind::NonIntra,
+         "000001 111111 000000000001 10",
+         0,
+         32,
+         1,
+         26,
+         {{63, 3}}},
+        {"twelve zeros: error, code left unread", Kind::IntraB14, "0110 000000000000 1111", 0, 16, 0, 4, {{8, 1}}},
+        {"non-intra escape level 0 stays 0", Kind::NonIntra, "000001 000000 000000000000 10", 0, 32, 1, 26, {{63, 1}}},
         {"negative products truncate toward zero", Kind::NonIntra, "11 10", 0, 33, 1, 4, {{0, -3}}},
-        {"products are held at 2047", Kind::IntraB14, "000001 000000 011111111111 10", 0, 28560, 1, 26,
-         {{1, 2047}}},
-        {"large values add in 32 bits, the DC held at 2047 too", Kind::IntraB14,
-         "000001 000000 011111111111 000001 000011 011111111111 000001 000000 011111111111 10", 4000, 32, 1,
-         74, {{1, 2047}, {2, 2047}, {3, 2047}, {63, 1}}},
+        {"products are held at 2047", Kind::IntraB14, "000001 000000 011111111111 10", 0, 28560, 1, 26, {{1, 2047}}},
+        {"large values add in 32 bits, the DC held at 2047 too",
+         Kind::IntraB14,
+         "000001 000000 011111111111 000001 000011 011111111111 000001 000000 011111111111 10",
+         4000,
+         32,
+         1,
+         74,
+         {{1, 2047}, {2, 2047}, {3, 2047}, {63, 1}}},
         {"a DC past 2047 is held there", Kind::IntraB14, "10", 5000, 16, 1, 2, {}},
-        {"even sum: an odd F''[7][7] loses its lowest bit", Kind::NonIntra,
-         "10 000001 111110 000000000001 10", 0, 32, 1, 28, {{0, 3}, {63, 2}}},
-        {"even sum: an even F''[7][7] gains it", Kind::IntraB14, "000001 111110 000000000010 10", 0, 16, 1,
-         26, {{63, 3}}},
+        {"even sum: an odd F''[7][7] loses its lowest bit",
+         Kind::NonIntra,
+         "10 000001 111110 000000000001 10",
+         0,
+         32,
+         1,
+         28,
+         {{0, 3}, {63, 2}}},
+        {"even sum: an even F''[7][7] gains it",
+         Kind::IntraB14,
+         "000001 111110 000000000010 10",
+         0,
+         16,
+         1,
+         26,
+         {{63, 3}}},
     };
     for (int level : {0, 2, 3}) {
         const BlockKernels kernels = blockKernelsForLevel(level);
@@ -378,8 +411,8 @@ TEST(CoefficientTables, ScanOrdersArePermutationsStartingAtDc) {
         EXPECT_EQ(scan[0], 0);
         EXPECT_EQ(scan[63], 63);
     }
-    EXPECT_EQ(scanOrders[0][2], 8);   // zigzag goes down after the first step right
-    EXPECT_EQ(scanOrders[1][1], 8);   // alternate goes down the first column
+    EXPECT_EQ(scanOrders[0][2], 8);  // zigzag goes down after the first step right
+    EXPECT_EQ(scanOrders[1][1], 8);  // alternate goes down the first column
     EXPECT_EQ(scanOrders[1][3], 24);
 }
 

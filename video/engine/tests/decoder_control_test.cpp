@@ -24,8 +24,10 @@ protected:
         BitWriter w;
         spine_test::writeSequenceHeader(w, {.width = width, .height = height});
         if (extension)
-            spine_test::writeSequenceExtension(w, {.progressive = progressive, .chroma = chroma,
-                                                   .widthExtension = width >> 12, .heightExtension = height >> 12});
+            spine_test::writeSequenceExtension(w, {.progressive = progressive,
+                                                   .chroma = chroma,
+                                                   .widthExtension = width >> 12,
+                                                   .heightExtension = height >> 12});
         w.startCode(0x1B8).bits(0, 27).startCode(0x100).bytes({0, 0, 0, 0});
         append(w.data());
         SequenceInfo info{};
@@ -49,10 +51,8 @@ TEST_F(DecoderControlTest, GeometryFromSequenceSize) {
         int32_t width, height, progressive;
         int32_t mbWidth, mbHeight, codedWidth, codedHeight, predictionLimit;
     } cases[] = {
-        {720, 480, 0, 45, 30, 720, 480, 466 * 720},
-        {720, 486, 0, 45, 32, 720, 512, 498 * 720},
-        {720, 486, 1, 45, 31, 720, 496, 482 * 720},
-        {350, 238, 1, 22, 15, 352, 240, 226 * 352},
+        {720, 480, 0, 45, 30, 720, 480, 466 * 720},        {720, 486, 0, 45, 32, 720, 512, 498 * 720},
+        {720, 486, 1, 45, 31, 720, 496, 482 * 720},        {350, 238, 1, 22, 15, 352, 240, 226 * 352},
         {1920, 1080, 0, 120, 68, 1920, 1088, 1074 * 1920},
     };
     for (const Case& c : cases) {
@@ -109,9 +109,13 @@ TEST_F(DecoderControlTest, RefusedStreamsShowTheMessageEveryTimeAndAllocateNothi
         uint32_t width, height, chroma;
         bool extension;
     } cases[] = {
-        {"4:2:2", 352, 288, 2, true}, {"4:4:4", 352, 288, 3, true}, {"MPEG-1", 352, 288, 1, false},
-        {"zero width", 0, 288, 1, true}, {"zero height", 352, 0, 1, true},
-        {"beyond high level", 1936, 1088, 1, true}, {"beyond high level", 1920, 1168, 1, true},
+        {"4:2:2", 352, 288, 2, true},
+        {"4:4:4", 352, 288, 3, true},
+        {"MPEG-1", 352, 288, 1, false},
+        {"zero width", 0, 288, 1, true},
+        {"zero height", 352, 0, 1, true},
+        {"beyond high level", 1936, 1088, 1, true},
+        {"beyond high level", 1920, 1168, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,10 +216,8 @@ TEST_F(DecoderControlTest, FieldPairing) {
         {2, kBottomField, 2, 0, true, 1},   // bottom field first
         {2, kBottomField, 2, 1, false, 1},  // two bottoms in a row still pair
         {3, kTopField, 1, 0, false, 0},     // B fields never rotate
-        {3, kBottomField, 2, 1, false, 1},
-        {2, kFramePicture, 0, 1, true, 0},
-        {2, kTopField, 1, 0, true, 0},
-        {2, kFramePicture, 0, 1, true, 0},  // a frame picture ends a lone field
+        {3, kBottomField, 2, 1, false, 1}, {2, kFramePicture, 0, 1, true, 0},
+        {2, kTopField, 1, 0, true, 0},     {2, kFramePicture, 0, 1, true, 0},  // a frame picture ends a lone field
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& s = steps[i];

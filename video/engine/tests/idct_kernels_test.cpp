@@ -54,10 +54,10 @@ Block randomBlock(std::mt19937& rng, int style) {
     Block b{};
     for (auto& v : b) {
         switch (style) {
-        case 0: v = int32_t(rng()); break;                             // anything, saturation everywhere
-        case 1: v = int32_t(rng() % (1u << 24)) - (1 << 23); break;   // realistic residuals
-        case 2: v = rng() % 4 ? 0 : int32_t(rng() % (1u << 22)) - (1 << 21); break;
-        default: v = rng() % 2 ? INT32_MAX : INT32_MIN; break;        // extremes
+            case 0: v = int32_t(rng()); break;                           // anything, saturation everywhere
+            case 1: v = int32_t(rng() % (1u << 24)) - (1 << 23); break;  // realistic residuals
+            case 2: v = rng() % 4 ? 0 : int32_t(rng() % (1u << 22)) - (1 << 21); break;
+            default: v = rng() % 2 ? INT32_MAX : INT32_MIN; break;  // extremes
         }
     }
     return b;
@@ -111,13 +111,9 @@ TEST(IdctKernels, FlatBlocks) {
         int dc;
         uint8_t sample;
     } cases[] = {
-        {1024, 128},
-        {0, 0},
-        {4, 1},       // halves round up
-        {3, 0},
-        {-8, 0},      // negative results clamp to 0
-        {2040, 255},
-        {4000, 255},  // past 255 clamps
+        {1024, 128}, {0, 0},      {4, 1},  // halves round up
+        {3, 0},      {-8, 0},              // negative results clamp to 0
+        {2040, 255}, {4000, 255},          // past 255 clamps
     };
     for (const Case& c : cases) {
         for (Delivery d : {idctPut, idctPutSse2, idctPutReference}) expectAll(deliver(d, dcOnly(c.dc)), c.sample);

@@ -23,125 +23,125 @@ constexpr bool exactAt(int cpuLevel) { return cpuLevel >= 2; }
 // the sanitizer build catches any read past it.
 void checkEntry(int width, int index, int rows, int destinationPitch, int sourcePitch, std::mt19937& rng,
                 int cpuLevel) {
-  const bool vertical = (index & 1) != 0;
-  const bool horizontal = (index & 2) != 0;
-  const int rowsRead = rows + (vertical ? 1 : 0);
-  const int columnsRead = width + (horizontal ? 1 : 0);
-  std::vector<uint8_t> source((rowsRead - 1) * sourcePitch + columnsRead);
-  for (auto& b : source) b = static_cast<uint8_t>(rng());
-  std::vector<uint8_t> kernelOut(384), referenceOut(384);
-  for (auto& b : kernelOut) b = static_cast<uint8_t>(rng());
-  referenceOut = kernelOut;
+    const bool vertical = (index & 1) != 0;
+    const bool horizontal = (index & 2) != 0;
+    const int rowsRead = rows + (vertical ? 1 : 0);
+    const int columnsRead = width + (horizontal ? 1 : 0);
+    std::vector<uint8_t> source((rowsRead - 1) * sourcePitch + columnsRead);
+    for (auto& b : source) b = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> kernelOut(384), referenceOut(384);
+    for (auto& b : kernelOut) b = static_cast<uint8_t>(rng());
+    referenceOut = kernelOut;
 
-  mcKernelArgs = {source.data(), kernelOut.data(), rows, destinationPitch, sourcePitch};
-  (width == 16 ? mcKernels16 : mcKernels8)[index]();
-  clearPackedState();
-  mcKernelArgs = {source.data(), referenceOut.data(), rows, destinationPitch, sourcePitch};
-  mcReferenceKernel(width, index & 3, index >= 4, exactAt(cpuLevel));
+    mcKernelArgs = {source.data(), kernelOut.data(), rows, destinationPitch, sourcePitch};
+    (width == 16 ? mcKernels16 : mcKernels8)[index]();
+    clearPackedState();
+    mcKernelArgs = {source.data(), referenceOut.data(), rows, destinationPitch, sourcePitch};
+    mcReferenceKernel(width, index & 3, index >= 4, exactAt(cpuLevel));
 
-  ASSERT_EQ(0, std::memcmp(kernelOut.data(), referenceOut.data(), 384))
-      << "width " << width << " entry " << index << " rows " << rows << " destination pitch "
-      << destinationPitch << " source pitch " << sourcePitch << " cpuLevel " << cpuLevel;
+    ASSERT_EQ(0, std::memcmp(kernelOut.data(), referenceOut.data(), 384))
+        << "width " << width << " entry " << index << " rows " << rows << " destination pitch " << destinationPitch
+        << " source pitch " << sourcePitch << " cpuLevel " << cpuLevel;
 }
 
 TEST(McKernels, EveryEntryMatchesTheReferenceAtEveryCpuLevel) {
-  std::mt19937 rng(1234);
-  for (int cpuLevel = 0; cpuLevel <= 3; ++cpuLevel) {
-    fillMotionKernelTables(cpuLevel);
-    for (int index = 0; index < 8; ++index) {
-      for (int destinationPitch : {8, 16}) {
-        for (int sourcePitch : {24, 720, 1440}) {
-          for (int trial = 0; trial < 20; ++trial) {
-            // Rows a pitch of 16 can hold: 16 rows at pitch 8, 8 at pitch 16.
-            for (int rows : {4, 8, 16}) {
-              if (rows * destinationPitch > 128) continue;
-              if (rows >= 8) checkEntry(16, index, rows, destinationPitch, sourcePitch, rng, cpuLevel);
-              if (rows <= 8) checkEntry(8, index, rows, destinationPitch, sourcePitch, rng, cpuLevel);
+    std::mt19937 rng(1234);
+    for (int cpuLevel = 0; cpuLevel <= 3; ++cpuLevel) {
+        fillMotionKernelTables(cpuLevel);
+        for (int index = 0; index < 8; ++index) {
+            for (int destinationPitch : {8, 16}) {
+                for (int sourcePitch : {24, 720, 1440}) {
+                    for (int trial = 0; trial < 20; ++trial) {
+                        // Rows a pitch of 16 can hold: 16 rows at pitch 8, 8 at pitch 16.
+                        for (int rows : {4, 8, 16}) {
+                            if (rows * destinationPitch > 128) continue;
+                            if (rows >= 8) checkEntry(16, index, rows, destinationPitch, sourcePitch, rng, cpuLevel);
+                            if (rows <= 8) checkEntry(8, index, rows, destinationPitch, sourcePitch, rng, cpuLevel);
+                        }
+                    }
+                }
             }
-          }
         }
-      }
     }
-  }
 }
 
 TEST(McKernels, FamiliesAreChosenByCpuLevel) {
-  for (int cpuLevel = 0; cpuLevel <= 3; ++cpuLevel) {
-    fillMotionKernelTables(cpuLevel);
-    EXPECT_EQ(mcPut16[0], &mcPut16Full);
-    EXPECT_EQ(mcPut8[0], &mcPut8Full);
-    EXPECT_EQ(mcAvg16[3], exactAt(cpuLevel) ? &mcAvg16HVMmxExt : &mcAvg16HVMmx);
-    EXPECT_EQ(mcPut8[2], exactAt(cpuLevel) ? &mcPut8HMmxExt : &mcPut8HMmx);
-    EXPECT_EQ(mcAvg8[0], exactAt(cpuLevel) ? &mcAvg8FullMmxExt : &mcAvg8FullMmx);
-  }
+    for (int cpuLevel = 0; cpuLevel <= 3; ++cpuLevel) {
+        fillMotionKernelTables(cpuLevel);
+        EXPECT_EQ(mcPut16[0], &mcPut16Full);
+        EXPECT_EQ(mcPut8[0], &mcPut8Full);
+        EXPECT_EQ(mcAvg16[3], exactAt(cpuLevel) ? &mcAvg16HVMmxExt : &mcAvg16HVMmx);
+        EXPECT_EQ(mcPut8[2], exactAt(cpuLevel) ? &mcPut8HMmxExt : &mcPut8HMmx);
+        EXPECT_EQ(mcAvg8[0], exactAt(cpuLevel) ? &mcAvg8FullMmxExt : &mcAvg8FullMmx);
+    }
 }
 
 // Runs one 8-wide entry on four rows whose samples repeat the pattern
 // a b / c d, and returns the first predicted sample.
-uint8_t firstSample(int cpuLevel, int index, uint8_t a, uint8_t b, uint8_t c, uint8_t d,
-                    bool average = false, uint8_t destination = 0) {
-  fillMotionKernelTables(cpuLevel);
-  uint8_t source[5][16];
-  for (int r = 0; r < 5; ++r) {
-    for (int i = 0; i < 16; i += 2) {
-      source[r][i] = (r & 1) ? c : a;
-      source[r][i + 1] = (r & 1) ? d : b;
+uint8_t firstSample(int cpuLevel, int index, uint8_t a, uint8_t b, uint8_t c, uint8_t d, bool average = false,
+                    uint8_t destination = 0) {
+    fillMotionKernelTables(cpuLevel);
+    uint8_t source[5][16];
+    for (int r = 0; r < 5; ++r) {
+        for (int i = 0; i < 16; i += 2) {
+            source[r][i] = (r & 1) ? c : a;
+            source[r][i + 1] = (r & 1) ? d : b;
+        }
     }
-  }
-  uint8_t out[384];
-  std::memset(out, destination, sizeof out);
-  mcKernelArgs = {source[0], out, 4, 8, 16};
-  mcKernels8[index + (average ? 4 : 0)]();
-  clearPackedState();
-  return out[0];
+    uint8_t out[384];
+    std::memset(out, destination, sizeof out);
+    mcKernelArgs = {source[0], out, 4, 8, 16};
+    mcKernels8[index + (average ? 4 : 0)]();
+    clearPackedState();
+    return out[0];
 }
 
 TEST(McKernels, TellingAverages) {
-  struct Case {
-    const char* what;
-    int index;
-    uint8_t a, b, c, d;
-    uint8_t exact, approximate;
-  } const cases[] = {
-      {"horizontal half of 2 and 4", 2, 2, 4, 0, 0, 3, 4},
-      {"horizontal half of 3 and 4", 2, 3, 4, 0, 0, 4, 4},
-      {"horizontal half of 254 and 254", 2, 254, 254, 0, 0, 254, 255},
-      {"horizontal half of 255 and 255", 2, 255, 255, 0, 0, 255, 255},
-      {"vertical half of 2 and 4", 1, 2, 0, 4, 0, 3, 4},
-      {"both halves of 0 0 / 0 1 cascade", 3, 0, 0, 0, 1, 1, 1},
-      {"both halves of 0 0 / 0 0", 3, 0, 0, 0, 0, 0, 1},
-      {"full sample", 0, 77, 0, 0, 0, 77, 77},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.exact, firstSample(3, c.index, c.a, c.b, c.c, c.d)) << c.what;
-    EXPECT_EQ(c.exact, firstSample(2, c.index, c.a, c.b, c.c, c.d)) << c.what;
-    EXPECT_EQ(c.approximate, firstSample(1, c.index, c.a, c.b, c.c, c.d)) << c.what;
-    EXPECT_EQ(c.approximate, firstSample(0, c.index, c.a, c.b, c.c, c.d)) << c.what;
-  }
-  // Averaging into the destination: full sample 10 with 20 at the destination.
-  EXPECT_EQ(15, firstSample(3, 0, 10, 10, 10, 10, true, 20));
-  EXPECT_EQ(16, firstSample(0, 0, 10, 10, 10, 10, true, 20));
+    struct Case {
+        const char* what;
+        int index;
+        uint8_t a, b, c, d;
+        uint8_t exact, approximate;
+    } const cases[] = {
+        {"horizontal half of 2 and 4", 2, 2, 4, 0, 0, 3, 4},
+        {"horizontal half of 3 and 4", 2, 3, 4, 0, 0, 4, 4},
+        {"horizontal half of 254 and 254", 2, 254, 254, 0, 0, 254, 255},
+        {"horizontal half of 255 and 255", 2, 255, 255, 0, 0, 255, 255},
+        {"vertical half of 2 and 4", 1, 2, 0, 4, 0, 3, 4},
+        {"both halves of 0 0 / 0 1 cascade", 3, 0, 0, 0, 1, 1, 1},
+        {"both halves of 0 0 / 0 0", 3, 0, 0, 0, 0, 0, 1},
+        {"full sample", 0, 77, 0, 0, 0, 77, 77},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.exact, firstSample(3, c.index, c.a, c.b, c.c, c.d)) << c.what;
+        EXPECT_EQ(c.exact, firstSample(2, c.index, c.a, c.b, c.c, c.d)) << c.what;
+        EXPECT_EQ(c.approximate, firstSample(1, c.index, c.a, c.b, c.c, c.d)) << c.what;
+        EXPECT_EQ(c.approximate, firstSample(0, c.index, c.a, c.b, c.c, c.d)) << c.what;
+    }
+    // Averaging into the destination: full sample 10 with 20 at the destination.
+    EXPECT_EQ(15, firstSample(3, 0, 10, 10, 10, 10, true, 20));
+    EXPECT_EQ(16, firstSample(0, 0, 10, 10, 10, 10, true, 20));
 }
 
 TEST(McKernels, SixteenWideKernelsWriteTheRightHalf128BytesOn) {
-  std::mt19937 rng(7);
-  for (int cpuLevel : {0, 3}) {
-    fillMotionKernelTables(cpuLevel);
-    std::vector<uint8_t> source(17 * 40);
-    for (auto& b : source) b = static_cast<uint8_t>(rng());
-    uint8_t out[384];
-    std::memset(out, 0xA5, sizeof out);
-    mcKernelArgs = {source.data(), out, 8, 16, 40};
-    mcPut16[0]();
-    clearPackedState();
-    for (int r = 0; r < 8; ++r) {
-      EXPECT_EQ(0, std::memcmp(out + 16 * r, &source[40 * r], 8));
-      EXPECT_EQ(0, std::memcmp(out + 128 + 16 * r, &source[40 * r + 8], 8));
-      // Every other row is left alone.
-      EXPECT_EQ(0xA5, out[16 * r + 8]);
+    std::mt19937 rng(7);
+    for (int cpuLevel : {0, 3}) {
+        fillMotionKernelTables(cpuLevel);
+        std::vector<uint8_t> source(17 * 40);
+        for (auto& b : source) b = static_cast<uint8_t>(rng());
+        uint8_t out[384];
+        std::memset(out, 0xA5, sizeof out);
+        mcKernelArgs = {source.data(), out, 8, 16, 40};
+        mcPut16[0]();
+        clearPackedState();
+        for (int r = 0; r < 8; ++r) {
+            EXPECT_EQ(0, std::memcmp(out + 16 * r, &source[40 * r], 8));
+            EXPECT_EQ(0, std::memcmp(out + 128 + 16 * r, &source[40 * r + 8], 8));
+            // Every other row is left alone.
+            EXPECT_EQ(0xA5, out[16 * r + 8]);
+        }
+        EXPECT_EQ(0xA5, out[256]);
     }
-    EXPECT_EQ(0xA5, out[256]);
-  }
 }
 
 }  // namespace

@@ -38,106 +38,108 @@ namespace {
 using Frame = std::vector<uint8_t>;
 
 std::vector<uint8_t> readMedia(const std::string& name) {
-  const std::string path = std::string(std::getenv("QUINTARO_MEDIA")) + "/" + name;
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing corpus file " << path;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    const std::string path = std::string(std::getenv("QUINTARO_MEDIA")) + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "missing corpus file " << path;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 struct Decoded {
-  std::vector<Frame> frames;  // I420 at the display size, display order
-  int width = 0, height = 0;
+    std::vector<Frame> frames;  // I420 at the display size, display order
+    int width = 0, height = 0;
 };
 
 // Decodes as the filter does: appended in pieces, B pictures skipped until
 // two references exist, the first reference not shown, the last one flushed.
 Decoded decodeStream(const std::vector<uint8_t>& stream, int level) {
-  resetEngineForTesting();
-  initDecoder();
-  forceCpuLevelForTesting(level);
-  Decoded out;
-  bool opened = false;
-  int references = 0;
-  auto keep = [&](FramePlanes planes) {
-    const int pitch = frameGeometry.codedWidth;
-    out.width = sequenceState.horizontalSize;
-    out.height = sequenceState.verticalSize;
-    Frame f;
-    for (int r = 0; r < out.height; ++r) f.insert(f.end(), planes[0] + r * pitch, planes[0] + r * pitch + out.width);
-    for (int p = 1; p < 3; ++p)
-      for (int r = 0; r < (out.height + 1) / 2; ++r)
-        f.insert(f.end(), planes[p] + r * (pitch / 2), planes[p] + r * (pitch / 2) + (out.width + 1) / 2);
-    out.frames.push_back(std::move(f));
-  };
-  auto decodeOne = [&]() {
-    if (!opened) {
-      SequenceInfo info;
-      if (!openSequence(&info)) return false;
-      opened = true;
+    resetEngineForTesting();
+    initDecoder();
+    forceCpuLevelForTesting(level);
+    Decoded out;
+    bool opened = false;
+    int references = 0;
+    auto keep = [&](FramePlanes planes) {
+        const int pitch = frameGeometry.codedWidth;
+        out.width = sequenceState.horizontalSize;
+        out.height = sequenceState.verticalSize;
+        Frame f;
+        for (int r = 0; r < out.height; ++r)
+            f.insert(f.end(), planes[0] + r * pitch, planes[0] + r * pitch + out.width);
+        for (int p = 1; p < 3; ++p)
+            for (int r = 0; r < (out.height + 1) / 2; ++r)
+                f.insert(f.end(), planes[p] + r * (pitch / 2), planes[p] + r * (pitch / 2) + (out.width + 1) / 2);
+        out.frames.push_back(std::move(f));
+    };
+    auto decodeOne = [&]() {
+        if (!opened) {
+            SequenceInfo info;
+            if (!openSequence(&info)) return false;
+            opened = true;
+        }
+        if (!decodeNextPictureHeaders()) return false;
+        const int type = pictureCodingType();
+        if (type == kPictureB && references < 2) return true;
+        FramePlanes display;
+        decodePicture(&display);
+        while (!isFrameComplete()) {
+            if (!decodeNextPictureHeaders()) return false;
+            decodePicture(&display);
+        }
+        clearPackedState();
+        if (type != kPictureB) ++references;
+        if (type == kPictureB || references >= 2) keep(display);
+        return true;
+    };
+    for (size_t at = 0; at < stream.size(); at += 4096) {
+        appendBitstream(stream.data() + at, uint32_t(std::min<size_t>(4096, stream.size() - at)));
+        while (hasDecodableData() && decodeOne()) {
+        }
     }
-    if (!decodeNextPictureHeaders()) return false;
-    const int type = pictureCodingType();
-    if (type == kPictureB && references < 2) return true;
-    FramePlanes display;
-    decodePicture(&display);
-    while (!isFrameComplete()) {
-      if (!decodeNextPictureHeaders()) return false;
-      decodePicture(&display);
+    signalEndOfStream();
+    while (!isDrained() && decodeOne()) {
     }
-    clearPackedState();
-    if (type != kPictureB) ++references;
-    if (type == kPictureB || references >= 2) keep(display);
-    return true;
-  };
-  for (size_t at = 0; at < stream.size(); at += 4096) {
-    appendBitstream(stream.data() + at, uint32_t(std::min<size_t>(4096, stream.size() - at)));
-    while (hasDecodableData() && decodeOne()) {
-    }
-  }
-  signalEndOfStream();
-  while (!isDrained() && decodeOne()) {
-  }
-  FramePlanes last;
-  if (references > 0 && flushLastReference(&last)) keep(last);
-  resetEngineForTesting();
-  return out;
+    FramePlanes last;
+    if (references > 0 && flushLastReference(&last)) keep(last);
+    resetEngineForTesting();
+    return out;
 }
 
 double psnr(const uint8_t* a, const uint8_t* b, size_t n) {
-  double se = 0;
-  for (size_t i = 0; i < n; ++i) se += double(a[i] - b[i]) * (a[i] - b[i]);
-  return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(n) / se);
+    double se = 0;
+    for (size_t i = 0; i < n; ++i) se += double(a[i] - b[i]) * (a[i] - b[i]);
+    return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(n) / se);
 }
 
 // libmpeg2's pgmpipe output: P5 images of the coded width and 1.5 times the
 // coded height; only the luma of the display area is compared.
 std::vector<Frame> libmpeg2Luma(const std::vector<uint8_t>& pgm, int width, int height) {
-  std::vector<Frame> frames;
-  size_t at = 0;
-  while (at < pgm.size()) {
-    int w = 0, h = 0, consumed = 0;
-    if (std::sscanf(reinterpret_cast<const char*>(pgm.data() + at), "P5\n%d %d\n255\n%n", &w, &h, &consumed) != 2 ||
-        consumed == 0)
-      break;
-    at += size_t(consumed);
-    if (at + size_t(w) * h > pgm.size()) break;
-    Frame luma;
-    for (int r = 0; r < height; ++r) luma.insert(luma.end(), &pgm[at + size_t(r) * w], &pgm[at + size_t(r) * w + width]);
-    frames.push_back(std::move(luma));
-    at += size_t(w) * h;
-  }
-  return frames;
+    std::vector<Frame> frames;
+    size_t at = 0;
+    while (at < pgm.size()) {
+        int w = 0, h = 0, consumed = 0;
+        if (std::sscanf(reinterpret_cast<const char*>(pgm.data() + at), "P5\n%d %d\n255\n%n", &w, &h, &consumed) != 2 ||
+            consumed == 0)
+            break;
+        at += size_t(consumed);
+        if (at + size_t(w) * h > pgm.size()) break;
+        Frame luma;
+        for (int r = 0; r < height; ++r)
+            luma.insert(luma.end(), &pgm[at + size_t(r) * w], &pgm[at + size_t(r) * w + width]);
+        frames.push_back(std::move(luma));
+        at += size_t(w) * h;
+    }
+    return frames;
 }
 
 struct Floors {
-  double minY, meanY, minC, meanC;
+    double minY, meanY, minC, meanC;
 };
 
 struct StreamCase {
-  const char* name;
-  bool sequenceEndCode;  // libmpeg2 shows the last two frames only after one
-  Floors approximate;    // cpuLevel 0 and 1
-  Floors exact;          // cpuLevel 2 and 3
+    const char* name;
+    bool sequenceEndCode;  // libmpeg2 shows the last two frames only after one
+    Floors approximate;    // cpuLevel 0 and 1
+    Floors exact;          // cpuLevel 2 and 3
 };
 
 const StreamCase kStreams[] = {
@@ -160,69 +162,68 @@ const StreamCase kStreams[] = {
 class PredictedStreams : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(PredictedStreams, MatchFfmpegAndLibmpeg2) {
-  if (!std::getenv("QUINTARO_MEDIA")) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
-  const StreamCase& c = GetParam();
-  const auto stream = readMedia(std::string(c.name) + ".m2v");
-  const auto reference = readMedia(std::string(c.name) + ".ffmpeg.yuv");
-  const auto pgm = readMedia(std::string(c.name) + ".mpeg2dec.pgm");
-  ASSERT_FALSE(stream.empty());
+    if (!std::getenv("QUINTARO_MEDIA")) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
+    const StreamCase& c = GetParam();
+    const auto stream = readMedia(std::string(c.name) + ".m2v");
+    const auto reference = readMedia(std::string(c.name) + ".ffmpeg.yuv");
+    const auto pgm = readMedia(std::string(c.name) + ".mpeg2dec.pgm");
+    ASSERT_FALSE(stream.empty());
 
-  Decoded byLevel[4];
-  for (int level = 0; level < 4; ++level) byLevel[level] = decodeStream(stream, level);
-  // Levels of one family run the same kernels.
-  EXPECT_TRUE(byLevel[1].frames == byLevel[0].frames);
-  EXPECT_TRUE(byLevel[2].frames == byLevel[3].frames);
+    Decoded byLevel[4];
+    for (int level = 0; level < 4; ++level) byLevel[level] = decodeStream(stream, level);
+    // Levels of one family run the same kernels.
+    EXPECT_TRUE(byLevel[1].frames == byLevel[0].frames);
+    EXPECT_TRUE(byLevel[2].frames == byLevel[3].frames);
 
-  const Decoded& any = byLevel[3];
-  const size_t luma = size_t(any.width) * any.height;
-  const size_t chroma = size_t((any.width + 1) / 2) * ((any.height + 1) / 2);
-  const size_t frameSize = luma + 2 * chroma;
-  ASSERT_GT(luma, 0u);
-  ASSERT_EQ(reference.size() % frameSize, 0u);
-  const size_t ffmpegFrames = reference.size() / frameSize;
+    const Decoded& any = byLevel[3];
+    const size_t luma = size_t(any.width) * any.height;
+    const size_t chroma = size_t((any.width + 1) / 2) * ((any.height + 1) / 2);
+    const size_t frameSize = luma + 2 * chroma;
+    ASSERT_GT(luma, 0u);
+    ASSERT_EQ(reference.size() % frameSize, 0u);
+    const size_t ffmpegFrames = reference.size() / frameSize;
 
-  for (int family = 0; family < 2; ++family) {
-    const Decoded& d = byLevel[family == 0 ? 0 : 3];
-    const Floors& floors = family == 0 ? c.approximate : c.exact;
-    const char* name = family == 0 ? "approximate (cpuLevel 0, 1)" : "exact (cpuLevel 2, 3)";
-    ASSERT_EQ(ffmpegFrames, d.frames.size()) << name;
-    double minY = 99, minC = 99, sumY = 0, sumC = 0;
-    for (size_t i = 0; i < d.frames.size(); ++i) {
-      const uint8_t* ours = d.frames[i].data();
-      const uint8_t* theirs = reference.data() + i * frameSize;
-      const double y = psnr(ours, theirs, luma);
-      const double uv = std::min(psnr(ours + luma, theirs + luma, chroma),
-                                 psnr(ours + luma + chroma, theirs + luma + chroma, chroma));
-      EXPECT_GE(y, floors.minY) << name << " frame " << i;
-      EXPECT_GE(uv, floors.minC) << name << " frame " << i;
-      minY = std::min(minY, y), minC = std::min(minC, uv), sumY += y, sumC += uv;
+    for (int family = 0; family < 2; ++family) {
+        const Decoded& d = byLevel[family == 0 ? 0 : 3];
+        const Floors& floors = family == 0 ? c.approximate : c.exact;
+        const char* name = family == 0 ? "approximate (cpuLevel 0, 1)" : "exact (cpuLevel 2, 3)";
+        ASSERT_EQ(ffmpegFrames, d.frames.size()) << name;
+        double minY = 99, minC = 99, sumY = 0, sumC = 0;
+        for (size_t i = 0; i < d.frames.size(); ++i) {
+            const uint8_t* ours = d.frames[i].data();
+            const uint8_t* theirs = reference.data() + i * frameSize;
+            const double y = psnr(ours, theirs, luma);
+            const double uv = std::min(psnr(ours + luma, theirs + luma, chroma),
+                                       psnr(ours + luma + chroma, theirs + luma + chroma, chroma));
+            EXPECT_GE(y, floors.minY) << name << " frame " << i;
+            EXPECT_GE(uv, floors.minC) << name << " frame " << i;
+            minY = std::min(minY, y), minC = std::min(minC, uv), sumY += y, sumC += uv;
+        }
+        const double meanY = sumY / d.frames.size(), meanC = sumC / d.frames.size();
+        EXPECT_GE(meanY, floors.meanY) << name;
+        EXPECT_GE(meanC, floors.meanC) << name;
+        std::printf("%s %s: %zu frames, Y min %.2f mean %.2f, chroma min %.2f mean %.2f dB\n", c.name, name,
+                    d.frames.size(), minY, meanY, minC, meanC);
     }
-    const double meanY = sumY / d.frames.size(), meanC = sumC / d.frames.size();
-    EXPECT_GE(meanY, floors.meanY) << name;
-    EXPECT_GE(meanC, floors.meanC) << name;
-    std::printf("%s %s: %zu frames, Y min %.2f mean %.2f, chroma min %.2f mean %.2f dB\n", c.name, name,
-                d.frames.size(), minY, meanY, minC, meanC);
-  }
 
-  // Frame order against libmpeg2: each of its frames is ours at the same
-  // place (neighbouring frames of these streams are 15-25 dB apart).
-  const auto lib = libmpeg2Luma(pgm, any.width, any.height);
-  EXPECT_EQ(lib.size(), any.frames.size() - (c.sequenceEndCode ? 0 : 2));
-  double minLib = 99;
-  for (size_t i = 0; i < lib.size() && i < any.frames.size(); ++i) {
-    const double y = psnr(any.frames[i].data(), lib[i].data(), luma);
-    EXPECT_GE(y, 45.0) << "libmpeg2 frame " << i;
-    minLib = std::min(minLib, y);
-  }
-  std::printf("%s against libmpeg2: %zu frames, Y min %.2f dB\n", c.name, lib.size(), minLib);
+    // Frame order against libmpeg2: each of its frames is ours at the same
+    // place (neighbouring frames of these streams are 15-25 dB apart).
+    const auto lib = libmpeg2Luma(pgm, any.width, any.height);
+    EXPECT_EQ(lib.size(), any.frames.size() - (c.sequenceEndCode ? 0 : 2));
+    double minLib = 99;
+    for (size_t i = 0; i < lib.size() && i < any.frames.size(); ++i) {
+        const double y = psnr(any.frames[i].data(), lib[i].data(), luma);
+        EXPECT_GE(y, 45.0) << "libmpeg2 frame " << i;
+        minLib = std::min(minLib, y);
+    }
+    std::printf("%s against libmpeg2: %zu frames, Y min %.2f dB\n", c.name, lib.size(), minLib);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, PredictedStreams, ::testing::ValuesIn(kStreams),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           std::replace(n.begin(), n.end(), '.', '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, PredictedStreams, ::testing::ValuesIn(kStreams), [](const auto& info) {
+    std::string n = info.param.name;
+    std::replace(n.begin(), n.end(), '.', '_');
+    return n;
+});
 
 }  // namespace
 }  // namespace mpeg2

@@ -53,10 +53,9 @@ TEST_F(MotionVectorTest, ComponentWithResidualAndWrap) {
 
 // Every motion_code magnitude decodes from its code, both signs.
 TEST_F(MotionVectorTest, AllMotionCodes) {
-    const char* codes[17] = {"1",            "01",           "001",          "0001",         "000011",
-                             "0000101",      "0000100",      "0000011",      "000001011",    "000001010",
-                             "000001001",    "0000010001",   "0000010000",   "0000001111",   "0000001110",
-                             "0000001101",   "0000001100"};
+    const char* codes[17] = {"1",          "01",         "001",        "0001",       "000011",    "0000101",
+                             "0000100",    "0000011",    "000001011",  "000001010",  "000001001", "0000010001",
+                             "0000010000", "0000001111", "0000001110", "0000001101", "0000001100"};
     for (int code = 1; code <= 16; ++code) {
         for (int sign = 0; sign < 2; ++sign) {
             std::string bits = std::string(codes[code]) + (sign ? "1" : "0") + "0000";

@@ -18,9 +18,13 @@ TEST_F(PtsMapTest, WindowAroundTheReadByteIsInclusive) {
         uint32_t entry;
         bool matches;
     } cases[] = {
-        {100, 0, true},       // window raised to 0 ... 4,096
-        {100, 4096, true},    {100, 4097, false},  {5000, 2952, true}, {5000, 2951, false},
-        {5000, 7048, true},   {5000, 7049, false},
+        {100, 0, true},  // window raised to 0 ... 4,096
+        {100, 4096, true},
+        {100, 4097, false},
+        {5000, 2952, true},
+        {5000, 2951, false},
+        {5000, 7048, true},
+        {5000, 7049, false},
         // Recorded 1,000 bytes before the ring end, read 500 bytes after the wrap.
         {500, kRingBytes - 1000, false},
     };

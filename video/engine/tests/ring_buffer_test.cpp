@@ -132,11 +132,8 @@ TEST_F(RingTest, FillTestsAtTheirThresholds) {
         int decodable;
         int drained;
     } cases[] = {
-        {0, 0, 1},
-        {16384, 0, 1},
-        {16385, 0, 0},
-        {1835008 - 1, 0, 0},
-        {1835008, 1, 0},  // vbvBufferSize 112: 229,376 bytes
+        {0, 0, 1},           {16384, 0, 1},   {16385, 0, 0},
+        {1835008 - 1, 0, 0}, {1835008, 1, 0},  // vbvBufferSize 112: 229,376 bytes
         {kRingBits, 1, 0},
     };
     for (const Case& c : cases) {
@@ -168,7 +165,7 @@ TEST_F(RingTest, VbvThresholdIsClampedToTheRing) {
     struct Case {
         int32_t vbv;
         uint32_t threshold;
-    } cases[] = {{0, 112 * 16384}, {1, 112 * 16384}, {112, 112 * 16384}, {200, 200 * 16384},
+    } cases[] = {{0, 112 * 16384},   {1, 112 * 16384},   {112, 112 * 16384},    {200, 200 * 16384},
                  {223, 223 * 16384}, {256, 223 * 16384}, {0x3FFFF, 223 * 16384}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vbv);

@@ -14,10 +14,10 @@ using spine_test::append;
 using spine_test::BitWriter;
 
 // Codes used below (f_code 1, so no residual bits).
-constexpr const char* kZeroVector = "1 1";         // motion_code 0, 0
+constexpr const char* kZeroVector = "1 1";                // motion_code 0, 0
 constexpr const char* kVector6m4 = "0000100 0 000011 1";  // +6, -4
-constexpr const char* kVectorP1P1 = "01 0 01 0";   // +1, +1
-constexpr const char* kPNotCoded = "001";          // forward motion, no pattern
+constexpr const char* kVectorP1P1 = "01 0 01 0";          // +1, +1
+constexpr const char* kPNotCoded = "001";                 // forward motion, no pattern
 constexpr const char* kPIntra = "0001 1";
 // Six intra blocks holding only a DC of size 0 and end_of_block (B.14).
 constexpr const char* kEmptyIntraBlocks = "100 10 100 10 100 10 100 10 00 10 00 10";
@@ -251,8 +251,8 @@ TEST_F(SliceLayerTest, MotionTypeAndDctTypeAreReadOnlyWithoutFramePredFrameDct) 
         int framePredFrameDct;
         const char* macroblock;
     } cases[] = {
-        {1, "001 1 1"},        // no motion type, no dct_type
-        {0, "001 10 1 1"},     // frame motion type; no dct_type without pattern
+        {1, "001 1 1"},                                           // no motion type, no dct_type
+        {0, "001 10 1 1"},                                        // frame motion type; no dct_type without pattern
         {0, "0001 1 0 100 10 100 10 100 10 100 10 00 10 00 10"},  // intra: dct_type
     };
     for (const Case& c : cases) {

@@ -33,8 +33,9 @@ TEST_F(HeadersTest, DefaultIntraAndFlatNonIntraRows) {
         int entry;
         int value;
     } cases[] = {
-        {intraQuantTable[0], 0, 16},   {intraQuantTable[0], 1, 32},   {intraQuantTable[0], 8, 32},
-        {intraQuantTable[0], 63, 166}, {nonIntraQuantTable[0], 0, 32}, {nonIntraQuantTable[30], 5, 32 * 31},
+        {intraQuantTable[0], 0, 16},       {intraQuantTable[0], 1, 32},
+        {intraQuantTable[0], 8, 32},       {intraQuantTable[0], 63, 166},
+        {nonIntraQuantTable[0], 0, 32},    {nonIntraQuantTable[30], 5, 32 * 31},
         {nonIntraQuantTable[61], 0, 1792}, {nonIntraQuantTable[61], 63, 1792},
         {intraQuantTable[31], 63, 83},  // non-linear code 1 is scale 1
     };

@@ -22,8 +22,8 @@ ConvertedArea convertFrame(const OutputGeometry& g, const PictureAdjustConstants
         return nothing;
     }
     const uint64_t step = kFormatPixelStep[g.outputFormat];
-    uint64_t width = std::min<uint64_t>({uint64_t{2} * g.chromaWidth, uint64_t(pictureWidth),
-                                         frame.codedWidth, uint64_t(pitch) / bpp});
+    uint64_t width = std::min<uint64_t>(
+        {uint64_t{2} * g.chromaWidth, uint64_t(pictureWidth), frame.codedWidth, uint64_t(pitch) / bpp});
     width -= width % step;
     const uint64_t rowBytes = width * bpp;
     if (width == 0 || bufferSize < rowBytes) {

@@ -116,9 +116,8 @@ inline __m64 lumaBytes(const uint8_t* y0, const uint8_t* y1, const Adjust& adj) 
 // ---- YUY2: 16 pixels per step ------------------------------------------------
 
 template <class Avg, bool Average, bool Bright, bool Contrast>
-inline void yuy2Row(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb0, const uint8_t* cb1,
-                    const uint8_t* cr0, const uint8_t* cr1, uint8_t* out, uint32_t steps,
-                    const Adjust& adj) {
+inline void yuy2Row(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb0, const uint8_t* cb1, const uint8_t* cr0,
+                    const uint8_t* cr1, uint8_t* out, uint32_t steps, const Adjust& adj) {
     for (uint32_t s = 0; s < steps; ++s) {
         const __m64 ya = lumaBytes<Avg, Average, Bright, Contrast>(y0, y1, adj);
         const __m64 yb = lumaBytes<Avg, Average, Bright, Contrast>(y0 + 8, y1 + 8, adj);
@@ -160,21 +159,20 @@ inline void packRgb(__m64 r, __m64 g, __m64 b, uint8_t* out) {
         } else {
             // Squeeze the zero byte of each pixel out: eight 4-byte pixels
             // into three 8-byte stores, exactly 24 bytes.
-            const __m64 q0 = _mm_or_si64(_mm_or_si64(_mm_srli_si64(_mm_slli_si64(p01, 32), 32),
-                                                     _mm_slli_si64(_mm_srli_si64(p01, 32), 24)),
-                                         _mm_slli_si64(p23, 48));
-            const __m64 q1 = _mm_or_si64(_mm_or_si64(_mm_srli_si64(_mm_slli_si64(p23, 32), 48),
-                                                     _mm_slli_si64(_mm_srli_si64(p23, 32), 8)),
-                                         _mm_or_si64(_mm_slli_si64(p45, 32), _mm_slli_si64(_mm_srli_si64(p45, 32), 56)));
-            const __m64 q2 = _mm_or_si64(_mm_or_si64(_mm_srli_si64(p45, 40),
-                                                     _mm_srli_si64(_mm_slli_si64(p67, 32), 16)),
+            const __m64 q0 = _mm_or_si64(
+                _mm_or_si64(_mm_srli_si64(_mm_slli_si64(p01, 32), 32), _mm_slli_si64(_mm_srli_si64(p01, 32), 24)),
+                _mm_slli_si64(p23, 48));
+            const __m64 q1 = _mm_or_si64(
+                _mm_or_si64(_mm_srli_si64(_mm_slli_si64(p23, 32), 48), _mm_slli_si64(_mm_srli_si64(p23, 32), 8)),
+                _mm_or_si64(_mm_slli_si64(p45, 32), _mm_slli_si64(_mm_srli_si64(p45, 32), 56)));
+            const __m64 q2 = _mm_or_si64(_mm_or_si64(_mm_srli_si64(p45, 40), _mm_srli_si64(_mm_slli_si64(p67, 32), 16)),
                                          _mm_slli_si64(_mm_srli_si64(p67, 32), 40));
             store8(out, q0), store8(out + 8, q1), store8(out + 16, q2);
         }
     } else {
         const __m64 rm = _mm_and_si64(r, lanes(kConstants.fiveBitField));
-        const __m64 gm = _mm_and_si64(g, lanes(Format == kOutputRgb565 ? kConstants.sixBitField
-                                                                       : kConstants.fiveBitField));
+        const __m64 gm =
+            _mm_and_si64(g, lanes(Format == kOutputRgb565 ? kConstants.sixBitField : kConstants.fiveBitField));
         constexpr int redShift = Format == kOutputRgb565 ? 0 : 1;  // red sits at bit 11 or 10
         constexpr int greenShift = Format == kOutputRgb565 ? 3 : 2;
         __m64 lo = _mm_srli_pi16(_mm_unpacklo_pi8(zero, rm), redShift);
@@ -200,7 +198,8 @@ inline void rgbStep(const uint8_t* y0, const uint8_t* y1, __m64 cbWords, __m64 c
     const __m64 u = _mm_slli_pi16(_mm_sub_pi16(cbWords, chromaOffset), 3);
     const __m64 v = _mm_slli_pi16(_mm_sub_pi16(crWords, chromaOffset), 3);
     const __m64 rt = _mm_mulhi_pi16(v, lanes(kConstants.crToR));
-    const __m64 gt = _mm_add_pi16(_mm_mulhi_pi16(u, lanes(kConstants.cbToG)), _mm_mulhi_pi16(v, lanes(kConstants.crToG)));
+    const __m64 gt =
+        _mm_add_pi16(_mm_mulhi_pi16(u, lanes(kConstants.cbToG)), _mm_mulhi_pi16(v, lanes(kConstants.crToG)));
     const __m64 bt = _mm_mulhi_pi16(u, lanes(kConstants.cbToB));
     const __m64 r = interleaveClamped(_mm_adds_pi16(ysEven, rt), _mm_adds_pi16(ysOdd, rt));
     const __m64 g = interleaveClamped(_mm_adds_pi16(ysEven, gt), _mm_adds_pi16(ysOdd, gt));
@@ -211,9 +210,8 @@ inline void rgbStep(const uint8_t* y0, const uint8_t* y1, __m64 cbWords, __m64 c
 // Two 8-pixel steps share one 8-byte chroma load; a row whose width is an odd
 // multiple of 8 ends with a single step on a 4-byte load.
 template <int Format, class Avg, bool Average, bool Bright, bool Contrast>
-inline void rgbRow(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb0, const uint8_t* cb1,
-                   const uint8_t* cr0, const uint8_t* cr1, uint8_t* out, uint32_t chromaWidth,
-                   const Adjust& adj) {
+inline void rgbRow(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb0, const uint8_t* cb1, const uint8_t* cr0,
+                   const uint8_t* cr1, uint8_t* out, uint32_t chromaWidth, const Adjust& adj) {
     constexpr uint32_t stepBytes = 8 * kFormatBytesPerPixel[Format];
     const __m64 zero = _mm_setzero_si64();
     for (uint32_t s = 0; s < chromaWidth / 8; ++s) {
@@ -281,8 +279,7 @@ void convertPicture(const ConverterFrameState& f, const PictureAdjustConstants& 
 // Fills the given entries of one row, blending ones with the average Avg.
 template <int Format, class Avg, int... Entries>
 void fillEntries(OutputConverterTable& t, std::integer_sequence<int, Entries...>) {
-    ((t.rows[Format][Entries] =
-          &convertPicture<Format, Avg, (Entries >= 4), (Entries & 1) != 0, (Entries & 2) != 0>),
+    ((t.rows[Format][Entries] = &convertPicture<Format, Avg, (Entries >= 4), (Entries & 1) != 0, (Entries & 2) != 0>),
      ...);
 }
 

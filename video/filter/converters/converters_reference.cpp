@@ -118,8 +118,7 @@ uint8_t blendAvgExt(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b +
 
 uint8_t blendAvgMmx(uint8_t a, uint8_t b) { return static_cast<uint8_t>(a / 2 + b / 2 + 1); }
 
-uint8_t referenceAdjustLuma(uint8_t y, bool applyBrightness, bool applyContrast, int brightness,
-                            int contrast) {
+uint8_t referenceAdjustLuma(uint8_t y, bool applyBrightness, bool applyContrast, int brightness, int contrast) {
     int v = y;
     if (applyContrast) {
         // Exact product, floored by the shift (C++20 shifts negatives arithmetically).

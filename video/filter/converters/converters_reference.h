@@ -20,8 +20,7 @@ uint8_t blendAvgExt(uint8_t a, uint8_t b);
 uint8_t blendAvgMmx(uint8_t a, uint8_t b);
 
 // Luma after the adjustment an entry applies; brightness -128..127, contrast 0..255.
-uint8_t referenceAdjustLuma(uint8_t y, bool applyBrightness, bool applyContrast, int brightness,
-                            int contrast);
+uint8_t referenceAdjustLuma(uint8_t y, bool applyBrightness, bool applyContrast, int brightness, int contrast);
 
 Rgb referenceYuvToRgb(uint8_t y, uint8_t cb, uint8_t cr);
 uint16_t referencePackRgb565(Rgb c);

@@ -242,7 +242,8 @@ void convertPicture(const ConverterFrameState& f, const PictureAdjustConstants& 
             uint8_t* out = f.destination + ptrdiff_t(r) * advance;
             convertRowPair<Format, Bright, Contrast>(f, r, out, out + advance, adj);
         }
-        if (r < h) convertRow<Format, Avg, false, Bright, Contrast>(f, r, r / 2, f.destination + ptrdiff_t(r) * advance, adj);
+        if (r < h)
+            convertRow<Format, Avg, false, Bright, Contrast>(f, r, r / 2, f.destination + ptrdiff_t(r) * advance, adj);
         return;
     }
     for (uint32_t r = 0; r < h; ++r) {

@@ -8,8 +8,16 @@ namespace vfilter {
 
 SpuBlendState spuBlendState(const SpuColourSet& set, uint32_t pixelValue, uint32_t contrast, bool startsPair) {
     const uint32_t i = pixelValue & 3;
-    return SpuBlendState{static_cast<int32_t>(contrast & 15), set.luma[i], set.chroma2[i], set.chroma3[i],
-                         set.blue[i], set.green[i], set.red[i], set.word565[i], set.word555[i], startsPair};
+    return SpuBlendState{static_cast<int32_t>(contrast & 15),
+                         set.luma[i],
+                         set.chroma2[i],
+                         set.chroma3[i],
+                         set.blue[i],
+                         set.green[i],
+                         set.red[i],
+                         set.word565[i],
+                         set.word555[i],
+                         startsPair};
 }
 
 namespace {

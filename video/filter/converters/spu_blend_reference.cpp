@@ -62,8 +62,7 @@ void referenceBlendSpuRun(int32_t format, uint8_t* p, int32_t count, const SpuBl
                 p += 2;
                 break;
             }
-            default:
-                return;
+            default: return;
         }
     }
 }

@@ -52,8 +52,8 @@ void drawSpuRuns(const SpuRunList& runs, const SpuHighlight& highlight, const Sp
                  const SpuFrameTarget& t) {
     const SpuBlender blend = spuBlender(t.outputFormat);
     const uint32_t listPitch = runs.rowPitchInPixels;
-    if (!blend || !t.frame || listPitch == 0 || t.rowPitchInBytes <= 0 || t.pictureHeight <= 0 ||
-        t.pictureWidth <= 0 || t.bytesPerPixel != kFormatBytesPerPixel[t.outputFormat])
+    if (!blend || !t.frame || listPitch == 0 || t.rowPitchInBytes <= 0 || t.pictureHeight <= 0 || t.pictureWidth <= 0 ||
+        t.bytesPerPixel != kFormatBytesPerPixel[t.outputFormat])
         return;
     // Every run's colour and contrast, normal [0..3] and highlighted [4..7],
     // looked up once per frame: one consistent set for the whole frame.

@@ -41,10 +41,10 @@ struct SpuDrawColours {
 struct SpuFrameTarget {
     uint8_t* frame;  // first byte of the buffer
     size_t size;
-    int32_t outputFormat;       // 0..4; anything else draws nothing
-    int32_t rowPitchInBytes;    // buffer bytes from one picture row to the next
+    int32_t outputFormat;     // 0..4; anything else draws nothing
+    int32_t rowPitchInBytes;  // buffer bytes from one picture row to the next
     uint32_t bytesPerPixel;
-    bool flipActive;            // picture row 0 is the buffer's last row
+    bool flipActive;  // picture row 0 is the buffer's last row
     int32_t pictureWidth;
     int32_t pictureHeight;
 };

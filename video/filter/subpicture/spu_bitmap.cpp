@@ -63,7 +63,7 @@ private:
             default:
                 if (code_ >= 0x100) return finish(code_ >> 2, code_ & 3);
                 if (code_ < 4) return finish(-1, code_);  // fill to the end of the line
-                code_ = nibbles_ = 0;                      // 0x0004..0x00FF: not a code
+                code_ = nibbles_ = 0;                     // 0x0004..0x00FF: not a code
                 return false;
         }
     }

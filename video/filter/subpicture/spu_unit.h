@@ -36,11 +36,11 @@ struct SpuControl {
 };
 
 struct SpuWalkResult {
-    uint32_t dcsqTable;     // offset of the first display control sequence
-    uint32_t topOffset;     // field data offsets from SET_DSPXA, 0 without one
+    uint32_t dcsqTable;  // offset of the first display control sequence
+    uint32_t topOffset;  // field data offsets from SET_DSPXA, 0 without one
     uint32_t bottomOffset;
-    bool colourSet;         // a SET_COLOR was carried out
-    uint32_t sequences;     // sequences walked
+    bool colourSet;      // a SET_COLOR was carried out
+    uint32_t sequences;  // sequences walked
 };
 
 // Carries out every display control sequence of the unit, reading only

@@ -16,23 +16,23 @@
 
 class DecoderGraphTest : public ComTest {
 protected:
-  void SetUp() override;
-  void TearDown() override;
+    void SetUp() override;
+    void TearDown() override;
 
-  // Source and decoder connected; the sink takes only `subtype`.
-  void build(const CMediaType& inputType, std::vector<SourceSample> samples, const GUID& subtype);
-  // Runs to end of stream (pumping messages).
-  void runToEnd();
+    // Source and decoder connected; the sink takes only `subtype`.
+    void build(const CMediaType& inputType, std::vector<SourceSample> samples, const GUID& subtype);
+    // Runs to end of stream (pumping messages).
+    void runToEnd();
 
-  ComPtr<IGraphBuilder> graph;
-  ComPtr<IMediaControl> control;
-  ComPtr<IBaseFilter> decoder;
-  ComPtr<IVideoDecoderControl> decoderControl;
-  ComPtr<PushSource> source;
-  ComPtr<CaptureSink> sink;
-  ComPtr<ManualClock> clock;
-  IPin* videoIn = nullptr;
-  IPin* videoOut = nullptr;
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IMediaControl> control;
+    ComPtr<IBaseFilter> decoder;
+    ComPtr<IVideoDecoderControl> decoderControl;
+    ComPtr<PushSource> source;
+    ComPtr<CaptureSink> sink;
+    ComPtr<ManualClock> clock;
+    IPin* videoIn = nullptr;
+    IPin* videoOut = nullptr;
 };
 
 // The decoder filter, made through its class-factory entry.
@@ -43,13 +43,13 @@ CMediaType mpeg2InputType(const GUID& major, int width, int height, int aspectX,
 
 // A decoded frame of the oracle, rows the coded width apart.
 struct OracleFrame {
-  std::vector<uint8_t> y, cb, cr;
+    std::vector<uint8_t> y, cb, cr;
 };
 
 struct OracleDecode {
-  int codedWidth = 0;
-  int codedHeight = 0;
-  std::vector<OracleFrame> frames;  // display order, the last reference flushed at the end
+    int codedWidth = 0;
+    int codedHeight = 0;
+    std::vector<OracleFrame> frames;  // display order, the last reference flushed at the end
 };
 
 // The engine driven as the decode tool drives it, before the filter runs.

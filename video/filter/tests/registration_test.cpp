@@ -10,100 +10,99 @@
 namespace {
 
 std::wstring libraryPath() {
-  const char* build = std::getenv("QUINTARO_BUILD");
-  std::string path = std::string(build ? build : ".") + "/video/filter/QuintaroVideo.ax";
-  return std::wstring(path.begin(), path.end());
+    const char* build = std::getenv("QUINTARO_BUILD");
+    std::string path = std::string(build ? build : ".") + "/video/filter/QuintaroVideo.ax";
+    return std::wstring(path.begin(), path.end());
 }
 
 struct Library {
-  HMODULE module = LoadLibraryW(libraryPath().c_str());
-  ~Library() {
-    if (module) FreeLibrary(module);
-  }
-  HRESULT call(const char* name) {
-    auto f = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return f ? f() : E_NOTIMPL;
-  }
+    HMODULE module = LoadLibraryW(libraryPath().c_str());
+    ~Library() {
+        if (module) FreeLibrary(module);
+    }
+    HRESULT call(const char* name) {
+        auto f = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+        return f ? f() : E_NOTIMPL;
+    }
 };
 
 bool mapperFinds(REFCLSID major, REFCLSID subtype) {
-  ComPtr<IFilterMapper2> mapper;
-  if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                              mapper.outVoid())))
-    return false;
-  GUID types[2] = {major, subtype};
-  ComPtr<IEnumMoniker> found;
-  if (FAILED(mapper->EnumMatchingFilters(found.out(), 0, FALSE, MERIT_DO_NOT_USE + 1, TRUE, 1, types, nullptr,
-                                         nullptr, FALSE, FALSE, 0, nullptr, nullptr, nullptr)))
-    return false;
-  for (IMoniker* m = nullptr; found->Next(1, &m, nullptr) == S_OK;) {
-    ComPtr<IMoniker> moniker(m);
-    ComPtr<IPropertyBag> bag;
-    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.outVoid()))) continue;
-    VARIANT v;
-    VariantInit(&v);
-    if (SUCCEEDED(bag->Read(L"CLSID", &v, nullptr)) && v.vt == VT_BSTR) {
-      CLSID clsid;
-      const bool ours = SUCCEEDED(CLSIDFromString(v.bstrVal, &clsid)) && clsid == CLSID_VideoDecoderFilter;
-      VariantClear(&v);
-      if (ours) return true;
+    ComPtr<IFilterMapper2> mapper;
+    if (FAILED(
+            CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.outVoid())))
+        return false;
+    GUID types[2] = {major, subtype};
+    ComPtr<IEnumMoniker> found;
+    if (FAILED(mapper->EnumMatchingFilters(found.out(), 0, FALSE, MERIT_DO_NOT_USE + 1, TRUE, 1, types, nullptr,
+                                           nullptr, FALSE, FALSE, 0, nullptr, nullptr, nullptr)))
+        return false;
+    for (IMoniker* m = nullptr; found->Next(1, &m, nullptr) == S_OK;) {
+        ComPtr<IMoniker> moniker(m);
+        ComPtr<IPropertyBag> bag;
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.outVoid()))) continue;
+        VARIANT v;
+        VariantInit(&v);
+        if (SUCCEEDED(bag->Read(L"CLSID", &v, nullptr)) && v.vt == VT_BSTR) {
+            CLSID clsid;
+            const bool ours = SUCCEEDED(CLSIDFromString(v.bstrVal, &clsid)) && clsid == CLSID_VideoDecoderFilter;
+            VariantClear(&v);
+            if (ours) return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 class RegistrationTest : public ComTest {};
 
 TEST_F(RegistrationTest, RegistersAndUnregisters) {
-  Library library;
-  ASSERT_TRUE(library.module);
-  ASSERT_EQ(library.call("DllRegisterServer"), S_OK);
-  HKEY key = nullptr;
-  const wchar_t* server = L"CLSID\\{8C36E50C-1818-4B65-91BC-39E56E94A6AD}\\InprocServer32";
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, server, 0, KEY_READ, &key), ERROR_SUCCESS);
-  wchar_t model[32] = {};
-  DWORD size = sizeof(model);
-  EXPECT_EQ(RegQueryValueExW(key, L"ThreadingModel", nullptr, nullptr, reinterpret_cast<BYTE*>(model), &size),
-            ERROR_SUCCESS);
-  EXPECT_STREQ(model, L"Both");
-  RegCloseKey(key);
-  EXPECT_TRUE(mapperFinds(MEDIATYPE_DVD_ENCRYPTED_PACK, MEDIASUBTYPE_MPEG2_VIDEO));
-  EXPECT_TRUE(mapperFinds(MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO));
+    Library library;
+    ASSERT_TRUE(library.module);
+    ASSERT_EQ(library.call("DllRegisterServer"), S_OK);
+    HKEY key = nullptr;
+    const wchar_t* server = L"CLSID\\{8C36E50C-1818-4B65-91BC-39E56E94A6AD}\\InprocServer32";
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, server, 0, KEY_READ, &key), ERROR_SUCCESS);
+    wchar_t model[32] = {};
+    DWORD size = sizeof(model);
+    EXPECT_EQ(RegQueryValueExW(key, L"ThreadingModel", nullptr, nullptr, reinterpret_cast<BYTE*>(model), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(model, L"Both");
+    RegCloseKey(key);
+    EXPECT_TRUE(mapperFinds(MEDIATYPE_DVD_ENCRYPTED_PACK, MEDIASUBTYPE_MPEG2_VIDEO));
+    EXPECT_TRUE(mapperFinds(MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO));
 
-  ASSERT_EQ(library.call("DllUnregisterServer"), S_OK);
-  EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, server, 0, KEY_READ, &key), ERROR_SUCCESS);
-  EXPECT_FALSE(mapperFinds(MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO));
+    ASSERT_EQ(library.call("DllUnregisterServer"), S_OK);
+    EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, server, 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_FALSE(mapperFinds(MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO));
 }
 
 class VideoRendererTest : public DecoderGraphTest {};
 
 TEST_F(VideoRendererTest, ConnectsAndPlaysToTheEnd) {
-  std::vector<uint8_t> stream;
-  READ_CORPUS_OR_SKIP("intra_default.m2v", stream);
-  source.reset(PushSource::create(mpeg2InputType(MEDIATYPE_Video, 352, 288, 4, 3),
-                                  elementaryStreamChunks(stream, 8192)));
-  ComPtr<IBaseFilter> renderer;
-  ASSERT_EQ(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                             renderer.outVoid()),
-            S_OK);
-  graph->AddFilter(source.get(), L"source");
-  graph->AddFilter(decoder.get(), L"decoder");
-  graph->AddFilter(renderer.get(), L"renderer");
-  ComPtr<IPin> in, out, rendererIn;
-  ASSERT_EQ(decoder->FindPin(L"In", in.out()), S_OK);
-  ASSERT_EQ(decoder->FindPin(L"Out", out.out()), S_OK);
-  ComPtr<IEnumPins> pins;
-  renderer->EnumPins(pins.out());
-  ASSERT_EQ(pins->Next(1, rendererIn.out(), nullptr), S_OK);
-  ASSERT_EQ(graph->ConnectDirect(source->GetPin(0), in.get(), nullptr), S_OK);
-  ASSERT_EQ(graph->ConnectDirect(out.get(), rendererIn.get(), nullptr), S_OK);
-  AM_MEDIA_TYPE type{};
-  ASSERT_EQ(out->ConnectionMediaType(&type), S_OK);
-  EXPECT_EQ(type.majortype, MEDIATYPE_Video);
-  FreeMediaType(type);
-  // S_FALSE while the renderer waits for its first frame.
-  ASSERT_TRUE(SUCCEEDED(control->Run()));
-  EXPECT_TRUE(waitForCompletion(graph.get(), 60000));
+    std::vector<uint8_t> stream;
+    READ_CORPUS_OR_SKIP("intra_default.m2v", stream);
+    source.reset(
+        PushSource::create(mpeg2InputType(MEDIATYPE_Video, 352, 288, 4, 3), elementaryStreamChunks(stream, 8192)));
+    ComPtr<IBaseFilter> renderer;
+    ASSERT_EQ(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, renderer.outVoid()),
+              S_OK);
+    graph->AddFilter(source.get(), L"source");
+    graph->AddFilter(decoder.get(), L"decoder");
+    graph->AddFilter(renderer.get(), L"renderer");
+    ComPtr<IPin> in, out, rendererIn;
+    ASSERT_EQ(decoder->FindPin(L"In", in.out()), S_OK);
+    ASSERT_EQ(decoder->FindPin(L"Out", out.out()), S_OK);
+    ComPtr<IEnumPins> pins;
+    renderer->EnumPins(pins.out());
+    ASSERT_EQ(pins->Next(1, rendererIn.out(), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(source->GetPin(0), in.get(), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(out.get(), rendererIn.get(), nullptr), S_OK);
+    AM_MEDIA_TYPE type{};
+    ASSERT_EQ(out->ConnectionMediaType(&type), S_OK);
+    EXPECT_EQ(type.majortype, MEDIATYPE_Video);
+    FreeMediaType(type);
+    // S_FALSE while the renderer waits for its first frame.
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    EXPECT_TRUE(waitForCompletion(graph.get(), 60000));
 }
 
 }  // namespace

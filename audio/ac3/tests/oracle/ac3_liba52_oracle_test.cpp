@@ -46,12 +46,10 @@ std::vector<uint8_t> readFile(const fs::path& p) {
 
 std::vector<fs::path> corpusStreams() {
     const char* media = std::getenv("QUINTARO_MEDIA");
-    if (!media)
-        return {};
+    if (!media) return {};
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(media))
-        if (e.path().extension() == ".ac3")
-            out.push_back(e.path());
+        if (e.path().extension() == ".ac3") out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -78,8 +76,8 @@ struct BlockCompare {
     void note(const char* what, int frame, int block, int ch, int bin, int ours, int theirs) {
         if (first.empty()) {
             char buf[160];
-            std::snprintf(buf, sizeof buf, "%s frame %d block %d ch %d bin %d: ours %d liba52 %d",
-                          what, frame, block, ch, bin, ours, theirs);
+            std::snprintf(buf, sizeof buf, "%s frame %d block %d ch %d bin %d: ours %d liba52 %d", what, frame, block,
+                          ch, bin, ours, theirs);
             first = buf;
         }
     }
@@ -88,16 +86,16 @@ struct BlockCompare {
         const Ac3AudioBlock& k = audioBlock;
         for (int ch = 0; ch < bsi.nfchans; ++ch)
             for (int bin = 0; bin < k.endmant[ch]; ++bin)
-                check(k.exponent[ch][bin], st->fbw_expbap[ch].exp[bin], k.bap[ch][bin],
-                      st->fbw_expbap[ch].bap[bin], frame, block, ch, bin);
+                check(k.exponent[ch][bin], st->fbw_expbap[ch].exp[bin], k.bap[ch][bin], st->fbw_expbap[ch].bap[bin],
+                      frame, block, ch, bin);
         if (k.cplinu)
             for (int bin = k.cplstrtmant; bin < k.cplendmant; ++bin)
-                check(k.exponent[kCouplingRow][bin], st->cpl_expbap.exp[bin],
-                      k.bap[kCouplingRow][bin], st->cpl_expbap.bap[bin], frame, block, 5, bin);
+                check(k.exponent[kCouplingRow][bin], st->cpl_expbap.exp[bin], k.bap[kCouplingRow][bin],
+                      st->cpl_expbap.bap[bin], frame, block, 5, bin);
         if (bsi.lfeon)
             for (int bin = 0; bin < 7; ++bin)
-                check(k.lfeExponent[bin], st->lfe_expbap.exp[bin], k.lfeBap[bin],
-                      st->lfe_expbap.bap[bin], frame, block, 6, bin);
+                check(k.lfeExponent[bin], st->lfe_expbap.exp[bin], k.lfeBap[bin], st->lfe_expbap.bap[bin], frame, block,
+                      6, bin);
     }
 
     void check(int e, int e52, int b, int b52, int frame, int block, int ch, int bin) {
@@ -119,23 +117,17 @@ template <typename After>
 bool decodeBlocks(After after) {
     parseBsi(&bsi);
     for (int b = 0; b < 6; ++b) {
-        for (auto& row : coefficients)
-            std::memset(row, 0, sizeof row);
+        for (auto& row : coefficients) std::memset(row, 0, sizeof row);
         audioBlock.blockIndex = static_cast<uint16_t>(b);
         parseAudioBlock(&bsi, &audioBlock);
-        if (frameError)
-            return false;
+        if (frameError) return false;
         decodeExponents(&bsi, &audioBlock);
-        if (frameError)
-            return false;
+        if (frameError) return false;
         computeBitAllocation(syncInfo.fscod, &bsi, &audioBlock);
         unpackMantissas(&bsi, &audioBlock, coefficients);
-        if (frameError)
-            return false;
-        if (bsi.acmod == 2)
-            rematrix(&audioBlock, coefficients);
-        if (!after(b))
-            return false;
+        if (frameError) return false;
+        if (bsi.acmod == 2) rematrix(&audioBlock, coefficients);
+        if (!after(b)) return false;
     }
     return true;
 }
@@ -158,8 +150,7 @@ TEST(Liba52Oracle, FrameSizeAndRateOfEveryCodeAgreeWithSyncinfo) {
 
 TEST(Liba52Oracle, CorpusSyncinfoExponentsAndBitAllocationAgreeBlockByBlock) {
     const auto streams = corpusStreams();
-    if (!std::getenv("QUINTARO_MEDIA"))
-        GTEST_SKIP() << "QUINTARO_MEDIA not set";
+    if (!std::getenv("QUINTARO_MEDIA")) GTEST_SKIP() << "QUINTARO_MEDIA not set";
     ASSERT_GE(streams.size(), 10u) << "AC-3 streams missing from the corpus";
     for (const auto& path : streams) {
         SCOPED_TRACE(path.filename().string());
@@ -191,8 +182,7 @@ TEST(Liba52Oracle, CorpusSyncinfoExponentsAndBitAllocationAgreeBlockByBlock) {
             const bool good = decodeBlocks([&](int b) {
                 EXPECT_EQ(a52_block(ref.st), 0);
                 cmp.compare(ref.st, frames, b);
-                if (bitsRemaining() < 16)
-                    ++endsOutside;
+                if (bitsRemaining() < 16) ++endsOutside;
                 return true;
             });
             EXPECT_TRUE(good) << "frame " << frames << " raised frameError";
@@ -205,8 +195,8 @@ TEST(Liba52Oracle, CorpusSyncinfoExponentsAndBitAllocationAgreeBlockByBlock) {
         EXPECT_EQ(endsOutside, 0);
         EXPECT_EQ(cmp.expMismatch, 0) << cmp.first;
         EXPECT_EQ(cmp.bapMismatch, 0) << cmp.first;
-        std::printf("  %-34s %5d frames  %9ld bins: exponents and baps agree\n",
-                    path.filename().string().c_str(), frames, cmp.bins);
+        std::printf("  %-34s %5d frames  %9ld bins: exponents and baps agree\n", path.filename().string().c_str(),
+                    frames, cmp.bins);
     }
 }
 
@@ -261,8 +251,7 @@ struct RandomFrames {
         if (coupling) {
             begf = pick(0, 15);
             endf = pick(std::max(0, begf - 2), 15);
-            for (int ch = 0; ch < n; ++ch)
-                incpl[ch] = static_cast<uint16_t>(ch < 2 ? 1 : pick(0, 1));
+            for (int ch = 0; ch < n; ++ch) incpl[ch] = static_cast<uint16_t>(ch < 2 ? 1 : pick(0, 1));
         }
         for (int b = 0; b < 6; ++b) {
             Ac3AudioBlock k{};
@@ -274,13 +263,11 @@ struct RandomFrames {
             k.cplstre = b == 0;
             k.cplinu = coupling;
             if (coupling) {
-                for (int ch = 0; ch < n; ++ch)
-                    k.chincpl[ch] = incpl[ch];
+                for (int ch = 0; ch < n; ++ch) k.chincpl[ch] = incpl[ch];
                 k.phsflginu = static_cast<uint16_t>(pick(0, 1));
                 k.cplbegf = static_cast<uint16_t>(begf);
                 k.cplendf = static_cast<uint16_t>(endf);
-                for (int s = 1; s < 18; ++s)
-                    k.cplbndstrc[s] = static_cast<uint16_t>(pick(0, 1));
+                for (int s = 1; s < 18; ++s) k.cplbndstrc[s] = static_cast<uint16_t>(pick(0, 1));
                 for (int ch = 0; ch < n; ++ch) {
                     k.cplcoe[ch] = b == 0 ? 1 : static_cast<uint16_t>(pick(0, 1));
                     k.mstrcplco[ch] = static_cast<uint16_t>(pick(0, 3));
@@ -289,8 +276,7 @@ struct RandomFrames {
                         k.cplcomant[ch][bnd] = static_cast<uint16_t>(pick(0, 15));
                     }
                 }
-                for (int bnd = 0; bnd < 18; ++bnd)
-                    k.phsflg[bnd] = static_cast<uint16_t>(pick(0, 1));
+                for (int bnd = 0; bnd < 18; ++bnd) k.phsflg[bnd] = static_cast<uint16_t>(pick(0, 1));
                 k.cplexpstr = fresh ? static_cast<uint16_t>(pick(1, 3)) : 0;
                 if (k.cplexpstr) {
                     k.cplabsexp = static_cast<uint16_t>(pick(0, 12));
@@ -300,13 +286,11 @@ struct RandomFrames {
             }
             if (d.bsi.acmod == 2) {
                 k.rematstr = static_cast<uint16_t>(pick(0, 1));
-                for (auto& f : k.rematflg)
-                    f = static_cast<uint16_t>(pick(0, 1));
+                for (auto& f : k.rematflg) f = static_cast<uint16_t>(pick(0, 1));
             }
             for (int ch = 0; ch < n; ++ch) {
                 k.chexpstr[ch] = fresh ? static_cast<uint16_t>(pick(1, 3)) : 0;
-                if (!k.chexpstr[ch])
-                    continue;
+                if (!k.chexpstr[ch]) continue;
                 k.chbwcod[ch] = static_cast<uint16_t>(pick(0, 60));
                 const bool coupled = coupling && k.chincpl[ch];
                 const int endmant = coupled ? 37 + 12 * begf : 3 * k.chbwcod[ch] + 73;
@@ -363,11 +347,10 @@ TEST(Liba52Oracle, RandomSideInformationGivesTheSameExponentsAndBaps) {
         try {
             f = test::writeFrame(d);
         } catch (const std::exception&) {
-            continue;   // too many mantissa bits for the frame: draw again
+            continue;  // too many mantissa bits for the frame: draw again
         }
         f.resize(f.size() + 8, 0);
-        SCOPED_TRACE(::testing::Message() << "frame " << i << " acmod " << d.bsi.acmod
-                                        << " fscod " << d.fscod);
+        SCOPED_TRACE(::testing::Message() << "frame " << i << " acmod " << d.bsi.acmod << " fscod " << d.fscod);
         // Each frame from a clean state on both sides: liba52 lets delta
         // segments of one frame live on into the next.
         Liba52 ref;
@@ -392,7 +375,6 @@ TEST(Liba52Oracle, RandomSideInformationGivesTheSameExponentsAndBaps) {
     std::printf("  %d random frames, %ld bins: exponents and baps agree\n", frames, cmp.bins);
 }
 
-
 // Clears every dithflag of every frame (and fixes the CRCs): liba52 has its
 // own dither generator, so dithered bins could not be compared.
 std::vector<uint8_t> withoutDither(std::vector<uint8_t> data) {
@@ -409,16 +391,14 @@ std::vector<uint8_t> withoutDither(std::vector<uint8_t> data) {
         std::vector<size_t> flagBits;
         for (int b = 0; b < 6; ++b) {
             const size_t at = static_cast<size_t>(bitReader.next - frame) * 8 - bitReader.bitsLeft;
-            for (int ch = 0; ch < bsi.nfchans; ++ch)
-                flagBits.push_back(at + bsi.nfchans + ch);
+            for (int ch = 0; ch < bsi.nfchans; ++ch) flagBits.push_back(at + bsi.nfchans + ch);
             audioBlock.blockIndex = static_cast<uint16_t>(b);
             parseAudioBlock(&bsi, &audioBlock);
             decodeExponents(&bsi, &audioBlock);
             computeBitAllocation(syncInfo.fscod, &bsi, &audioBlock);
             unpackMantissas(&bsi, &audioBlock, coefficients);
         }
-        for (size_t bit : flagBits)
-            frame[bit / 8] &= static_cast<uint8_t>(~(0x80 >> (bit % 8)));
+        for (size_t bit : flagBits) frame[bit / 8] &= static_cast<uint8_t>(~(0x80 >> (bit % 8)));
         std::vector<uint8_t> f(frame, frame + len);
         test::fixCrc(f);
         std::copy(f.begin(), f.end(), frame);
@@ -436,8 +416,7 @@ double blockSnr(const std::vector<double>& ref, const std::vector<double>& ours)
     }
     const double g = oo > 0 ? ro / oo : 0;
     double noise = 0;
-    for (size_t i = 0; i < ref.size(); ++i)
-        noise += (ref[i] - g * ours[i]) * (ref[i] - g * ours[i]);
+    for (size_t i = 0; i < ref.size(); ++i) noise += (ref[i] - g * ours[i]) * (ref[i] - g * ours[i]);
     return 10 * std::log10(rr / std::max(noise, 1e-30));
 }
 
@@ -445,8 +424,7 @@ double blockSnr(const std::vector<double>& ref, const std::vector<double>& ours)
 // (mantissas, decoupling, rematrixing) give liba52's output for that channel.
 TEST(Liba52Oracle, CorpusChannelsMatchLiba52ThroughAnExactTransform) {
     const auto streams = corpusStreams();
-    if (!std::getenv("QUINTARO_MEDIA"))
-        GTEST_SKIP() << "QUINTARO_MEDIA not set";
+    if (!std::getenv("QUINTARO_MEDIA")) GTEST_SKIP() << "QUINTARO_MEDIA not set";
     ASSERT_GE(streams.size(), 10u);
     for (const auto& path : streams) {
         SCOPED_TRACE(path.filename().string());
@@ -467,16 +445,15 @@ TEST(Liba52Oracle, CorpusChannelsMatchLiba52ThroughAnExactTransform) {
             }
             uint32_t len = static_cast<uint32_t>(data.size() - 8 - pos);
             ASSERT_EQ(findSyncFrame(&syncInfo, &data[pos], &len), 1);
-            int f52 = flags & A52_CHANNEL_MASK;   // no fold-down, no LFE
+            int f52 = flags & A52_CHANNEL_MASK;  // no fold-down, no LFE
             float level = 1.0f;
             ASSERT_EQ(a52_frame(ref.st, &data[pos], &f52, &level, 0), 0);
             const bool good = decodeBlocks([&](int) {
                 EXPECT_EQ(a52_block(ref.st), 0);
                 const float* samples = a52_samples(ref.st);
                 for (int ch = 0; ch < bsi.nfchans; ++ch) {
-                    const std::vector<double> x = audioBlock.blksw[ch]
-                                                      ? testing::floatImdct256(coefficients[ch])
-                                                      : testing::floatImdct512(coefficients[ch]);
+                    const std::vector<double> x = audioBlock.blksw[ch] ? testing::floatImdct256(coefficients[ch])
+                                                                       : testing::floatImdct512(coefficients[ch]);
                     std::vector<double> ours(256), theirs(256);
                     double energy = 0;
                     for (int n = 0; n < 256; ++n) {
@@ -487,8 +464,7 @@ TEST(Liba52Oracle, CorpusChannelsMatchLiba52ThroughAnExactTransform) {
                     }
                     // Skip the onset frame and blocks below -60 dB full scale: there
                     // the 16-bit rows keep only a few bits of a tiny signal.
-                    if (frames > 0 && energy / 256 > 1e-6)
-                        snrs.push_back(blockSnr(theirs, ours));
+                    if (frames > 0 && energy / 256 > 1e-6) snrs.push_back(blockSnr(theirs, ours));
                 }
                 return true;
             });
@@ -499,8 +475,8 @@ TEST(Liba52Oracle, CorpusChannelsMatchLiba52ThroughAnExactTransform) {
         ASSERT_FALSE(snrs.empty());
         std::sort(snrs.begin(), snrs.end());
         const double median = snrs[snrs.size() / 2], worst = snrs.front();
-        std::printf("  %-34s channel blocks %5zu  median %6.1f dB  worst %6.1f dB\n",
-                    path.filename().string().c_str(), snrs.size(), median, worst);
+        std::printf("  %-34s channel blocks %5zu  median %6.1f dB  worst %6.1f dB\n", path.filename().string().c_str(),
+                    snrs.size(), median, worst);
         // Measured on the corpus: medians 42 ... 53 dB, worst blocks 37.7 dB and
         // up; the 16-bit rows (coupled bins most) set that floor, a wrong
         // mantissa, coordinate or rematrix step falls far below it.

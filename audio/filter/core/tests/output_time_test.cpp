@@ -32,8 +32,7 @@ const TimeCase kCases[] = {
     {"11 s ahead", 14 * kSecond, true, 3 * kSecond, 0, std::nullopt},
     {"the window is judged before the offset", 2 * kSecond, true, 3 * kSecond, 5 * kSecond, 7 * kSecond},
     {"negative stream time (before the start)", 1 * kSecond, true, -2 * kSecond, 0, 1 * kSecond},
-    {"extreme stream time does not overflow", kSecond, true, std::numeric_limits<int64_t>::min(), 0,
-     std::nullopt},
+    {"extreme stream time does not overflow", kSecond, true, std::numeric_limits<int64_t>::min(), 0, std::nullopt},
     {"extreme stream time ahead does not overflow", -kSecond, true, std::numeric_limits<int64_t>::max(), 0,
      std::nullopt},
 };

@@ -26,15 +26,15 @@ TEST(CaptionPicture, CellsColouredOverABoxOrTransparent) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {true, x0 + 8, y0 + 10, 0xFF00FF00},                 // lit glyph pixel, in its colour
-        {true, x0, y0, 0xFF008000},                          // half lit, into the black box
-        {true, x0 + 3, y0 + 3, 0xFF000000},                  // box behind the character
-        {true, x0 + g.cellWidth + 3, y0 + 3, 0xFF000000},    // a space cell is boxed too
-        {true, x0 + 2 * g.cellWidth + 3, y0 + 3, 0},         // beyond the text: clear
-        {true, x0, y0 - 1, 0},                               // the row above
-        {false, x0 + 8, y0 + 10, 0xFF00FF00},                // transparent: glyph only
-        {false, x0, y0, 0x8000FF00},                         // alpha from the mask
-        {false, x0 + 3, y0 + 3, 0x0000FF00},                 // no box
+        {true, x0 + 8, y0 + 10, 0xFF00FF00},               // lit glyph pixel, in its colour
+        {true, x0, y0, 0xFF008000},                        // half lit, into the black box
+        {true, x0 + 3, y0 + 3, 0xFF000000},                // box behind the character
+        {true, x0 + g.cellWidth + 3, y0 + 3, 0xFF000000},  // a space cell is boxed too
+        {true, x0 + 2 * g.cellWidth + 3, y0 + 3, 0},       // beyond the text: clear
+        {true, x0, y0 - 1, 0},                             // the row above
+        {false, x0 + 8, y0 + 10, 0xFF00FF00},              // transparent: glyph only
+        {false, x0, y0, 0x8000FF00},                       // alpha from the mask
+        {false, x0 + 3, y0 + 3, 0x0000FF00},               // no box
     };
     for (const Case& c : cases) {
         composeCaptionPicture(screen, g, mask.data(), c.opaque, argb.data());

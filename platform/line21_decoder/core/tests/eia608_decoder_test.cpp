@@ -21,12 +21,12 @@ struct Pair {
 };
 
 // Control codes of channel 1.
-constexpr Pair RCL{0x14, 0x20}, BS{0x14, 0x21}, DER{0x14, 0x24}, RU2{0x14, 0x25}, RU3{0x14, 0x26},
-    RDC{0x14, 0x29}, EDM{0x14, 0x2C}, CR{0x14, 0x2D}, ENM{0x14, 0x2E}, EOC{0x14, 0x2F}, TO2{0x17, 0x22};
+constexpr Pair RCL{0x14, 0x20}, BS{0x14, 0x21}, DER{0x14, 0x24}, RU2{0x14, 0x25}, RU3{0x14, 0x26}, RDC{0x14, 0x29},
+    EDM{0x14, 0x2C}, CR{0x14, 0x2D}, ENM{0x14, 0x2E}, EOC{0x14, 0x2F}, TO2{0x17, 0x22};
 
 Pair pac(int row, int indent = 0) {
-    static const uint8_t first[] = {0x11, 0x11, 0x12, 0x12, 0x15, 0x15, 0x16, 0x16, 0x17, 0x17, 0x10,
-                                    0x13, 0x13, 0x14, 0x14};
+    static const uint8_t first[] = {0x11, 0x11, 0x12, 0x12, 0x15, 0x15, 0x16, 0x16,
+                                    0x17, 0x17, 0x10, 0x13, 0x13, 0x14, 0x14};
     static const bool low[] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1};
     return {first[row - 1], uint8_t(0x40 | (low[row - 1] ? 0x20 : 0) | 0x10 | ((indent / 4) << 1))};
 }
@@ -84,10 +84,13 @@ TEST(Eia608Decoder, ScreensAfterCaptionScripts) {
         {"pop-on stays hidden until end of caption", {ctl(RCL), ctl(pac(15)), txt("Hidden")}, ""},
         {"pop-on shown at end of caption", {ctl(RCL), ctl(pac(15)), txt("Hello"), ctl(EOC)}, "Hello"},
         {"two rows by preamble codes",
-         {ctl(RCL), ctl(pac(14, 4)), txt("Top"), ctl(pac(15, 4)), txt("Bottom"), ctl(EOC)}, "Top\nBottom"},
+         {ctl(RCL), ctl(pac(14, 4)), txt("Top"), ctl(pac(15, 4)), txt("Bottom"), ctl(EOC)},
+         "Top\nBottom"},
         {"end of caption swaps the memories back",
-         {ctl(RCL), txt("One"), ctl(EOC), ctl(ENM), txt("Two"), ctl(EOC), ctl(EOC)}, "One"},
-        {"erase non-displayed before loading", {ctl(RCL), txt("Old"), ctl(ENM), ctl(pac(15)), txt("New"), ctl(EOC)},
+         {ctl(RCL), txt("One"), ctl(EOC), ctl(ENM), txt("Two"), ctl(EOC), ctl(EOC)},
+         "One"},
+        {"erase non-displayed before loading",
+         {ctl(RCL), txt("Old"), ctl(ENM), ctl(pac(15)), txt("New"), ctl(EOC)},
          "New"},
         {"erase displayed memory", {ctl(RCL), txt("Gone"), ctl(EOC), ctl(EDM)}, ""},
         {"doubled control code acts once", {ctl(RCL), txt("A"), ctl(EOC), ctl(EOC)}, ""},
@@ -96,12 +99,13 @@ TEST(Eia608Decoder, ScreensAfterCaptionScripts) {
           raw(parity(0x14), parity(0x2F))},
          ""},
         {"roll-up two rows",
-         {ctl(RU2), ctl(pac(15)), txt("one"), ctl(CR), txt("two"), ctl(CR), txt("three")}, "two\nthree"},
-        {"roll-up three rows keeps three", {ctl(RU3), txt("a"), ctl(CR), txt("b"), ctl(CR), txt("c"), ctl(CR), txt("d")},
+         {ctl(RU2), ctl(pac(15)), txt("one"), ctl(CR), txt("two"), ctl(CR), txt("three")},
+         "two\nthree"},
+        {"roll-up three rows keeps three",
+         {ctl(RU3), txt("a"), ctl(CR), txt("b"), ctl(CR), txt("c"), ctl(CR), txt("d")},
          "b\nc\nd"},
         {"roll-up from pop-on erases the screen", {ctl(RCL), txt("Pop"), ctl(EOC), ctl(RU2), txt("roll")}, "roll"},
-        {"roll-up window moved by a preamble code",
-         {ctl(RU2), txt("up"), ctl(CR), txt("low"), ctl(pac(5))}, "up\nlow"},
+        {"roll-up window moved by a preamble code", {ctl(RU2), txt("up"), ctl(CR), txt("low"), ctl(pac(5))}, "up\nlow"},
         {"paint-on writes straight to the screen", {ctl(RDC), ctl(pac(10)), txt("Paint")}, "Paint"},
         {"backspace removes the last character", {ctl(RDC), txt("Hellp"), ctl(BS), txt("o")}, "Hello"},
         {"delete to end of row", {ctl(RDC), ctl(pac(15)), txt("Keep cut"), ctl(pac(15, 4)), ctl(DER)}, "Keep"},
@@ -109,18 +113,22 @@ TEST(Eia608Decoder, ScreensAfterCaptionScripts) {
         {"mid-row code takes a column", {ctl(RDC), txt("Plain"), ctl(Pair{0x11, 0x22}), txt("green")}, "Plain green"},
         {"special character", {ctl(RDC), txt("note "), ctl(Pair{0x11, 0x37})}, "note \u266A"},
         {"extended character replaces the one before",
-         {ctl(RDC), txt("caf"), txt("E"), ctl(Pair{0x12, 0x21})}, "caf\u00C9"},
-        {"standard set exceptions", {ctl(RDC), raw(parity(0x5C), parity(0x7E)), raw(parity(0x2A), parity(0x7F))},
+         {ctl(RDC), txt("caf"), txt("E"), ctl(Pair{0x12, 0x21})},
+         "caf\u00C9"},
+        {"standard set exceptions",
+         {ctl(RDC), raw(parity(0x5C), parity(0x7E)), raw(parity(0x2A), parity(0x7F))},
          "\u00E9\u00F1\u00E1\u2588"},
         {"cursor stops in the last column",
-         {ctl(RDC), ctl(pac(1)), txt("0123456789012345678901234567890123")}, "01234567890123456789012345678903"},
+         {ctl(RDC), ctl(pac(1)), txt("0123456789012345678901234567890123")},
+         "01234567890123456789012345678903"},
         {"channel 2 is ignored",
-         {ctl(RDC), txt("one"), ctl(Pair{0x1C, 0x29}), txt("two"), ctl(Pair{0x14, 0x29}), txt("!")}, "one!"},
+         {ctl(RDC), txt("one"), ctl(Pair{0x1C, 0x29}), txt("two"), ctl(Pair{0x14, 0x29}), txt("!")},
+         "one!"},
         {"bad parity in the first byte drops the pair", {ctl(RDC), raw(0x41, parity('B')), txt("C")}, "C"},
         {"bad parity in a character shows a block", {ctl(RDC), raw(parity('A'), 0x42)}, "A\u2588"},
         {"bad parity in a control code drops it", {ctl(RDC), txt("x"), raw(parity(0x14), 0xAC)}, "x"},
-        {"padding between doubled codes", {ctl(RCL), txt("Z"), raw(parity(0x14), parity(0x2F)), raw(0x80, 0x80),
-                                            raw(parity(0x14), parity(0x2F))},
+        {"padding between doubled codes",
+         {ctl(RCL), txt("Z"), raw(parity(0x14), parity(0x2F)), raw(0x80, 0x80), raw(parity(0x14), parity(0x2F))},
          "Z"},
         {"text mode ignores characters", {ctl(RDC), txt("cap"), ctl(Pair{0x14, 0x2A}), txt("text")}, "cap"},
     };
@@ -134,8 +142,8 @@ TEST(Eia608Decoder, ScreensAfterCaptionScripts) {
 TEST(Eia608Decoder, AttributesOfPreambleAndMidRowCodes) {
     Eia608Decoder d;
     // Row 3 in cyan, underlined; then italics; then red.
-    feed(d, {ctl(RDC), ctl(Pair{0x12, 0x47}), txt("c"), ctl(Pair{0x11, 0x2E}), txt("i"), ctl(Pair{0x11, 0x28}),
-             txt("r")});
+    feed(d,
+         {ctl(RDC), ctl(Pair{0x12, 0x47}), txt("c"), ctl(Pair{0x11, 0x2E}), txt("i"), ctl(Pair{0x11, 0x28}), txt("r")});
     const CaptionCell* row = d.displayed().cells[2];
     EXPECT_EQ(row[0].character, u'c');
     EXPECT_EQ(row[0].colour, CaptionColour::Cyan);
@@ -166,8 +174,9 @@ TEST(Eia608Decoder, ChangedOnlyWhenTheScreenChanges) {
 
 TEST(CaptionPacket, FieldOnePairsOfTheDvdForm) {
     // Two frames: field 1 pairs 14 20 and 41 42, field 2 pairs dropped.
-    const std::vector<uint8_t> block = {0, 0, 1, 0xB2, 'C', 'C', 1, 0xF8, 0x80 | (2 << 1),
-                                        0xFF, 0x14, 0x20, 0xFE, 0x80, 0x80, 0xFF, 0x41, 0x42, 0xFE, 0x80, 0x80};
+    const std::vector<uint8_t> block = {0,    0,    1,    0xB2, 'C',  'C',  1,    0xF8, 0x80 | (2 << 1),
+                                        0xFF, 0x14, 0x20, 0xFE, 0x80, 0x80, 0xFF, 0x41, 0x42,
+                                        0xFE, 0x80, 0x80};
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;

@@ -77,7 +77,15 @@ TEST(ProgramStreamUnits, TableOfUnits) {
         {"pack header", packHeader(), StepStatus::Skipped, 14, 0, 0, 0, false, 0},
         {"pack header with stuffing", packHeader(3), StepStatus::Skipped, 17, 0, 0, 0, false, 0},
         {"pack header cut", firstBytes(packHeader(), 10), StepStatus::NeedMore, 0, 0, 0, 0, false, 0},
-        {"MPEG-1 pack header", {0, 0, 1, 0xBA, 0x21, 0, 1, 0, 1, 0x80, 0, 1}, StepStatus::Skipped, 12, 0, 0, 0, false, 0},
+        {"MPEG-1 pack header",
+         {0, 0, 1, 0xBA, 0x21, 0, 1, 0, 1, 0x80, 0, 1},
+         StepStatus::Skipped,
+         12,
+         0,
+         0,
+         0,
+         false,
+         0},
         {"system header", {0, 0, 1, 0xBB, 0, 2, 0xAA, 0xBB}, StepStatus::Skipped, 8, 0, 0, 0, false, 0},
         {"padding", {0, 0, 1, 0xBE, 0, 3, 0xFF, 0xFF, 0xFF}, StepStatus::Skipped, 9, 0, 0, 0, false, 0},
         {"program end", {0, 0, 1, 0xB9}, StepStatus::Skipped, 4, 0, 0, 0, false, 0},
@@ -88,7 +96,15 @@ TEST(ProgramStreamUnits, TableOfUnits) {
         {"LPCM substream skipped", pes(0xBD, payload, 0, {0xA0, 1, 0, 1}), StepStatus::Skipped, 23, 0, 0, 0, false, 0},
         {"AC-3 without its substream header", pes(0xBD, {0x80, 1}), StepStatus::Skipped, 11, 0, 0, 0, false, 0},
         {"PES cut short", firstBytes(pes(0xE0, payload), 13), StepStatus::NeedMore, 0, 0, 0, 0, false, 0},
-        {"header longer than the packet", {0, 0, 1, 0xE0, 0, 4, 0x80, 0x80, 20, 0}, StepStatus::Skipped, 10, 0, 0, 0, false, 0},
+        {"header longer than the packet",
+         {0, 0, 1, 0xE0, 0, 4, 0x80, 0x80, 20, 0},
+         StepStatus::Skipped,
+         10,
+         0,
+         0,
+         0,
+         false,
+         0},
         {"zero-length packet", {0, 0, 1, 0xE0, 0, 0, 0x80}, StepStatus::Skipped, 4, 0, 0, 0, false, 0},
         {"MPEG-1 PES header skipped", {0, 0, 1, 0xE0, 0, 3, 0x0F, 1, 2}, StepStatus::Skipped, 9, 0, 0, 0, false, 0},
         {"three bytes", {0, 0, 1}, StepStatus::NeedMore, 0, 0, 0, 0, false, 0},
@@ -130,9 +146,9 @@ TEST(ProgramStreamUnits, EveryCutOfAStreamStaysInsideItsBytes) {
 }
 
 TEST(ProgramStreamDiscovery, StreamsInOrderOfAppearanceWithPtsRange) {
-    const Bytes stream = join({packHeader(), ac3Pes(0x82, {1}, 5000), pes(0xE0, {1}, 3600), packHeader(),
-                               ac3Pes(0x80, {1}, 9000), ac3Pes(0x82, {1}, 2000), pes(0xBD, {1}, 1, {0x20}),
-                               pes(0xC0, {1}, 1)});
+    const Bytes stream =
+        join({packHeader(), ac3Pes(0x82, {1}, 5000), pes(0xE0, {1}, 3600), packHeader(), ac3Pes(0x80, {1}, 9000),
+              ac3Pes(0x82, {1}, 2000), pes(0xBD, {1}, 1, {0x20}), pes(0xC0, {1}, 1)});
     StreamInventory inventory;
     scanStreams(stream.data(), stream.size(), inventory);
     EXPECT_TRUE(inventory.video);
@@ -174,7 +190,7 @@ TEST(ProgramStreamTime, RelativeTimesAcrossTheWrap) {
         {90000, 90000, 0},
         {180000, 90000, 10000000},
         {3, 0, 333},
-        {87000, 90000, -333333},                      // a little before the origin
+        {87000, 90000, -333333},                     // a little before the origin
         {1000, (int64_t(1) << 33) - 8000, 1000000},  // after the 33-bit wrap
     };
     for (const auto& c : cases) EXPECT_EQ(ptsToReferenceTime(c.pts, c.origin), c.expected) << c.pts;
@@ -250,8 +266,8 @@ TEST(ProgramStreamSeek, BisectionLandsJustBeforeTheTarget) {
     } cases[] = {
         {0, 0},
         {-5, 0},
-        {3500000, 3 * 2048},    // 0.35 s: pack 3 (0.3 s) is the last one before it
-        {5000000, 4 * 2048},    // exactly on pack 5: the one before it
+        {3500000, 3 * 2048},     // 0.35 s: pack 3 (0.3 s) is the last one before it
+        {5000000, 4 * 2048},     // exactly on pack 5: the one before it
         {990000000, 99 * 2048},  // past the end: the last pack
     };
     for (const auto& c : cases) EXPECT_EQ(findSeekOffset(read, stream.size(), 90000, c.target), c.offset) << c.target;

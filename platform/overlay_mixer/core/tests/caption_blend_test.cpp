@@ -15,7 +15,7 @@ std::vector<uint32_t> caption() { return {0xFFFF0000, 0, 0, 0, 0, 0, 0, 0x80FFFF
 struct FormatCase {
     PixelFormat format;
     int bytesPerPixel;
-    std::vector<uint8_t> under;     // one frame pixel, repeated
+    std::vector<uint8_t> under;      // one frame pixel, repeated
     std::vector<uint8_t> opaqueRed;  // the frame pixel under the red one
     std::vector<uint8_t> halfWhite;
 };

@@ -10,19 +10,19 @@
 namespace suipack {
 
 class TsuiButton : public vcl::TControl {
- public:
-  explicit TsuiButton(vcl::TComponent* AOwner) : vcl::TControl(AOwner) {}
-  std::string Caption;
-  TsuiUIStyle UIStyle = WinXP;
-  vcl::TNotifyEvent OnClick;
-  HWND Handle() const { return wnd_; }
+public:
+    explicit TsuiButton(vcl::TComponent* AOwner) : vcl::TControl(AOwner) {}
+    std::string Caption;
+    TsuiUIStyle UIStyle = WinXP;
+    vcl::TNotifyEvent OnClick;
+    HWND Handle() const { return wnd_; }
 
-  void CreateHandle(HWND parent) override;
-  bool ParentNotify(vcl::TMessage& m) override;
+    void CreateHandle(HWND parent) override;
+    bool ParentNotify(vcl::TMessage& m) override;
 
- private:
-  void Draw(const DRAWITEMSTRUCT& dis) const;
-  HWND wnd_ = nullptr;
+private:
+    void Draw(const DRAWITEMSTRUCT& dis) const;
+    HWND wnd_ = nullptr;
 };
 
 }  // namespace suipack

@@ -12,30 +12,30 @@ namespace suipack {
 enum TsuiUIStyle { Protein, WinXP };
 
 class TsuiForm : public vcl::TComponent, public vcl::TFormSkin {
- public:
-  explicit TsuiForm(vcl::TForm* AOwner);
-  ~TsuiForm() override;
+public:
+    explicit TsuiForm(vcl::TForm* AOwner);
+    ~TsuiForm() override;
 
-  TsuiUIStyle UIStyle = Protein;
-  std::string Caption;
-  vcl::TColor BorderColor = vcl::clBlack;
-  int BorderWidth = 1;
-  vcl::TColor Color = 16514043;
-  vcl::TColor MenuBarColor = 16514043;
-  int MenuBarHeight = 22;
-  vcl::TFont TitleFont;
-  bool ShowAppIcon = false;
-  int TitleHeight = 24;
+    TsuiUIStyle UIStyle = Protein;
+    std::string Caption;
+    vcl::TColor BorderColor = vcl::clBlack;
+    int BorderWidth = 1;
+    vcl::TColor Color = 16514043;
+    vcl::TColor MenuBarColor = 16514043;
+    int MenuBarHeight = 22;
+    vcl::TFont TitleFont;
+    bool ShowAppIcon = false;
+    int TitleHeight = 24;
 
-  RECT CloseButtonRect() const;
+    RECT CloseButtonRect() const;
 
-  void PaintFrame(HDC dc, const RECT& client) override;
-  LRESULT HitTest(POINT client) override;
-  bool Mouse(UINT msg, POINT client) override;
+    void PaintFrame(HDC dc, const RECT& client) override;
+    LRESULT HitTest(POINT client) override;
+    bool Mouse(UINT msg, POINT client) override;
 
- private:
-  vcl::TForm* form_;
-  bool pressed_ = false;
+private:
+    vcl::TForm* form_;
+    bool pressed_ = false;
 };
 
 }  // namespace suipack

@@ -16,29 +16,29 @@ constexpr TColor clBtnFace = 0xFF000000 | COLOR_BTNFACE;
 COLORREF ColorToRGB(TColor c);
 
 struct TFont {
-  std::string Name = "MS Sans Serif";
-  int Height = -11;  // negative: the character height in pixels
-  bool Bold = false;
-  TColor Color = clBlack;
+    std::string Name = "MS Sans Serif";
+    int Height = -11;  // negative: the character height in pixels
+    bool Bold = false;
+    TColor Color = clBlack;
 
-  HFONT Create() const;  // the caller deletes it
+    HFONT Create() const;  // the caller deletes it
 };
 
 // Selects a font into a DC for one scope and deletes it afterwards.
 class FontScope {
- public:
-  FontScope(HDC dc, const TFont& font) : dc_(dc), font_(font.Create()), old_(SelectObject(dc, font_)) {}
-  ~FontScope() {
-    SelectObject(dc_, old_);
-    DeleteObject(font_);
-  }
-  FontScope(const FontScope&) = delete;
-  FontScope& operator=(const FontScope&) = delete;
+public:
+    FontScope(HDC dc, const TFont& font) : dc_(dc), font_(font.Create()), old_(SelectObject(dc, font_)) {}
+    ~FontScope() {
+        SelectObject(dc_, old_);
+        DeleteObject(font_);
+    }
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
 
- private:
-  HDC dc_;
-  HFONT font_;
-  HGDIOBJ old_;
+private:
+    HDC dc_;
+    HFONT font_;
+    HGDIOBJ old_;
 };
 
 void FillSolid(HDC dc, const RECT& r, TColor c);

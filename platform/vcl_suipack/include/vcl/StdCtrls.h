@@ -9,13 +9,13 @@
 namespace vcl {
 
 class TLabel : public TControl {
- public:
-  using TControl::TControl;
-  std::string Caption;
-  TFont Font;
-  bool Transparent = true;
-  TColor Color = clBtnFace;
-  void Paint(HDC dc) override;
+public:
+    using TControl::TControl;
+    std::string Caption;
+    TFont Font;
+    bool Transparent = true;
+    TColor Color = clBtnFace;
+    void Paint(HDC dc) override;
 };
 
 }  // namespace vcl

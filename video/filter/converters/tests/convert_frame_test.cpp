@@ -29,9 +29,7 @@ struct Fixture {
     }
 };
 
-DecodedFrame decoded(SourceFrame& f) {
-    return {f.y.data(), f.cb.data(), f.cr.data(), f.lumaPitch, f.height};
-}
+DecodedFrame decoded(SourceFrame& f) { return {f.y.data(), f.cb.data(), f.cr.data(), f.lumaPitch, f.height}; }
 
 // The reference picture of w x h pixels, packed rows, for comparison.
 std::vector<uint8_t> referencePicture(int format, int entry, SourceFrame& f, uint32_t w, uint32_t h) {
@@ -87,13 +85,13 @@ TEST(ConvertFrame, NeverWritesPastTheBuffer) {
     };
     // Stride 256 bytes (RGB32, 64 wide).
     const Case cases[] = {
-        {true, 0, 256 * 32, 32}, {true, 0, 256 * 10 + 255, 10}, {true, 0, 256 * 11, 10}, {false, 0, 256 * 32, 32},
-        {false, 0, 256 * 9, 8},  {false, 64, 320 * 31 + 256, 32}, {false, -64, 256 * 32, 32}, {true, -256, 256 * 32, 0},
-        {true, 0, 100, 0},
+        {true, 0, 256 * 32, 32},    {true, 0, 256 * 10 + 255, 10}, {true, 0, 256 * 11, 10},
+        {false, 0, 256 * 32, 32},   {false, 0, 256 * 9, 8},        {false, 64, 320 * 31 + 256, 32},
+        {false, -64, 256 * 32, 32}, {true, -256, 256 * 32, 0},     {true, 0, 100, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "top-down " << c.topDown << " adjust " << c.strideAdjust << " size "
-                                          << c.bufferSize);
+        SCOPED_TRACE(::testing::Message()
+                     << "top-down " << c.topDown << " adjust " << c.strideAdjust << " size " << c.bufferSize);
         Fixture fx(kOutputRgb32, 32, 64, 64, 32, !c.topDown);
         // Exactly the stated size: a write beyond shows in the sanitizer build,
         // and the guard after it in every build.

@@ -46,8 +46,7 @@ TEST(ConverterChoice, EntryFollowsModeFilmStateProcessorAndAdjustment) {
     const OutputConverterTable& table = outputConverterTable(0);
     for (const ChoiceCase& c : kChoices) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.deinterlaceMode << " blendAllowed " << c.blendAllowed
-                                          << " level " << c.cpuLevel << " b " << c.brightness << " c "
-                                          << c.contrast);
+                                          << " level " << c.cpuLevel << " b " << c.brightness << " c " << c.contrast);
         PictureAdjustConstants adjust{};
         setPictureAdjust(adjust, static_cast<uint8_t>(c.contrast), static_cast<uint8_t>(c.brightness));
         EXPECT_EQ(converterEntry(converterGroup(c.deinterlaceMode, c.blendAllowed, c.cpuLevel), adjust), c.entry);

@@ -33,8 +33,8 @@ struct ColourCase {
     int y, cb, cr, r, g, b;
 };
 const ColourCase kColours[] = {
-    {16, 128, 128, 0, 0, 0},    {235, 128, 128, 255, 255, 255}, {255, 128, 128, 255, 255, 255},
-    {126, 128, 128, 128, 128, 128}, {81, 90, 240, 254, 0, 0},    {145, 54, 34, 0, 255, 0},
+    {16, 128, 128, 0, 0, 0},        {235, 128, 128, 255, 255, 255}, {255, 128, 128, 255, 255, 255},
+    {126, 128, 128, 128, 128, 128}, {81, 90, 240, 254, 0, 0},       {145, 54, 34, 0, 255, 0},
     {41, 240, 110, 0, 0, 255},
 };
 
@@ -67,14 +67,14 @@ struct LumaCase {
     int contrast, brightness, y, expected;
 };
 const LumaCase kLuma[] = {
-    {192, 0, 200, 252}, {255, 0, 255, 255}, {255, 0, 16, 0}, {200, -100, 250, 236}, {64, 10, 100, 108},
-    {0, 0, 17, 96},     {0, 0, 255, 96},    {128, 0, 77, 77}, {128, 127, 200, 255}, {128, -128, 100, 0},
+    {192, 0, 200, 252}, {255, 0, 255, 255}, {255, 0, 16, 0},  {200, -100, 250, 236}, {64, 10, 100, 108},
+    {0, 0, 17, 96},     {0, 0, 255, 96},    {128, 0, 77, 77}, {128, 127, 200, 255},  {128, -128, 100, 0},
 };
 
 TEST(LumaAdjustment, StatedResultsThroughYuy2Output) {
     for (const LumaCase& c : kLuma) {
-        SCOPED_TRACE(::testing::Message() << "contrast " << c.contrast << " brightness " << c.brightness << " luma "
-                                          << c.y);
+        SCOPED_TRACE(::testing::Message()
+                     << "contrast " << c.contrast << " brightness " << c.brightness << " luma " << c.y);
         const bool bright = c.brightness != 0, contrast = c.contrast != 128;
         EXPECT_EQ(referenceAdjustLuma(c.y, bright, contrast, c.brightness, c.contrast), c.expected);
         SourceFrame frame(16, 2);
@@ -82,7 +82,8 @@ TEST(LumaAdjustment, StatedResultsThroughYuy2Output) {
         const int entry = (bright ? 1 : 0) + (contrast ? 2 : 0);
         for (const OutputConverterTable* table : allTables()) {
             for (int group = 0; group < 3; ++group) {
-                const GuardedOutput out = convert(*table, kOutputYuy2, 4 * group + entry, frame, c.contrast, c.brightness);
+                const GuardedOutput out =
+                    convert(*table, kOutputYuy2, 4 * group + entry, frame, c.contrast, c.brightness);
                 const uint8_t* p = out.bytes.data() + out.rowOffset(1) + 12;
                 EXPECT_EQ(p[0], c.expected);
                 EXPECT_EQ(p[1], 60);  // chroma is never adjusted
@@ -110,7 +111,8 @@ TEST(LumaAdjustment, Yuy2BrightnessTouchesLumaBytesOnly) {
 }
 
 TEST(LineAverages, RoundedAndHalvesAndOne) {
-    const int cases[][4] = {{2, 2, 2, 3}, {0, 0, 0, 1}, {255, 255, 255, 255}, {3, 4, 4, 4}, {1, 2, 2, 2}, {254, 255, 255, 255}};
+    const int cases[][4] = {{2, 2, 2, 3}, {0, 0, 0, 1}, {255, 255, 255, 255},
+                            {3, 4, 4, 4}, {1, 2, 2, 2}, {254, 255, 255, 255}};
     for (const auto& c : cases) {
         EXPECT_EQ(blendAvgExt(c[0], c[1]), c[2]) << c[0] << "," << c[1];
         EXPECT_EQ(blendAvgMmx(c[0], c[1]), c[3]) << c[0] << "," << c[1];

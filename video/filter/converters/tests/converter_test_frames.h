@@ -16,8 +16,12 @@ struct SourceFrame {
     std::vector<uint8_t> y, cb, cr;
 
     SourceFrame(uint32_t w, uint32_t h, uint32_t pitch = 0)
-        : width(w), height(h), lumaPitch(pitch ? pitch : w), y(size_t{lumaPitch} * h),
-          cb(size_t{lumaPitch / 2} * (h / 2)), cr(cb.size()) {}
+        : width(w),
+          height(h),
+          lumaPitch(pitch ? pitch : w),
+          y(size_t{lumaPitch} * h),
+          cb(size_t{lumaPitch / 2} * (h / 2)),
+          cr(cb.size()) {}
 
     uint8_t& luma(uint32_t r, uint32_t x) { return y[size_t{r} * lumaPitch + x]; }
     uint8_t& chromaB(uint32_t r, uint32_t x) { return cb[size_t{r} * (lumaPitch / 2) + x]; }
@@ -50,7 +54,9 @@ struct GuardedOutput {
     std::vector<uint8_t> bytes;
 
     GuardedOutput(uint32_t rowBytes_, uint32_t rows_, bool bottomUp_ = false)
-        : rowBytes(rowBytes_), rows(rows_), bottomUp(bottomUp_),
+        : rowBytes(rowBytes_),
+          rows(rows_),
+          bottomUp(bottomUp_),
           bytes(kGuardBytes + size_t{rows} * (rowBytes + kGuardBytes), kGuardByte) {}
 
     size_t pitch() const { return rowBytes + kGuardBytes; }

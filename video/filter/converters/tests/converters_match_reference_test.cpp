@@ -48,20 +48,21 @@ TEST_P(ConvertersMatchReference, EveryEntryEveryRowBitExact) {
                         PictureAdjustConstants adjust{};
                         setPictureAdjust(adjust, static_cast<uint8_t>(a.contrast), static_cast<uint8_t>(a.brightness));
                         const uint32_t rowBytes = size.width * kFormatBytesPerPixel[row];
-                        GuardedOutput expected(rowBytes, size.height, bottomUp), actual(rowBytes, size.height, bottomUp);
+                        GuardedOutput expected(rowBytes, size.height, bottomUp),
+                            actual(rowBytes, size.height, bottomUp);
                         reference.rows[row][entry](expected.state(frame), adjust);
                         packed.rows[row][entry](actual.state(frame), adjust);
-                        SCOPED_TRACE(::testing::Message() << kRowNames[row] << " entry " << entry << " " << size.width
-                                                          << "x" << size.height << " contrast " << a.contrast
-                                                          << " brightness " << a.brightness
-                                                          << (bottomUp ? " bottom-up" : ""));
+                        SCOPED_TRACE(::testing::Message()
+                                     << kRowNames[row] << " entry " << entry << " " << size.width << "x" << size.height
+                                     << " contrast " << a.contrast << " brightness " << a.brightness
+                                     << (bottomUp ? " bottom-up" : ""));
                         ASSERT_EQ(actual.damagedGuards(), 0u);
                         ASSERT_EQ(expected.damagedGuards(), 0u);
                         if (actual.bytes != expected.bytes) {
                             size_t i = 0;
                             while (actual.bytes[i] == expected.bytes[i]) ++i;
-                            FAIL() << "first difference at byte " << i << ": " << int(actual.bytes[i])
-                                   << " instead of " << int(expected.bytes[i]);
+                            FAIL() << "first difference at byte " << i << ": " << int(actual.bytes[i]) << " instead of "
+                                   << int(expected.bytes[i]);
                         }
                     }
                 }

@@ -33,14 +33,11 @@ TEST(LogoStamp, OnOffPatternFollowsTheClock) {
         uint32_t tickAfter;
     };
     const Step steps[] = {
-        {1801000, false, false, 1000},     // exactly 30 minutes: not yet
-        {1801001, false, true, 1801001},   // switches on, this frame is not stamped
-        {1801002, true, true, 1801001},
-        {1806001, true, true, 1801001},    // exactly 5 s: still on
-        {1806002, true, false, 1806002},   // switches off and is still stamped
-        {1806003, false, false, 1806002},
-        {3606002, false, false, 1806002},
-        {3606003, false, true, 3606003},
+        {1801000, false, false, 1000},                                     // exactly 30 minutes: not yet
+        {1801001, false, true, 1801001},                                   // switches on, this frame is not stamped
+        {1801002, true, true, 1801001},   {1806001, true, true, 1801001},  // exactly 5 s: still on
+        {1806002, true, false, 1806002},                                   // switches off and is still stamped
+        {1806003, false, false, 1806002}, {3606002, false, false, 1806002}, {3606003, false, true, 3606003},
     };
     LogoState state{false, 1000};
     Yuy2Picture picture(720, 16);
@@ -102,8 +99,11 @@ TEST(LogoStamp, OnlyYuy2AndOnlyWhereItFits) {
         int32_t format, width, height;
         size_t bufferCut;
     };
-    const Case cases[] = {{kOutputRgb32, 720, 16, 0}, {kOutputRgb565, 720, 16, 0}, {kOutputYuy2, 71, 16, 0},
-                          {kOutputYuy2, 720, 9, 0},   {kOutputYuy2, 720, 16, 1440 * 6 + 17}};
+    const Case cases[] = {{kOutputRgb32, 720, 16, 0},
+                          {kOutputRgb565, 720, 16, 0},
+                          {kOutputYuy2, 71, 16, 0},
+                          {kOutputYuy2, 720, 9, 0},
+                          {kOutputYuy2, 720, 16, 1440 * 6 + 17}};
     for (const Case& c : cases) {
         Yuy2Picture picture(c.width, c.height);
         LogoTarget t = picture.target(c.format);

@@ -50,8 +50,8 @@ TEST(OutputGeometry, RowOrderFollowsTheTypeAndTheFlipSetting) {
         bool flipActive;  // with flip 0; flip 1 gives the reverse
     };
     const Case cases[] = {
-        {kOutputYuy2, 16, false, 576, false},  {kOutputYuy2, 16, true, 576, false},
-        {kOutputYuy2, 16, false, -576, false}, {kOutputRgb32, 32, false, 576, true},
+        {kOutputYuy2, 16, false, 576, false},   {kOutputYuy2, 16, true, 576, false},
+        {kOutputYuy2, 16, false, -576, false},  {kOutputRgb32, 32, false, 576, true},
         {kOutputRgb32, 32, false, -576, false}, {kOutputRgb32, 32, true, 576, true},
         {kOutputRgb32, 32, true, -576, false},  {kOutputRgb565, 16, false, 576, true},
         {kOutputRgb24, 24, true, -576, false},

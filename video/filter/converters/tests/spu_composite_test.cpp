@@ -91,7 +91,7 @@ TEST(SpuComposite, HighlightRowsIncludeStartYAndStopY) {
     const auto runs = runList(e);
     drawSpuRuns(*runs, SpuHighlight{true, 2, 2, 6, 3}, colours(), f.target());
     EXPECT_EQ(f.rows(), (std::vector<std::string>{"................", "nnnnnnnnnnnn....", "nnhhhhnnnnnn....",
-                                                   "nnhhhhnnnnnn....", "nnnnnnnnnnnn....", "................"}));
+                                                  "nnhhhhnnnnnn....", "nnnnnnnnnnnn....", "................"}));
 }
 
 TEST(SpuComposite, FlipPutsSubpictureRowZeroOnTheLastFrameRow) {
@@ -99,31 +99,55 @@ TEST(SpuComposite, FlipPutsSubpictureRowZeroOnTheLastFrameRow) {
     const auto runs = runList({{0, 255}, {3, 1}, {kWidth - 3, 255}, {2, 255}, {2, 1}});
     drawSpuRuns(*runs, SpuHighlight{}, colours(), f.target(true));
     EXPECT_EQ(f.rows(), (std::vector<std::string>{"................", "................", "................",
-                                                   "................", "..nn............", "nnn............."}));
+                                                  "................", "..nn............", "nnn............."}));
 }
 
 struct BoundCase {
     const char* what;
     std::vector<std::pair<int32_t, uint8_t>> entries;
-    int width, height;       // the picture the frame holds
-    size_t bufferBytes;      // 0: the whole frame
+    int width, height;   // the picture the frame holds
+    size_t bufferBytes;  // 0: the whole frame
     std::vector<std::string> rows;
 };
 
 TEST(SpuComposite, RunsAreBoundedToRowFrameAndBuffer) {
     const std::string blank(kWidth, '.');
     const BoundCase cases[] = {
-        {"a run past its row's end is cut there", {{12, 255}, {8, 1}}, kWidth, kHeight, 0,
+        {"a run past its row's end is cut there",
+         {{12, 255}, {8, 1}},
+         kWidth,
+         kHeight,
+         0,
          {"............nnnn", blank, blank, blank, blank, blank}},
-        {"a narrower picture cuts at its width", {{12, 255}, {8, 1}}, 14, kHeight, 0,
+        {"a narrower picture cuts at its width",
+         {{12, 255}, {8, 1}},
+         14,
+         kHeight,
+         0,
          {"............nn..", blank, blank, blank, blank, blank}},
-        {"rows below a smaller frame are skipped", {{3 * kWidth, 255}, {4, 1}, {kWidth - 4, 255}, {4, 1}}, kWidth, 3, 0,
+        {"rows below a smaller frame are skipped",
+         {{3 * kWidth, 255}, {4, 1}, {kWidth - 4, 255}, {4, 1}},
+         kWidth,
+         3,
+         0,
          {blank, blank, blank, blank, blank, blank}},
-        {"rows the buffer cannot hold are skipped", {{0, 255}, {4, 1}, {kWidth - 4, 255}, {4, 1}}, kWidth, kHeight,
-         size_t(kWidth) * 4 + 8, {"nnnn............", blank, blank, blank, blank, blank}},
-        {"a run reaching the end position stops the drawing", {{5 * kWidth, 255}, {kWidth - 1, 1}, {1, 255}, {1, 1}},
-         kWidth, kHeight, 0, {blank, blank, blank, blank, blank, blank}},
-        {"nothing after entry 0", {{kWidth * kHeight, 255}}, kWidth, kHeight, 0,
+        {"rows the buffer cannot hold are skipped",
+         {{0, 255}, {4, 1}, {kWidth - 4, 255}, {4, 1}},
+         kWidth,
+         kHeight,
+         size_t(kWidth) * 4 + 8,
+         {"nnnn............", blank, blank, blank, blank, blank}},
+        {"a run reaching the end position stops the drawing",
+         {{5 * kWidth, 255}, {kWidth - 1, 1}, {1, 255}, {1, 1}},
+         kWidth,
+         kHeight,
+         0,
+         {blank, blank, blank, blank, blank, blank}},
+        {"nothing after entry 0",
+         {{kWidth * kHeight, 255}},
+         kWidth,
+         kHeight,
+         0,
          {blank, blank, blank, blank, blank, blank}},
     };
     for (const BoundCase& c : cases) {
@@ -163,7 +187,10 @@ TEST(SpuComposite, FiveSecondShowingRuleStillFramesAndHighlights) {
     const int64_t t = 10'000'000;
     const ShowCase cases[] = {
         {"shown through T + 5 s, then never",
-         {true, 1, 1}, false, {{t, true}, {t + kSpuShowingTime, true}, {t + kSpuShowingTime + 1, false}, {t, false}}, 0},
+         {true, 1, 1},
+         false,
+         {{t, true}, {t + kSpuShowingTime, true}, {t + kSpuShowingTime + 1, false}, {t, false}},
+         0},
         {"first drawn on a still frame: that frame only", {true, 1, 1}, false, {{0, true}, {t, false}}, 0},
         {"display off", {false, 1, 1}, false, {{t, false}}, 1},
         {"composite switch off", {true, 0, 1}, false, {{t, false}}, 1},
@@ -174,7 +201,8 @@ TEST(SpuComposite, FiveSecondShowingRuleStillFramesAndHighlights) {
     };
     for (const ShowCase& c : cases) {
         SpuShowState s = c.state;
-        for (auto [start, shown] : c.frames) EXPECT_EQ(spuShowsOnFrame(s, c.highlight, start), shown) << c.what << " " << start;
+        for (auto [start, shown] : c.frames)
+            EXPECT_EQ(spuShowsOnFrame(s, c.highlight, start), shown) << c.what << " " << start;
         EXPECT_EQ(s.firstShownTime, c.firstShownAfter) << c.what;
     }
 }
@@ -185,8 +213,10 @@ TEST(SpuComposite, Yuy2PairsFollowTheBufferGrid) {
     const auto runs = runList({{3, 255}, {3, 1}});
     SpuDrawColours c{};
     c.normal.luma[1] = 50, c.normal.chroma2[1] = 60, c.normal.chroma3[1] = 70, c.normalContrast[1] = 15;
-    drawSpuRuns(*runs, SpuHighlight{}, c, SpuFrameTarget{frame.data(), frame.size(), kOutputYuy2, kWidth * 2, 2, false, kWidth, 2});
-    EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 6, frame.begin() + 12), (std::vector<uint8_t>{50, 70, 50, 60, 50, 70}));
+    drawSpuRuns(*runs, SpuHighlight{}, c,
+                SpuFrameTarget{frame.data(), frame.size(), kOutputYuy2, kWidth * 2, 2, false, kWidth, 2});
+    EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 6, frame.begin() + 12),
+              (std::vector<uint8_t>{50, 70, 50, 60, 50, 70}));
     EXPECT_EQ(frame[4], 0);
     EXPECT_EQ(frame[12], 0);
 }

@@ -27,8 +27,7 @@ struct Unpacked {
 Unpacked unpack(int format, const uint8_t* p) {
     switch (format) {
         case kOutputRgb32:
-        case kOutputRgb24:
-            return {p[2], p[1], p[0]};
+        case kOutputRgb24: return {p[2], p[1], p[0]};
         case kOutputRgb565: {
             const int w = p[0] | p[1] << 8;
             return {(w >> 11) << 3, ((w >> 5) & 63) << 2, (w & 31) << 3};
@@ -55,7 +54,7 @@ TEST(SwscaleOracle, RgbOutputsAgreeWithLibswscale) {
     struct Format {
         int row;
         AVPixelFormat sws;
-        int tolerance;        // per channel, in 8-bit units
+        int tolerance;         // per channel, in 8-bit units
         double meanTolerance;  // libswscale dithers the 16-bit formats, we truncate
     };
     const Format formats[] = {{kOutputRgb32, AV_PIX_FMT_BGRA, 3, 1.0},

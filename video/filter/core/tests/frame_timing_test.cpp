@@ -30,7 +30,7 @@ TEST(FrameTiming, RateAndFilmFactor) {
         {400000, 1.0, 1, false, 500000},  // mode 1 always lengthens
         {400000, 1.0, 1, true, 500000},
         {333667, 2.0, 0, false, 667334},
-        {333667, 1.0, 2, true, 333667},   // other modes never lengthen
+        {333667, 1.0, 2, true, 333667},  // other modes never lengthen
         {333667, 0.5, 0, false, 166833},
     };
     for (const DurationCase& c : cases)

@@ -30,15 +30,14 @@ struct PackCase {
 
 TEST(PackUnwrap, CasesOfSizeStartCodeAndHeader) {
     const PackCase cases[] = {
-        {2048, 14, 5, true, 28},       // the usual DVD pack
-        {2048, 0, 0, true, 9},
-        {260, 14, 5, true, 28},        // smallest pack taken
-        {259, 14, 5, false, 0},        // one byte short
-        {2048, 255, 0, true, 264},     // last offset searched
-        {2048, 256, 0, false, 0},      // start code too late
-        {260, 255, 255, false, 0},     // header reaches past the sample
-        {290, 30, 255, false, 0},      // 30 + 9 + 255 > 290
-        {294, 30, 255, true, 294},     // header ends exactly at the end: empty payload
+        {2048, 14, 5, true, 28},                            // the usual DVD pack
+        {2048, 0, 0, true, 9},     {260, 14, 5, true, 28},  // smallest pack taken
+        {259, 14, 5, false, 0},                             // one byte short
+        {2048, 255, 0, true, 264},                          // last offset searched
+        {2048, 256, 0, false, 0},                           // start code too late
+        {260, 255, 255, false, 0},                          // header reaches past the sample
+        {290, 30, 255, false, 0},                           // 30 + 9 + 255 > 290
+        {294, 30, 255, true, 294},                          // header ends exactly at the end: empty payload
     };
     for (const PackCase& c : cases) {
         std::vector<uint8_t> pack = packWithStartCodeAt(c.size, c.startCodeAt, c.headerLength);

@@ -64,12 +64,8 @@ struct Area {
 
 // Commands of one display control sequence.
 inline Bytes setArea(Area a) {
-    return {0x05,
-            uint8_t(a.x1 >> 4),
-            uint8_t((a.x1 & 15) << 4 | a.x2 >> 8),
-            uint8_t(a.x2),
-            uint8_t(a.y1 >> 4),
-            uint8_t((a.y1 & 15) << 4 | a.y2 >> 8),
+    return {0x05,          uint8_t(a.x1 >> 4), uint8_t((a.x1 & 15) << 4 | a.x2 >> 8),
+            uint8_t(a.x2), uint8_t(a.y1 >> 4), uint8_t((a.y1 & 15) << 4 | a.y2 >> 8),
             uint8_t(a.y2)};
 }
 inline Bytes setFields(uint32_t top, uint32_t bottom) {

@@ -41,7 +41,11 @@ TEST(DisplayControl, CommandsAndChains) {
         {"forced start of display", {{4, {0x00, 0xFF}}}, true, 1, 0},
         {"stop of display changes nothing", {{4, {0x02, 0xFF}}}, false, 1, 0},
         // 4 + 4 + 4 bytes: the second sequence starts at 12.
-        {"command 7 ends its sequence, the chain goes on", {{12, {0x07, 0x01, 0xFF, 0xFF}}, {12, {0x01, 0xFF}}}, true, 2, 0},
+        {"command 7 ends its sequence, the chain goes on",
+         {{12, {0x07, 0x01, 0xFF, 0xFF}}, {12, {0x01, 0xFF}}},
+         true,
+         2,
+         0},
         {"a sequence pointing to itself is the last", {{4, {0xFF}}, {4, {0x01, 0xFF}}}, false, 1, 0},
         {"a loop ends at the first sequence walked again", {{9, {0xFF}}, {4, {0x06, 0, 9, 0, 10, 0xFF}}}, false, 2, 9},
         {"a pointer past the unit ends the walk", {{500, {0x01, 0xFF}}}, true, 1, 0},
@@ -59,8 +63,11 @@ TEST(DisplayControl, CommandsAndChains) {
 }
 
 TEST(DisplayControl, ColourContrastAndAreaNibbles) {
-    const Bytes unit = unitOf({{4, cat({setColour(0xA, 0xB, 0xC, 0xD), setContrast(1, 2, 3, 4),
-                                        setArea({0x123, 0x456, 0x789, 0xABC}), setFields(0x1234, 0x5678), {0xFF}})}});
+    const Bytes unit = unitOf({{4, cat({setColour(0xA, 0xB, 0xC, 0xD),
+                                        setContrast(1, 2, 3, 4),
+                                        setArea({0x123, 0x456, 0x789, 0xABC}),
+                                        setFields(0x1234, 0x5678),
+                                        {0xFF}})}});
     SpuControl c{};
     const SpuWalkResult r = walkDisplayControl(unit.data(), uint32_t(unit.size()), c);
     EXPECT_TRUE(r.colourSet);
