@@ -12,6 +12,12 @@ struct View {
     const uint8_t* data;
     size_t size;
     bool has(size_t offset, size_t length) const { return offset <= size && length <= size - offset; }
+    // A sector pointer as a byte offset; one beyond the file reads as its end
+    // (where nothing fits), also where the product would not fit a 32-bit size.
+    size_t sectorOffset(uint32_t sector) const {
+        const uint64_t offset = uint64_t(sector) * kSector;
+        return offset <= size ? size_t(offset) : size;
+    }
     uint8_t u8(size_t o) const { return data[o]; }
     uint16_t u16(size_t o) const { return uint16_t(data[o] << 8 | data[o + 1]); }
     uint32_t u32(size_t o) const {
@@ -112,7 +118,7 @@ IfoError readPgcTable(const View& v, size_t table, std::vector<PgcEntry>& out) {
 // Menu chains by language (PGCI_UT) at a sector pointer; 0 means none.
 IfoError readMenus(const View& v, uint32_t sector, std::vector<MenuLanguageUnit>& out) {
     if (sector == 0) return IfoError::None;
-    size_t table = size_t(sector) * kSector;
+    size_t table = v.sectorOffset(sector);
     CHECK(v.has(table, 8), IfoError::Truncated);
     size_t count = v.u16(table);
     size_t end = size_t(v.u32(table + 4)) + 1;
@@ -133,7 +139,7 @@ IfoError readMenus(const View& v, uint32_t sector, std::vector<MenuLanguageUnit>
 
 IfoError readParental(const View& v, uint32_t sector, uint16_t titleSets, std::vector<ParentalCountry>& out) {
     if (sector == 0) return IfoError::None;
-    size_t table = size_t(sector) * kSector;
+    size_t table = v.sectorOffset(sector);
     CHECK(v.has(table, 8), IfoError::Truncated);
     size_t countries = v.u16(table);
     size_t sets = v.u16(table + 2);
@@ -251,7 +257,7 @@ IfoError parseVmg(const uint8_t* data, size_t size, VmgInfo& out) {
     }
 
     CHECK(titleTable != 0, IfoError::BadTable);
-    size_t t = size_t(titleTable) * kSector;
+    size_t t = v.sectorOffset(titleTable);
     CHECK(v.has(t, 8), IfoError::Truncated);
     size_t titles = v.u16(t);
     CHECK(titles >= 1 && titles <= 99, IfoError::BadTable);
@@ -289,7 +295,7 @@ IfoError parseVts(const uint8_t* data, size_t size, VtsInfo& out) {
     if (err != IfoError::None) return err;
 
     CHECK(pttTable != 0 && pgcTable != 0, IfoError::BadTable);
-    size_t t = size_t(pttTable) * kSector;
+    size_t t = v.sectorOffset(pttTable);
     CHECK(v.has(t, 8), IfoError::Truncated);
     size_t titles = v.u16(t);
     size_t end = size_t(v.u32(t + 4)) + 1;
@@ -308,7 +314,7 @@ IfoError parseVts(const uint8_t* data, size_t size, VtsInfo& out) {
             out.ptts[i][c].pgn = v.u16(t + from + c * 4 + 2);
         }
     }
-    err = readPgcTable(v, size_t(pgcTable) * kSector, out.pgcs);
+    err = readPgcTable(v, v.sectorOffset(pgcTable), out.pgcs);
     if (err != IfoError::None) return err;
     for (auto& title : out.ptts)
         for (auto& p : title) {
