@@ -8,6 +8,7 @@
 #include <mmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "video/engine/bitstream_ring.h"
 #include "video/engine/coefficient_tables.h"
@@ -19,11 +20,26 @@ namespace {
 
 enum class BlockKind { IntraB14, IntraB15, NonIntra };
 
-// The next 32 stream bits at bit position `position` (at least 25 of them
-// valid: the low bits may be zeros shifted in).
-inline uint32_t streamWord(const uint8_t* bytes, uint32_t position) {
-    const uint8_t* p = bytes + (position >> 3);
-    uint32_t word = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+// The stream bits from bit position `position` on, left-aligned in one
+// register word, of which kAheadBits - position % 8 are valid (at least 57 on
+// 64-bit builds, 25 on 32-bit ones). Reads the word from the byte that holds
+// the position: the overrun area lies behind the ring, and a block never
+// reads that far past its end.
+#if defined(__x86_64__)
+using AheadWord = uint64_t;
+#else
+using AheadWord = uint32_t;
+#endif
+constexpr int kAheadBits = 8 * sizeof(AheadWord);
+
+inline AheadWord streamBits(const uint8_t* bytes, uint32_t position) {
+    AheadWord word;
+    std::memcpy(&word, bytes + (position >> 3), sizeof word);
+    if constexpr (sizeof word == 8) {
+        word = __builtin_bswap64(word);
+    } else {
+        word = __builtin_bswap32(word);
+    }
     return word << (position & 7);
 }
 
@@ -66,11 +82,24 @@ inline int decodeCoefficientBlock(const uint8_t* scan, int dc) {
         i = 1;
     }
 
+    // The bits ahead, kept in a register so that one code's length is all
+    // that stands between it and the next lookup; refilled from the ring
+    // once fewer than a code's 24 bits are left. The read position is
+    // where they were loaded plus what has been taken from them since.
+    AheadWord ahead = streamBits(bytes, position);
+    int loadedValid = kAheadBits - int(position & 7);
+    int aheadValid = loadedValid;
     for (;;) {
-        const uint32_t w = streamWord(bytes, position);
+        if (aheadValid < 24) {
+            position += uint32_t(loadedValid - aheadValid);
+            ahead = streamBits(bytes, position);
+            loadedValid = aheadValid = kAheadBits - int(position & 7);
+        }
+        const uint32_t w = uint32_t(ahead >> (kAheadBits - 32));
+        const uint32_t top8 = uint32_t(ahead >> (kAheadBits - 8));
         CoefficientCode code;
-        if (w >= (1u << 26)) {
-            code = table8[w >> 24];
+        if (top8 >= 4) {  // the first six bits are not all zero
+            code = table8[top8];
         } else if (w >= (1u << 25)) {
             code = long10[(w >> 22) - 8];
         } else if (w >= (1u << 24)) {
@@ -87,21 +116,26 @@ inline int decodeCoefficientBlock(const uint8_t* scan, int dc) {
             break;  // twelve or more leading zeros: not a code
         }
         table8 = next8;
-        position += code.length;
+        // One shift for the code and, below, its sign bit or escape fields.
+        int consumed = code.length;
 
-        int run;
+        int run = code.run;
         int magnitude;  // |level|, or for non-intra blocks 2 |level| + 1
         int sign;       // all ones for a negative level
-        if (code.run == kRunEndOfBlock) {
+        if (__builtin_expect(run < kRunEndOfBlock, 1)) {
+            magnitude = intra ? code.level : 2 * code.level + 1;
+            sign = int32_t(w << code.length) >> 31;
+            consumed += 1;
+        } else if (run == kRunEndOfBlock) {
             // Mismatch control: an even sum toggles the lowest bit of F''[7][7].
             if (!(parity & 1)) {
                 const int f77 = i == 64 ? last : 0;
                 Rows::add(block, 63, (f77 ^ 1) - f77);
             }
+            aheadValid -= consumed;
             result = 1;
             break;
-        }
-        if (code.run == kRunEscape) {
+        } else {  // escape
             run = int((w >> 20) & 63);
             int level = int((w >> 8) & 4095);
             if (level >= 2048) level -= 4096;
@@ -109,13 +143,10 @@ inline int decodeCoefficientBlock(const uint8_t* scan, int dc) {
             const int absolute = (level ^ sign) - sign;
             // An escaped level 0 stays 0.
             magnitude = intra ? absolute : 2 * absolute + (absolute != 0);
-            position += 18;
-        } else {
-            run = code.run;
-            magnitude = intra ? code.level : 2 * code.level + 1;
-            sign = int32_t(w << code.length) >> 31;
-            position += 1;
+            consumed += 18;
         }
+        ahead <<= consumed;
+        aheadValid -= consumed;
 
         i += run;
         if (i >= 64) break;
@@ -131,6 +162,7 @@ inline int decodeCoefficientBlock(const uint8_t* scan, int dc) {
         Rows::add(block, p, f);
     }
 
+    position += uint32_t(loadedValid - aheadValid);
     bitstreamRing.readPosition = position;
     bitstreamRing.bitsAvailable -= position - start;
     return result;

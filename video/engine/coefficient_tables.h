@@ -8,8 +8,9 @@
 namespace mpeg2 {
 
 // One decoded code: run (0..63, or one of the markers below), level (1..40)
-// and the code length without the sign bit.
-struct CoefficientCode {
+// and the code length without the sign bit. Four bytes, so a lookup is one
+// scaled index.
+struct alignas(4) CoefficientCode {
     uint8_t run;
     uint8_t level;
     uint8_t length;

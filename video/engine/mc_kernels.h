@@ -32,8 +32,8 @@ inline constexpr McKernel* mcAvg8 = mcKernels8 + 4;
 // The right half of a 16-wide luma row lies this far after its left half.
 constexpr int kLumaRightOffset = 128;
 
-// Fills the four tables for a CPU level: 2 and 3 the exact byte average,
-// 0 and 1 the approximate plain-MMX one.
+// Fills the four tables for a CPU level: 2 and 3 the kernels on the byte-average
+// instruction, 0 and 1 the plain-MMX ones. Both families give the same bytes.
 void fillMotionKernelTables(int cpuLevel);
 
 // Shared by both families.
@@ -44,7 +44,7 @@ void mcPut8Full();
 // live while a picture decodes, and a library copy may use the FPU.
 void mcCopyRows(int bytes);
 
-// Approximate family: average (a >> 1) + (b >> 1) + 1.
+// Plain-MMX family: the average formed from or, xor and a shift.
 void mcPut16VMmx();
 void mcPut16HMmx();
 void mcPut16HVMmx();
@@ -60,7 +60,7 @@ void mcAvg8VMmx();
 void mcAvg8HMmx();
 void mcAvg8HVMmx();
 
-// Exact family: average (a + b + 1) >> 1.
+// Byte-average family: average (a + b + 1) >> 1 in one instruction.
 void mcPut16VMmxExt();
 void mcPut16HMmxExt();
 void mcPut16HVMmxExt();
@@ -76,9 +76,9 @@ void mcAvg8VMmxExt();
 void mcAvg8HMmxExt();
 void mcAvg8HVMmxExt();
 
-// Plain-integer statement of every kernel, for the tests: width 16 or 8,
-// half-sample case 0..3, average into the destination or put, exact or
-// approximate byte average. Reads mcKernelArgs like the kernels.
-void mcReferenceKernel(int width, int halfCase, bool average, bool exact);
+// Plain-integer statement of every kernel of both families, for the tests:
+// width 16 or 8, half-sample case 0..3, average into the destination or put.
+// Reads mcKernelArgs like the kernels.
+void mcReferenceKernel(int width, int halfCase, bool average);
 
 }  // namespace mpeg2

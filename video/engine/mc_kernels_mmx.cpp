@@ -1,6 +1,9 @@
 // Plain-MMX prediction kernels. Without a byte-average instruction the
-// average is approximated as (a >> 1) + (b >> 1) + 1: one too high when both
-// bytes are even, never above 255. The full-sample copies serve both families.
+// rounded average (a + b + 1) >> 1 is formed as (a | b) - ((a ^ b) >> 1),
+// which never leaves a byte: the same results as the byte-average kernels,
+// in five operations. (The older (a >> 1) + (b >> 1) + 1, one too high when
+// both bytes are even, lifted every predicted picture of a GOP a little
+// above the last.) The full-sample copies serve both families.
 #include "video/engine/mc_kernel_loop.h"
 
 namespace mpeg2 {
@@ -13,19 +16,18 @@ namespace {
 
 // A function object, not a function: passed by type, it is inlined into the
 // row loop on every target.
-struct AverageApproximate {
+struct AverageOrXor {
     __m64 operator()(__m64 a, __m64 b) const {
+        // The mask keeps each byte's low bit from shifting into its neighbour.
         const __m64 highBits = _mm_set1_pi8(static_cast<char>(0xFE));
-        const __m64 one = _mm_set1_pi8(1);
-        const __m64 halfA = _mm_srli_si64(_mm_and_si64(a, highBits), 1);
-        const __m64 halfB = _mm_srli_si64(_mm_and_si64(b, highBits), 1);
-        return _mm_adds_pu8(_mm_adds_pu8(halfA, one), halfB);
+        const __m64 halfDifference = _mm_srli_si64(_mm_and_si64(_mm_xor_si64(a, b), highBits), 1);
+        return _mm_sub_pi8(_mm_or_si64(a, b), halfDifference);
     }
 };
 
 template <int kWidth, int kHalf, bool kAverage>
-inline void approximate() {
-    predictBlock<kWidth, kHalf, kAverage>(AverageApproximate{});
+inline void plain() {
+    predictBlock<kWidth, kHalf, kAverage>(AverageOrXor{});
 }
 
 }  // namespace
@@ -98,19 +100,19 @@ void mcCopyRows(int bytes) {
     }
 }
 
-void mcPut16VMmx() { approximate<16, 1, false>(); }
-void mcPut16HMmx() { approximate<16, 2, false>(); }
-void mcPut16HVMmx() { approximate<16, 3, false>(); }
-void mcAvg16FullMmx() { approximate<16, 0, true>(); }
-void mcAvg16VMmx() { approximate<16, 1, true>(); }
-void mcAvg16HMmx() { approximate<16, 2, true>(); }
-void mcAvg16HVMmx() { approximate<16, 3, true>(); }
-void mcPut8VMmx() { approximate<8, 1, false>(); }
-void mcPut8HMmx() { approximate<8, 2, false>(); }
-void mcPut8HVMmx() { approximate<8, 3, false>(); }
-void mcAvg8FullMmx() { approximate<8, 0, true>(); }
-void mcAvg8VMmx() { approximate<8, 1, true>(); }
-void mcAvg8HMmx() { approximate<8, 2, true>(); }
-void mcAvg8HVMmx() { approximate<8, 3, true>(); }
+void mcPut16VMmx() { plain<16, 1, false>(); }
+void mcPut16HMmx() { plain<16, 2, false>(); }
+void mcPut16HVMmx() { plain<16, 3, false>(); }
+void mcAvg16FullMmx() { plain<16, 0, true>(); }
+void mcAvg16VMmx() { plain<16, 1, true>(); }
+void mcAvg16HMmx() { plain<16, 2, true>(); }
+void mcAvg16HVMmx() { plain<16, 3, true>(); }
+void mcPut8VMmx() { plain<8, 1, false>(); }
+void mcPut8HMmx() { plain<8, 2, false>(); }
+void mcPut8HVMmx() { plain<8, 3, false>(); }
+void mcAvg8FullMmx() { plain<8, 0, true>(); }
+void mcAvg8VMmx() { plain<8, 1, true>(); }
+void mcAvg8HMmx() { plain<8, 2, true>(); }
+void mcAvg8HVMmx() { plain<8, 3, true>(); }
 
 }  // namespace mpeg2

@@ -6,11 +6,11 @@ namespace mpeg2 {
 
 namespace {
 
-int averageOf(int a, int b, bool exact) { return exact ? (a + b + 1) >> 1 : (a >> 1) + (b >> 1) + 1; }
+int averageOf(int a, int b) { return (a + b + 1) >> 1; }
 
 }  // namespace
 
-void mcReferenceKernel(int width, int halfCase, bool average, bool exact) {
+void mcReferenceKernel(int width, int halfCase, bool average) {
     const McKernelArgs& args = mcKernelArgs;
     const bool vertical = (halfCase & 1) != 0;
     const bool horizontal = (halfCase & 2) != 0;
@@ -21,17 +21,17 @@ void mcReferenceKernel(int width, int halfCase, bool average, bool exact) {
         for (int c = 0; c < width; ++c) {
             int p;
             if (horizontal && vertical) {
-                p = averageOf(averageOf(s0[c], s0[c + 1], exact), averageOf(s1[c], s1[c + 1], exact), exact);
+                p = averageOf(averageOf(s0[c], s0[c + 1]), averageOf(s1[c], s1[c + 1]));
             } else if (horizontal) {
-                p = averageOf(s0[c], s0[c + 1], exact);
+                p = averageOf(s0[c], s0[c + 1]);
             } else if (vertical) {
-                p = averageOf(s0[c], s1[c], exact);
+                p = averageOf(s0[c], s1[c]);
             } else {
                 p = s0[c];
             }
             // The right half of a 16-wide row lives in the buffer's right part.
             uint8_t& d = c < 8 ? out[c] : out[kLumaRightOffset + c - 8];
-            d = static_cast<uint8_t>(average ? averageOf(p, d, exact) : p);
+            d = static_cast<uint8_t>(average ? averageOf(p, d) : p);
         }
     }
 }

@@ -38,13 +38,14 @@ std::vector<uint8_t> readFile(const char* path) {
 
 // One pass over the whole stream; returns the frames shown and the seconds
 // from the first append to the last frame. Returning the engine to its
-// start-up state (clearing the 4 MB ring) is left out of the time: the filter
-// does it once, not per stream.
+// start-up state (clearing the ring) is left out of the time: the filter
+// does it once, not per stream. A fresh process starts in that state, so a
+// single pass (`fresh`) skips it, as the filter's process does.
 // `next(&length)` gives the next piece of the stream, at most 65,536 bytes,
 // and its length (0 at the end).
 template <class NextPiece>
-long decodeOnce(NextPiece next, int level, double* seconds) {
-    mpeg2::resetEngineForTesting();
+long decodeOnce(NextPiece next, int level, bool fresh, double* seconds) {
+    if (!fresh) mpeg2::resetEngineForTesting();
     mpeg2::initDecoder();
     if (level >= 0) mpeg2::forceCpuLevelForTesting(level);
     const auto t0 = std::chrono::steady_clock::now();
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     mpeg2::recordMessageBoxesForTesting(true);
+    bool fresh = true;  // the engine is still in its start-up state
     for (const char* file : files) {
         double best = 1e30;
         long frames = 0;
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
                     *length = std::fread(piece, 1, sizeof piece, f);
                     return static_cast<const uint8_t*>(piece);
                 },
-                level, &best);
+                level, fresh, &best);
             std::fclose(f);
             passes = 1;
         } else {
@@ -144,14 +146,16 @@ int main(int argc, char** argv) {
                         at += *length;
                         return piece;
                     },
-                    level, &seconds);
+                    level, false, &seconds);
                 best = std::min(best, seconds);
             }
         }
+        fresh = false;
         std::printf("%s: %dx%d, %ld frames, cpuLevel %d, best of %d passes %.3f s, %.1f frames/s\n", file,
                     mpeg2::sequenceState.horizontalSize, mpeg2::sequenceState.verticalSize, frames, mpeg2::cpuLevel(),
                     passes, best, frames / best);
     }
-    mpeg2::resetEngineForTesting();
+    // The frame stores go back as the filter gives them back.
+    mpeg2::closeDecoder();
     return 0;
 }

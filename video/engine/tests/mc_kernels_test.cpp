@@ -1,5 +1,6 @@
 // The prediction kernels against their plain-integer statement, at every CPU
-// level, on random data; and the telling values of the two byte averages.
+// level, on random data; and the telling values of the byte average, which
+// both kernel families must form alike.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace {
 // touches floating point.
 void clearPackedState() { asm volatile("emms"); }
 
-constexpr bool exactAt(int cpuLevel) { return cpuLevel >= 2; }
+constexpr bool byteAverageAt(int cpuLevel) { return cpuLevel >= 2; }
 
 // Runs one table entry against the reference on the same inputs. The source
 // is a heap block exactly as large as the rectangle the kernel may read, so
@@ -37,7 +38,7 @@ void checkEntry(int width, int index, int rows, int destinationPitch, int source
     (width == 16 ? mcKernels16 : mcKernels8)[index]();
     clearPackedState();
     mcKernelArgs = {source.data(), referenceOut.data(), rows, destinationPitch, sourcePitch};
-    mcReferenceKernel(width, index & 3, index >= 4, exactAt(cpuLevel));
+    mcReferenceKernel(width, index & 3, index >= 4);
 
     ASSERT_EQ(0, std::memcmp(kernelOut.data(), referenceOut.data(), 384))
         << "width " << width << " entry " << index << " rows " << rows << " destination pitch " << destinationPitch
@@ -70,9 +71,9 @@ TEST(McKernels, FamiliesAreChosenByCpuLevel) {
         fillMotionKernelTables(cpuLevel);
         EXPECT_EQ(mcPut16[0], &mcPut16Full);
         EXPECT_EQ(mcPut8[0], &mcPut8Full);
-        EXPECT_EQ(mcAvg16[3], exactAt(cpuLevel) ? &mcAvg16HVMmxExt : &mcAvg16HVMmx);
-        EXPECT_EQ(mcPut8[2], exactAt(cpuLevel) ? &mcPut8HMmxExt : &mcPut8HMmx);
-        EXPECT_EQ(mcAvg8[0], exactAt(cpuLevel) ? &mcAvg8FullMmxExt : &mcAvg8FullMmx);
+        EXPECT_EQ(mcAvg16[3], byteAverageAt(cpuLevel) ? &mcAvg16HVMmxExt : &mcAvg16HVMmx);
+        EXPECT_EQ(mcPut8[2], byteAverageAt(cpuLevel) ? &mcPut8HMmxExt : &mcPut8HMmx);
+        EXPECT_EQ(mcAvg8[0], byteAverageAt(cpuLevel) ? &mcAvg8FullMmxExt : &mcAvg8FullMmx);
     }
 }
 
@@ -97,30 +98,42 @@ uint8_t firstSample(int cpuLevel, int index, uint8_t a, uint8_t b, uint8_t c, ui
 }
 
 TEST(McKernels, TellingAverages) {
+    // Every level gives the rounded average (a + b + 1) >> 1, the plain-MMX
+    // family without a byte-average instruction: two even bytes (where
+    // (a >> 1) + (b >> 1) + 1 would be one too high), bytes whose halves
+    // would carry into the next byte, the ends of the range.
     struct Case {
         const char* what;
         int index;
         uint8_t a, b, c, d;
-        uint8_t exact, approximate;
+        uint8_t expected;
     } const cases[] = {
-        {"horizontal half of 2 and 4", 2, 2, 4, 0, 0, 3, 4},
-        {"horizontal half of 3 and 4", 2, 3, 4, 0, 0, 4, 4},
-        {"horizontal half of 254 and 254", 2, 254, 254, 0, 0, 254, 255},
-        {"horizontal half of 255 and 255", 2, 255, 255, 0, 0, 255, 255},
-        {"vertical half of 2 and 4", 1, 2, 0, 4, 0, 3, 4},
-        {"both halves of 0 0 / 0 1 cascade", 3, 0, 0, 0, 1, 1, 1},
-        {"both halves of 0 0 / 0 0", 3, 0, 0, 0, 0, 0, 1},
-        {"full sample", 0, 77, 0, 0, 0, 77, 77},
+        {"horizontal half of 2 and 4", 2, 2, 4, 0, 0, 3},
+        {"horizontal half of 3 and 4", 2, 3, 4, 0, 0, 4},
+        {"horizontal half of 254 and 254", 2, 254, 254, 0, 0, 254},
+        {"horizontal half of 255 and 255", 2, 255, 255, 0, 0, 255},
+        {"horizontal half of 0 and 255", 2, 0, 255, 0, 0, 128},
+        {"horizontal half of 1 and 254", 2, 1, 254, 0, 0, 128},
+        {"horizontal half of 128 and 127", 2, 128, 127, 0, 0, 128},
+        {"horizontal half of 0 and 0", 2, 0, 0, 0, 0, 0},
+        {"vertical half of 2 and 4", 1, 2, 0, 4, 0, 3},
+        {"vertical half of 255 and 1", 1, 255, 0, 1, 0, 128},
+        {"both halves of 0 0 / 0 1 cascade", 3, 0, 0, 0, 1, 1},
+        {"both halves of 0 0 / 0 0", 3, 0, 0, 0, 0, 0},
+        {"both halves of 2 4 / 6 8", 3, 2, 4, 6, 8, 5},
+        {"full sample", 0, 77, 0, 0, 0, 77},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.exact, firstSample(3, c.index, c.a, c.b, c.c, c.d)) << c.what;
-        EXPECT_EQ(c.exact, firstSample(2, c.index, c.a, c.b, c.c, c.d)) << c.what;
-        EXPECT_EQ(c.approximate, firstSample(1, c.index, c.a, c.b, c.c, c.d)) << c.what;
-        EXPECT_EQ(c.approximate, firstSample(0, c.index, c.a, c.b, c.c, c.d)) << c.what;
+        for (int cpuLevel = 0; cpuLevel <= 3; ++cpuLevel)
+            EXPECT_EQ(c.expected, firstSample(cpuLevel, c.index, c.a, c.b, c.c, c.d))
+                << c.what << " cpuLevel " << cpuLevel;
     }
-    // Averaging into the destination: full sample 10 with 20 at the destination.
-    EXPECT_EQ(15, firstSample(3, 0, 10, 10, 10, 10, true, 20));
-    EXPECT_EQ(16, firstSample(0, 0, 10, 10, 10, 10, true, 20));
+    // Averaging into the destination: full sample 10 with 20 at the
+    // destination, and two even bytes through both halves and the destination.
+    for (int cpuLevel = 0; cpuLevel <= 3; ++cpuLevel) {
+        EXPECT_EQ(15, firstSample(cpuLevel, 0, 10, 10, 10, 10, true, 20)) << cpuLevel;
+        EXPECT_EQ(4, firstSample(cpuLevel, 3, 2, 2, 2, 2, true, 6)) << cpuLevel;
+    }
 }
 
 TEST(McKernels, SixteenWideKernelsWriteTheRightHalf128BytesOn) {

@@ -3,17 +3,15 @@
 // kernel family) and against libmpeg2's (frame order).
 //
 // Where the remaining error comes from: motion compensation itself follows
-// the standard except for the deliberate averages of each kernel family: the
-// cascaded average of both half samples (rounds up a little more than the
-// standard's four-sample rounding; swapping it for the standard's rounding
-// moves no stream by as much as 1 dB), and in the plain-MMX family the
-// approximate average, one too high wherever two even bytes meet, which
-// drifts upward through every predicted picture of a GOP (worst frames 2 to
-// 9 dB below the exact family, worst with dual prime, which averages on
-// every macroblock). The rest is the engine's fixed-point inverse DCT (about
-// one sample in three of a coded block off by 1 from an exact transform),
-// which accumulates through long chains of P pictures: it sets the exact
-// family's minima, lowest in ip_only (eleven P pictures per GOP). The
+// the standard except for the cascaded average of both half samples (rounds
+// up a little more than the standard's four-sample rounding; swapping it for
+// the standard's rounding moves no stream by as much as 1 dB). Both kernel
+// families round every average alike, so every CPU level decodes the same
+// frames (the plain-MMX family's former average, one too high wherever two
+// even bytes met, drifted upward through the P pictures of a GOP: worst
+// frames 7 to 12 dB below, 38 dB on ip_gop30). The rest is the engine's
+// fixed-point inverse DCT, which accumulates through long chains of P
+// pictures and sets the minima, lowest in ip_gop30. The
 // floors below are the measured minima less 1 dB, the means less 0.5 dB.
 #include <gtest/gtest.h>
 
@@ -138,25 +136,25 @@ struct Floors {
 struct StreamCase {
     const char* name;
     bool sequenceEndCode;  // libmpeg2 shows the last two frames only after one
-    Floors approximate;    // cpuLevel 0 and 1
-    Floors exact;          // cpuLevel 2 and 3
+    Floors plainMmx;       // cpuLevel 0 and 1
+    Floors byteAverage;    // cpuLevel 2 and 3
 };
 
 const StreamCase kStreams[] = {
-    {"ip_only", false, {42.6, 50.9, 53.7, 59.0}, {50.7, 57.7, 60.5, 63.4}},
-    {"ipb_progressive", false, {50.4, 55.2, 55.0, 59.7}, {58.5, 62.5, 63.8, 65.4}},
-    {"ipb_interlaced", false, {50.9, 56.2, 57.0, 61.3}, {59.8, 63.8, 65.7, 67.5}},
-    {"ipb_odd_350x238", false, {50.8, 55.5, 53.8, 58.6}, {58.8, 62.7, 63.1, 64.9}},
-    {"dualprime", true, {38.3, 47.9, 41.2, 50.1}, {49.9, 58.2, 55.7, 61.8}},
+    {"ip_only", false, {50.7, 57.7, 60.5, 63.4}, {50.7, 57.7, 60.5, 63.4}},
+    {"ipb_progressive", false, {58.5, 62.5, 63.8, 65.4}, {58.5, 62.5, 63.8, 65.4}},
+    {"ipb_interlaced", false, {59.8, 63.8, 65.7, 67.5}, {59.8, 63.8, 65.7, 67.5}},
+    {"ipb_odd_350x238", false, {58.8, 62.7, 63.1, 64.9}, {58.8, 62.7, 63.1, 64.9}},
+    {"dualprime", true, {49.9, 58.2, 55.7, 61.8}, {49.9, 58.2, 55.7, 61.8}},
     // mpeg2enc, no B pictures, GOPs of 15 and 30: each P picture predicts from
     // the last, so any drift of the reconstruction shows.
-    {"ip_gop15", true, {42.4, 51.1, 48.6, 55.5}, {50.0, 58.4, 57.6, 62.6}},
-    {"ip_gop30", true, {37.0, 45.7, 43.0, 51.0}, {44.7, 53.2, 53.8, 59.6}},
-    {"dvd_program.video", false, {50.0, 55.2, 56.8, 61.5}, {58.3, 62.6, 65.8, 67.5}},
+    {"ip_gop15", true, {50.0, 58.4, 57.6, 62.6}, {50.0, 58.4, 57.6, 62.6}},
+    {"ip_gop30", true, {44.7, 53.2, 53.8, 59.6}, {44.7, 53.2, 53.8, 59.6}},
+    {"dvd_program.video", false, {58.3, 62.6, 65.8, 67.5}, {58.3, 62.6, 65.8, 67.5}},
     // Hand-made (tools/handmade-m2v): field pictures, 16x8, dual prime in
     // field pictures, small coded residuals, an I field followed by a P field,
     // concealment vectors.
-    {"field_pictures", true, {46.1, 55.1, 45.6, 54.9}, {57.4, 66.0, 56.6, 66.2}},
+    {"field_pictures", true, {57.4, 66.0, 56.6, 66.2}, {57.4, 66.0, 56.6, 66.2}},
 };
 
 class PredictedStreams : public ::testing::TestWithParam<StreamCase> {};
@@ -171,9 +169,10 @@ TEST_P(PredictedStreams, MatchFfmpegAndLibmpeg2) {
 
     Decoded byLevel[4];
     for (int level = 0; level < 4; ++level) byLevel[level] = decodeStream(stream, level);
-    // Levels of one family run the same kernels.
+    // Every level forms the same bytes, whichever kernels it runs.
     EXPECT_TRUE(byLevel[1].frames == byLevel[0].frames);
     EXPECT_TRUE(byLevel[2].frames == byLevel[3].frames);
+    EXPECT_TRUE(byLevel[0].frames == byLevel[3].frames);
 
     const Decoded& any = byLevel[3];
     const size_t luma = size_t(any.width) * any.height;
@@ -185,8 +184,8 @@ TEST_P(PredictedStreams, MatchFfmpegAndLibmpeg2) {
 
     for (int family = 0; family < 2; ++family) {
         const Decoded& d = byLevel[family == 0 ? 0 : 3];
-        const Floors& floors = family == 0 ? c.approximate : c.exact;
-        const char* name = family == 0 ? "approximate (cpuLevel 0, 1)" : "exact (cpuLevel 2, 3)";
+        const Floors& floors = family == 0 ? c.plainMmx : c.byteAverage;
+        const char* name = family == 0 ? "plain MMX (cpuLevel 0, 1)" : "byte average (cpuLevel 2, 3)";
         ASSERT_EQ(ffmpegFrames, d.frames.size()) << name;
         double minY = 99, minC = 99, sumY = 0, sumC = 0;
         for (size_t i = 0; i < d.frames.size(); ++i) {

@@ -501,23 +501,19 @@ TEST_F(MotionCompensation, ChromaVectorHalvesTowardZero) {
     }
 }
 
-TEST_F(MotionCompensation, ApproximateFamilyAtLowCpuLevels) {
-    // The same bidirectional macroblock at level 0 uses the plain-MMX average,
-    // which is never lower than the exact one and differs wherever two even
-    // bytes meet.
+TEST_F(MotionCompensation, PlainMmxFamilyAtLowCpuLevelsPredictsTheSameBytes) {
+    // The same bidirectional macroblock at level 0 runs the plain-MMX kernels
+    // (no byte-average instruction), which must round every average as the
+    // byte-average family does: an average one too high wherever two even
+    // bytes meet would lift every predicted picture of a GOP.
     setMacroblock(kKinds[6]);
-    const PredictionBuffer exact = run(16, 16);
-    decoderState.cpuLevel = 0;
-    selectMotionKernels();
-    const PredictionBuffer approximate = run(16, 16);
-    EXPECT_NE(0, std::memcmp(&exact, &approximate, sizeof exact));
-    int higher = 0;
-    for (size_t i = 0; i < sizeof exact; ++i) {
-        const int d = reinterpret_cast<const uint8_t*>(&approximate)[i] - reinterpret_cast<const uint8_t*>(&exact)[i];
-        EXPECT_TRUE(d >= 0 && d <= 2) << i;  // two approximate steps
-        higher += d;
+    const PredictionBuffer byteAverage = run(16, 16);
+    for (int cpuLevel : {0, 1}) {
+        decoderState.cpuLevel = cpuLevel;
+        selectMotionKernels();
+        const PredictionBuffer plain = run(16, 16);
+        EXPECT_EQ(0, std::memcmp(&byteAverage, &plain, sizeof plain)) << "cpuLevel " << cpuLevel;
     }
-    EXPECT_GT(higher, 0);
 }
 
 TEST_F(MotionCompensation, InvalidMotionTypes) {
