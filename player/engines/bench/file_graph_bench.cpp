@@ -39,7 +39,9 @@ IPin* pinOf(IBaseFilter* filter, PIN_DIRECTION wanted, const wchar_t* name = nul
 double processCpuSeconds() {
     FILETIME created, exited, kernel, user;
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto seconds = [](const FILETIME& t) { return double((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7; };
+    auto seconds = [](const FILETIME& t) {
+        return double((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
     return seconds(kernel) + seconds(user);
 }
 
@@ -71,10 +73,9 @@ Pass runOnce(const wchar_t* file, bool withVideo, bool withAudio) {
     ComPtr<IBaseFilter> source, splitter, video, audio;
     ComPtr<CaptureSink> videoSink, audioSink;
     ComPtr<IFileSourceFilter> load;
-    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                graph.outVoid())) ||
-        FAILED(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                source.outVoid())) ||
+    if (FAILED(
+            CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid())) ||
+        FAILED(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, source.outVoid())) ||
         FAILED(source->QueryInterface(IID_IFileSourceFilter, load.outVoid())) || FAILED(load->Load(file, nullptr)) ||
         FAILED(CoCreateInstance(kMpeg2SplitterClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                 splitter.outVoid()))) {
@@ -103,8 +104,8 @@ Pass runOnce(const wchar_t* file, bool withVideo, bool withAudio) {
     const double cpuBegin = processCpuSeconds();
     QueryPerformanceCounter(&begin);
     control->Run();
-    pass.ok = (!withVideo || videoSink->waitForEndOfStream(600000)) &&
-              (!withAudio || audioSink->waitForEndOfStream(600000));
+    pass.ok =
+        (!withVideo || videoSink->waitForEndOfStream(600000)) && (!withAudio || audioSink->waitForEndOfStream(600000));
     QueryPerformanceCounter(&end);
     pass.cpuSeconds = processCpuSeconds() - cpuBegin;
     control->Stop();
@@ -132,9 +133,8 @@ int wmain(int argc, wchar_t** argv) {
             std::fprintf(stderr, "file_graph_bench: pass %d did not reach the end\n", i + 1);
             return 1;
         }
-        std::printf("pass %d: %zu frames, %zu audio buffers, %.3f s (%.3f s of processor time), %.0f frames/s\n",
-                    i + 1, pass.frames, pass.audioSamples, pass.seconds, pass.cpuSeconds,
-                    double(pass.frames) / pass.seconds);
+        std::printf("pass %d: %zu frames, %zu audio buffers, %.3f s (%.3f s of processor time), %.0f frames/s\n", i + 1,
+                    pass.frames, pass.audioSamples, pass.seconds, pass.cpuSeconds, double(pass.frames) / pass.seconds);
         if (!best.ok || pass.seconds < best.seconds) best = pass;
     }
     std::printf("best: %.0f frames/s (%zu frames in %.3f s, %.0f frames per processor second)\n",
