@@ -86,8 +86,13 @@ void draw(vfilter::SubpictureDecoder& d, const Layout& l, fuzzing::Schedule& s, 
     uint8_t* frame = arena.data() + arena.size() - size;
     poison(arena.data(), arena.size() - size);
     unpoison(frame, size);
-    d.composite(vfilter::SpuFrameTarget{frame, size, l.format, pitch, l.bytesPerPixel(), l.flip, l.width, l.height},
-                start);
+    // Every blender level in turn (plain, MMX, SSE2), chosen without reading
+    // the schedule so the seeds keep their meaning.
+    const int32_t levels[3] = {-1, 0, 3};
+    const int32_t level = levels[uint32_t(l.width + l.height) % 3];
+    d.composite(
+        vfilter::SpuFrameTarget{frame, size, l.format, pitch, l.bytesPerPixel(), l.flip, l.width, l.height, level},
+        start);
 }
 
 }  // namespace

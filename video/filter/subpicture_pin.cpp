@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "video/engine/video_decoder.h"
 #include "video/filter/filter_records.h"
 #include "video/filter/video_decoder_filter.h"
 #include "video/filter/video_decoder_identity.h"
@@ -25,7 +26,8 @@ vfilter::SpuFrameTarget currentTarget(BYTE* frame, size_t size) {
                                    vfilter::outputBytesPerPixel(outputGeometry),
                                    outputGeometry.flipActive,
                                    inputPictureFormat.width,
-                                   inputPictureFormat.height};
+                                   inputPictureFormat.height,
+                                   mpeg2::cpuLevel()};
 }
 
 }  // namespace

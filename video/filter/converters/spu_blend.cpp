@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "video/filter/converters/converter_state.h"
+#include "video/filter/converters/spu_blend_kernels.h"
 
 namespace vfilter {
 
@@ -17,7 +18,43 @@ SpuBlendState spuBlendState(const SpuColourSet& set, uint32_t pixelValue, uint32
                          set.red[i],
                          set.word565[i],
                          set.word555[i],
-                         startsPair};
+                         startsPair,
+                         {},
+                         {},
+                         {}};
+}
+
+void prepareSpuBlend(SpuBlendState& s, int32_t outputFormat) {
+    uint8_t pattern[4];
+    uint32_t period = 4;
+    bool keepsFourth = false;
+    switch (outputFormat) {
+        case kOutputYuy2:
+            pattern[0] = uint8_t(s.luma), pattern[2] = uint8_t(s.luma);
+            pattern[1] = uint8_t(s.chroma2), pattern[3] = uint8_t(s.chroma3);
+            break;
+        case kOutputRgb32:
+            pattern[0] = uint8_t(s.blue), pattern[1] = uint8_t(s.green), pattern[2] = uint8_t(s.red), pattern[3] = 0;
+            keepsFourth = true;
+            break;
+        case kOutputRgb24:
+            pattern[0] = uint8_t(s.blue), pattern[1] = uint8_t(s.green), pattern[2] = uint8_t(s.red);
+            period = 3;
+            break;
+        default: return;  // the 16-bit blenders need no tables
+    }
+    const uint32_t k = uint32_t(s.k & 15);
+    for (uint32_t i = 0; i < period; ++i) {
+        const bool kept = keepsFourth && i == 3;
+        s.fillBytes[i] = pattern[i];
+        s.addWords[i] = uint16_t(kept ? 0 : pattern[i] * k);
+        s.weightWords[i] = uint16_t(kept ? 16 : 16 - k);
+    }
+    for (uint32_t i = period; i < kSpuPatternTable; ++i) {
+        s.fillBytes[i] = s.fillBytes[i - period];
+        s.addWords[i] = s.addWords[i - period];
+        s.weightWords[i] = s.weightWords[i - period];
+    }
 }
 
 namespace {
@@ -132,6 +169,16 @@ SpuBlender spuBlender(int32_t outputFormat) {
         case kOutputRgb555: return blendSpuRunRgb555;
         default: return nullptr;
     }
+}
+
+SpuBlender spuBlender(int32_t outputFormat, int cpuLevel) {
+    if (cpuLevel < 0) return spuBlender(outputFormat);
+    static constexpr SpuBlender kMmx[kOutputFormatCount] = {
+        blendSpuRunYuy2Mmx, blendSpuRunRgb32Mmx, blendSpuRunRgb24Mmx, blendSpuRunRgb565Mmx, blendSpuRunRgb555Mmx};
+    static constexpr SpuBlender kSse2[kOutputFormatCount] = {
+        blendSpuRunYuy2Sse2, blendSpuRunRgb32Sse2, blendSpuRunRgb24Sse2, blendSpuRunRgb565Sse2, blendSpuRunRgb555Sse2};
+    if (outputFormat < 0 || outputFormat >= kOutputFormatCount) return nullptr;
+    return cpuLevel >= 3 ? kSse2[outputFormat] : kMmx[outputFormat];
 }
 
 }  // namespace vfilter

@@ -47,6 +47,7 @@ struct SpuFrameTarget {
     bool flipActive;  // picture row 0 is the buffer's last row
     int32_t pictureWidth;
     int32_t pictureHeight;
+    int32_t cpuLevel;  // picks the blenders (spuBlender); all levels draw the same bytes
 };
 
 // Walks the run list over the frame. Positions are read with the row length

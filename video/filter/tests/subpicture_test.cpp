@@ -95,7 +95,7 @@ protected:
         AM_MEDIA_TYPE type{};
         videoOut->ConnectionMediaType(&type);
         const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
-        const bool bottomUp = bytesPerPixel == 4 && info->bmiHeader.biHeight > 0;
+        const bool bottomUp = type.subtype != MEDIASUBTYPE_YUY2 && info->bmiHeader.biHeight > 0;
         Delivered d;
         d.plain = referenceConversion(oracle.frames[index], oracle, type, kWidth, kHeight);
         d.composited.assign(frames[index].bytes.begin(), frames[index].bytes.begin() + long(d.plain.size()));
@@ -178,6 +178,39 @@ Difference differenceInside(const std::vector<uint8_t>& a, const std::vector<uin
     return {mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0, count ? absolute / double(count) : 0, maximum};
 }
 
+// The RGB formats as blue, green, red bytes per pixel; the 16-bit formats
+// keep their quantised fields (5 or 6 bits, at the top of each byte).
+enum class Rgb { k32, k24, k565, k555 };
+
+int bytesPerPixelOf(Rgb f) { return f == Rgb::k32 ? 4 : f == Rgb::k24 ? 3 : 2; }
+
+std::vector<uint8_t> comparable(const std::vector<uint8_t>& frame, Rgb f) {
+    std::vector<uint8_t> out(size_t(kWidth) * kHeight * 3);
+    const int bpp = bytesPerPixelOf(f);
+    for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i) {
+        const uint8_t* p = &frame[i * size_t(bpp)];
+        uint8_t* o = &out[i * 3];
+        if (bpp >= 3) {
+            o[0] = p[0], o[1] = p[1], o[2] = p[2];
+            continue;
+        }
+        const uint32_t w = uint32_t(p[0] | p[1] << 8);
+        const bool six = f == Rgb::k565;
+        o[0] = uint8_t((w & 31) << 3);
+        o[1] = uint8_t(six ? (w >> 5 & 63) << 2 : (w >> 5 & 31) << 3);
+        o[2] = uint8_t((w >> (six ? 11 : 10) & 31) << 3);
+    }
+    return out;
+}
+
+// ffmpeg's BGRA frame as the format would hold it: its top bits.
+std::vector<uint8_t> comparableFromBgra(const std::vector<uint8_t>& bgra, Rgb f) {
+    std::vector<uint8_t> out = comparable(bgra, Rgb::k32);
+    if (f == Rgb::k565 || f == Rgb::k555)
+        for (size_t i = 0; i < out.size(); ++i) out[i] &= (f == Rgb::k565 && i % 3 == 1) ? 0xFC : 0xF8;
+    return out;
+}
+
 struct SpumuxCase {
     uint8_t substream;
     const GUID* subtype;
@@ -189,7 +222,11 @@ class SpumuxOverlay : public SubpictureGraphTest, public ::testing::WithParamInt
 TEST_P(SpumuxOverlay, CompositedFramesMatchFfmpegsOverlayInPlaceAndColour) {
     const SpumuxCase& c = GetParam();
     const bool yuy2 = *c.subtype == MEDIASUBTYPE_YUY2;
-    const int bpp = yuy2 ? 2 : 4;
+    const Rgb rgb = *c.subtype == MEDIASUBTYPE_RGB24    ? Rgb::k24
+                    : *c.subtype == MEDIASUBTYPE_RGB565 ? Rgb::k565
+                    : *c.subtype == MEDIASUBTYPE_RGB555 ? Rgb::k555
+                                                        : Rgb::k32;
+    const int bpp = yuy2 ? 2 : bytesPerPixelOf(rgb);
     std::vector<uint8_t> vob, reference, plainReference;
     READ_CORPUS_OR_SKIP("dvd_subtitles.vob", vob);
     char name[64];
@@ -204,16 +241,29 @@ TEST_P(SpumuxOverlay, CompositedFramesMatchFfmpegsOverlayInPlaceAndColour) {
     Sleep(200);
     EXPECT_EQ(sink->endOfStreamCount(), 0u);
 
-    const size_t frameBytes = size_t(kWidth) * kHeight * size_t(bpp);
-    ASSERT_EQ(reference.size(), frameBytes * kComparedFrames);
+    // ffmpeg's frames are BGRA for every RGB format (compared on what the
+    // format holds) and YUYV for YUY2.
+    const size_t referenceBytes = size_t(kWidth) * kHeight * (yuy2 ? 2 : 4);
+    ASSERT_EQ(reference.size(), referenceBytes * kComparedFrames);
     for (size_t n = 0; n < kComparedFrames; ++n) {
         const Delivered ours = delivered(kFirstComparedFrame + n, bpp);
-        const std::vector<uint8_t> theirs(reference.begin() + long(n * frameBytes),
-                                          reference.begin() + long((n + 1) * frameBytes));
+        std::vector<uint8_t> theirs(reference.begin() + long(n * referenceBytes),
+                                    reference.begin() + long((n + 1) * referenceBytes));
+        std::vector<uint8_t> composited = ours.composited, plain = ours.plain, theirPlain;
+        if (!yuy2) {
+            composited = comparable(composited, rgb), plain = comparable(plain, rgb);
+            theirs = comparableFromBgra(theirs, rgb);
+            theirPlain =
+                comparableFromBgra(std::vector<uint8_t>(plainReference.begin() + long(n * referenceBytes),
+                                                        plainReference.begin() + long((n + 1) * referenceBytes)),
+                                   rgb);
+        }
+        // Bytes per pixel of the frames compared from here on.
+        const int stride = yuy2 ? 2 : 3;
         // Where the subpicture lands: the pixels it changed, ours against our
         // plain frame, ffmpeg's against its plain frame (luma only in YUY2,
         // where ffmpeg's chroma of a pair spreads one pixel further).
-        const Box ourBox = changedPixels(ours.composited, ours.plain, bpp, yuy2 ? 1 : 3);
+        const Box ourBox = changedPixels(composited, plain, stride, yuy2 ? 1 : 3);
         ASSERT_GE(ourBox.x2, ourBox.x1) << "nothing drawn on frame " << kFirstComparedFrame + n;
         Box theirBox;
         if (yuy2) {
@@ -222,18 +272,16 @@ TEST_P(SpumuxOverlay, CompositedFramesMatchFfmpegsOverlayInPlaceAndColour) {
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < kWidth; ++x) {
                     const size_t at = (size_t(y) * kWidth + size_t(x)) * 2;
-                    if (std::abs(int(theirs[at]) - int(ours.plain[at])) > 6) theirBox.add(x, y);
+                    if (std::abs(int(theirs[at]) - int(plain[at])) > 6) theirBox.add(x, y);
                 }
         } else {
-            const std::vector<uint8_t> theirPlain(plainReference.begin() + long(n * frameBytes),
-                                                  plainReference.begin() + long((n + 1) * frameBytes));
-            theirBox = changedPixels(theirs, theirPlain, bpp, 3);
+            theirBox = changedPixels(theirs, theirPlain, stride, 3);
         }
         EXPECT_EQ(ourBox, theirBox) << "ours " << ourBox.x1 << "," << ourBox.y1 << "-" << ourBox.x2 << "," << ourBox.y2
                                     << " ffmpeg " << theirBox.x1 << "," << theirBox.y1 << "-" << theirBox.x2 << ","
                                     << theirBox.y2;
         dumpFrame(c.name, n, ours.composited);
-        const Difference inside = differenceInside(ours.composited, theirs, ourBox, bpp, yuy2 ? 2 : 3);
+        const Difference inside = differenceInside(composited, theirs, ourBox, stride, yuy2 ? 2 : 3);
         std::printf(
             "[ figures ] %s frame %zu: area %d,%d-%d,%d; inside it ours vs ffmpeg PSNR %.2f dB, mean |d| %.2f, "
             "max %d\n",
@@ -241,20 +289,19 @@ TEST_P(SpumuxOverlay, CompositedFramesMatchFfmpegsOverlayInPlaceAndColour) {
             inside.meanAbsolute, inside.maximum);
         if (!yuy2) {
             // The two decoders' own difference there, without the subpicture.
-            const std::vector<uint8_t> theirPlain(plainReference.begin() + long(n * frameBytes),
-                                                  plainReference.begin() + long((n + 1) * frameBytes));
             std::printf("[ figures ] %s frame %zu: the plain video in the same area: PSNR %.2f dB\n", c.name,
-                        kFirstComparedFrame + n, differenceInside(ours.plain, theirPlain, ourBox, bpp, 3).psnr);
+                        kFirstComparedFrame + n, differenceInside(plain, theirPlain, ourBox, stride, 3).psnr);
         }
         EXPECT_GT(inside.psnr, 30.0);
     }
 }
 
 const SpumuxCase kSpumuxCases[] = {
-    {0x20, &MEDIASUBTYPE_RGB32, "sub20_rgb32"},
-    {0x20, &MEDIASUBTYPE_YUY2, "sub20_yuy2"},
-    {0x21, &MEDIASUBTYPE_RGB32, "sub21_rgb32"},
-    {0x21, &MEDIASUBTYPE_YUY2, "sub21_yuy2"},
+    {0x20, &MEDIASUBTYPE_RGB32, "sub20_rgb32"},   {0x20, &MEDIASUBTYPE_YUY2, "sub20_yuy2"},
+    {0x21, &MEDIASUBTYPE_RGB32, "sub21_rgb32"},   {0x21, &MEDIASUBTYPE_YUY2, "sub21_yuy2"},
+    {0x20, &MEDIASUBTYPE_RGB24, "sub20_rgb24"},   {0x21, &MEDIASUBTYPE_RGB24, "sub21_rgb24"},
+    {0x20, &MEDIASUBTYPE_RGB565, "sub20_rgb565"}, {0x21, &MEDIASUBTYPE_RGB565, "sub21_rgb565"},
+    {0x20, &MEDIASUBTYPE_RGB555, "sub20_rgb555"}, {0x21, &MEDIASUBTYPE_RGB555, "sub21_rgb555"},
 };
 INSTANTIATE_TEST_SUITE_P(Spumux, SpumuxOverlay, ::testing::ValuesIn(kSpumuxCases),
                          [](const ::testing::TestParamInfo<SpumuxCase>& i) { return std::string(i.param.name); });

@@ -14,7 +14,7 @@ using namespace vfilter;
 namespace {
 
 SpuBlendState stateWith(int k, int y, int c2, int c3, int b, int g, int r, bool startsPair = true) {
-    return SpuBlendState{k, y, c2, c3, b, g, r, spuPack565(r, g, b), spuPack555(r, g, b), startsPair};
+    return SpuBlendState{k, y, c2, c3, b, g, r, spuPack565(r, g, b), spuPack555(r, g, b), startsPair, {}, {}, {}};
 }
 
 TEST(SpuBlend, EveryFormatAndContrastMatchesThePlainStatement) {
@@ -35,6 +35,48 @@ TEST(SpuBlend, EveryFormatAndContrastMatchesThePlainStatement) {
                 ASSERT_EQ(frame, expected) << "format " << format << " k " << k << " count " << count;
             }
         }
+    }
+}
+
+// The MMX (levels 0-2) and SSE2 (3) blenders against the reference, one run
+// at a time: every format and contrast, runs of 1..40 pixels (across the
+// operand widths and the tails), starting on even and odd pixels, and ending
+// on the buffer's last byte, so a read or write past the run shows under
+// AddressSanitizer and one before it in the comparison.
+TEST(SpuBlendKernels, EveryLevelMatchesTheReferenceBlend) {
+    std::mt19937 random(11);
+    struct Level {
+        const char* name;
+        int cpuLevel;
+    };
+    const Level levels[] = {{"MMX", 0}, {"MMX extensions", 2}, {"SSE2", 3}};
+    for (const Level& level : levels)
+        for (int format = 0; format < kOutputFormatCount; ++format) {
+            const SpuBlender blend = spuBlender(format, level.cpuLevel);
+            ASSERT_NE(blend, nullptr);
+            const size_t bpp = kFormatBytesPerPixel[format];
+            for (int k = 0; k < 16; ++k)
+                for (int count = 1; count <= 40; ++count)
+                    for (int x : {0, 1, 3}) {
+                        SpuBlendState s = stateWith(k, random() & 255, random() & 255, random() & 255, random() & 255,
+                                                    random() & 255, random() & 255, x % 2 == 0);
+                        prepareSpuBlend(s, format);
+                        std::vector<uint8_t> frame((size_t(x) + size_t(count)) * bpp);
+                        for (auto& b : frame) b = uint8_t(random());
+                        std::vector<uint8_t> expected = frame;
+                        blend(frame.data() + size_t(x) * bpp, count, s);
+                        referenceBlendSpuRun(format, expected.data() + size_t(x) * bpp, count, s);
+                        ASSERT_EQ(frame, expected)
+                            << level.name << " format " << format << " k " << k << " count " << count << " x " << x;
+                    }
+        }
+}
+
+TEST(SpuBlendKernels, LevelsBelowMmxUseThePlainBlendersAndOtherFormatsNone) {
+    for (int format = 0; format < kOutputFormatCount; ++format) EXPECT_EQ(spuBlender(format, -1), spuBlender(format));
+    for (int level : {-1, 0, 3}) {
+        EXPECT_EQ(spuBlender(5, level), nullptr);
+        EXPECT_EQ(spuBlender(-1, level), nullptr);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ using namespace vfilter;
 namespace {
 
 constexpr int kWidth = 16, kHeight = 6;
+constexpr int32_t kPlain = -1;  // the walk's rules are the same at every level (see EveryLevelDrawsTheSameFrame)
 
 // Runs given as (length, value) after entry 0; positions for a 16-pixel row.
 std::unique_ptr<SpuRunList> runList(const std::vector<std::pair<int32_t, uint8_t>>& entries, int height = kHeight) {
@@ -41,7 +43,7 @@ SpuDrawColours colours() {
 struct Frame {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4, 0x40);
     SpuFrameTarget target(bool flip = false, int width = kWidth, int height = kHeight) {
-        return SpuFrameTarget{bytes.data(), bytes.size(), kOutputRgb32, kWidth * 4, 4, flip, width, height};
+        return SpuFrameTarget{bytes.data(), bytes.size(), kOutputRgb32, kWidth * 4, 4, flip, width, height, kPlain};
     }
     std::vector<std::string> rows() const {
         std::vector<std::string> out;
@@ -214,11 +216,65 @@ TEST(SpuComposite, Yuy2PairsFollowTheBufferGrid) {
     SpuDrawColours c{};
     c.normal.luma[1] = 50, c.normal.chroma2[1] = 60, c.normal.chroma3[1] = 70, c.normalContrast[1] = 15;
     drawSpuRuns(*runs, SpuHighlight{}, c,
-                SpuFrameTarget{frame.data(), frame.size(), kOutputYuy2, kWidth * 2, 2, false, kWidth, 2});
+                SpuFrameTarget{frame.data(), frame.size(), kOutputYuy2, kWidth * 2, 2, false, kWidth, 2, kPlain});
     EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 6, frame.begin() + 12),
               (std::vector<uint8_t>{50, 70, 50, 60, 50, 70}));
     EXPECT_EQ(frame[4], 0);
     EXPECT_EQ(frame[12], 0);
+}
+
+// The walk with the MMX and SSE2 blenders inlined draws what it draws with the
+// plain ones, byte for byte: random run lists over an odd-width picture (runs
+// of 1..40 pixels that start on odd columns, pass the row's end and so the
+// area's right edge, end on the frame's last byte), with a highlight to split
+// them and every contrast, in each format, both ways up.
+TEST(SpuComposite, EveryLevelDrawsTheSameFrame) {
+    constexpr int32_t width = 37, height = 9;
+    std::mt19937 random(5);
+    for (int format = 0; format < kOutputFormatCount; ++format)
+        for (int trial = 0; trial < 40; ++trial) {
+            auto runs = std::make_unique<SpuRunList>();
+            runs->rowPitchInPixels = width;
+            runs->endPosition = uint32_t(width * height);
+            runs->lengths[0] = int32_t(random() % 5), runs->colours[0] = kSpuTransparent;
+            uint32_t e = 0, position = uint32_t(runs->lengths[0]);
+            while (position < runs->endPosition - 1 && e + 1 < 400) {
+                ++e;
+                runs->lengths[e] =
+                    std::min<int32_t>(1 + int32_t(random() % 40), int32_t(runs->endPosition - 1 - position));
+                runs->colours[e] = random() % 5 == 0 ? kSpuTransparent : uint8_t(random() % 4);
+                position += uint32_t(runs->lengths[e]);
+            }
+            runs->count = e;
+            SpuDrawColours c{};
+            for (int i = 0; i < 4; ++i) {
+                c.normal.luma[i] = int32_t(random() & 255), c.normal.chroma2[i] = int32_t(random() & 255);
+                c.normal.chroma3[i] = int32_t(random() & 255), c.normal.red[i] = int32_t(random() & 255);
+                c.normal.green[i] = int32_t(random() & 255), c.normal.blue[i] = int32_t(random() & 255);
+                c.normal.word565[i] = random() & 0xFFFF, c.normal.word555[i] = random() & 0x7FFF;
+                c.highlight = c.normal;
+                std::swap(c.highlight.red[i], c.highlight.blue[i]);
+                c.highlight.luma[i] ^= 0x55, c.highlight.word565[i] ^= 0xFFFF, c.highlight.word555[i] ^= 0x7FFF;
+                c.normalContrast[i] = random() % 16, c.highlightContrast[i] = random() % 16;
+            }
+            const SpuHighlight highlight{trial % 4 != 0, int32_t(random() % width), int32_t(random() % height),
+                                         int32_t(random() % (width + 4)), int32_t(random() % height)};
+            const bool flip = trial % 2 == 1;
+            const uint32_t bpp = kFormatBytesPerPixel[format];
+            std::vector<uint8_t> background(size_t(width) * height * bpp);
+            for (auto& b : background) b = uint8_t(random());
+            auto drawAt = [&](int32_t level) {
+                std::vector<uint8_t> frame = background;
+                drawSpuRuns(*runs, highlight, c,
+                            SpuFrameTarget{frame.data(), frame.size(), format, int32_t(width * bpp), bpp, flip, width,
+                                           height, level});
+                return frame;
+            };
+            const std::vector<uint8_t> plain = drawAt(kPlain);
+            ASSERT_NE(plain, background) << "format " << format << " trial " << trial;
+            for (int32_t level : {0, 3})
+                ASSERT_EQ(drawAt(level), plain) << "level " << level << " format " << format << " trial " << trial;
+        }
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(Decoder, SetColourRefreshesTheTablesAndContrastIsReadWhenDrawing) {
     ASSERT_TRUE(d->receivePack(packAround(unit()).data(), 2048, layout));
     EXPECT_EQ(d->colours.normal.luma[2], 235);  // value 2 takes entry 2 by SET_COLOR
     std::vector<uint8_t> frame(16 * 6 * 4, 0);
-    d->composite({frame.data(), frame.size(), kOutputRgb32, 64, 4, false, 16, 6}, 1000);
+    d->composite({frame.data(), frame.size(), kOutputRgb32, 64, 4, false, 16, 6, 3}, 1000);
     EXPECT_EQ(frame[(16 + 5) * 4], 255);  // row 1, column 5: value 2, opaque white
     EXPECT_EQ(d->show.firstShownTime, 1000);
 }
