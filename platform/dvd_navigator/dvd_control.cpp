@@ -155,13 +155,17 @@ STDMETHODIMP DvdControlObject::ReplayChapter(DWORD flags, IDvdCmd** cmd) {
 STDMETHODIMP DvdControlObject::PlayNextChapter(DWORD flags, IDvdCmd** cmd) {
     return command(f_, flags, cmd, kUopNextProgram, [&](PlaybackMachine& m) { return m.nextChapter(); });
 }
-STDMETHODIMP DvdControlObject::PlayForwards(double speed, DWORD, IDvdCmd** cmd) {
+namespace {
+HRESULT forwards(DvdNavigator* f, double speed, DWORD flags) {
+    auto held = f->lock();
+    if (speed != 1.0 && f->hasDisc() && !f->machine().allows(kUopForwardScan)) return VFW_E_DVD_OPERATION_INHIBITED;
+    return f->playForwards(held, speed, flags);
+}
+}  // namespace
+
+STDMETHODIMP DvdControlObject::PlayForwards(double speed, DWORD flags, IDvdCmd** cmd) {
     if (cmd) *cmd = nullptr;
-    // Normal speed only: scanning is not offered.
-    if (speed != 1.0) return E_NOTIMPL;
-    auto held = f_->lock();
-    f_->setPaused(false);
-    return S_OK;
+    return forwards(f_, speed, flags);
 }
 STDMETHODIMP DvdControlObject::PlayBackwards(double, DWORD, IDvdCmd**) { return E_NOTIMPL; }
 STDMETHODIMP DvdControlObject::ShowMenu(DVD_MENU_ID id, DWORD flags, IDvdCmd** cmd) {
@@ -334,12 +338,7 @@ STDMETHODIMP DvdControl1Object::TopPGSearch() {
 STDMETHODIMP DvdControl1Object::NextPGSearch() {
     return v1(f_, kUopNextProgram, [&](PlaybackMachine& m) { return m.nextChapter(); });
 }
-STDMETHODIMP DvdControl1Object::ForwardScan(double speed) {
-    if (speed != 1.0) return E_NOTIMPL;
-    auto held = f_->lock();
-    f_->setPaused(false);
-    return S_OK;
-}
+STDMETHODIMP DvdControl1Object::ForwardScan(double speed) { return forwards(f_, speed, DVD_CMD_FLAG_None); }
 STDMETHODIMP DvdControl1Object::BackwardScan(double) { return E_NOTIMPL; }
 STDMETHODIMP DvdControl1Object::MenuCall(DVD_MENU_ID id) {
     HRESULT hr = v1(f_, menuOperation(int(id)), [&](PlaybackMachine& m) { return m.showMenu(int(id)); });

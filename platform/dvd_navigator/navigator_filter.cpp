@@ -173,6 +173,18 @@ void DvdNavigator::setPaused(bool paused) {
     changed_.notify_all();
 }
 
+HRESULT DvdNavigator::playForwards(std::unique_lock<std::mutex>& held, double speed, DWORD flags) {
+    if (!(speed > 0)) return E_INVALIDARG;
+    setPaused(false);
+    if (speed == scanSpeed_ || !hasDisc()) {
+        scanSpeed_ = speed;
+        return S_OK;
+    }
+    scanSpeed_ = speed;
+    // What is queued was read at the old speed: play goes on from here.
+    return commandDone(held, machine_->continueHere() || true, flags);
+}
+
 // --- state changes -------------------------------------------------------------
 
 STDMETHODIMP DvdNavigator::Pause() {
@@ -343,6 +355,7 @@ bool DvdNavigator::holdStill(std::unique_lock<std::mutex>& held, uint32_t genera
 
 uint64_t DvdNavigator::shownTitleTicks() {
     const uint64_t reader = machine_->titleTicks();
+    if (scanSpeed_ != 1.0) return reader;  // scan pictures carry no times
     REFERENCE_TIME now = 0;
     if (m_State == State_Running) {
         if (FAILED(StreamTime(now))) return reader;
@@ -484,6 +497,13 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
     }
     int audio = machine_->audioSubstream();
     int subpicture = machine_->subpictureSubstream();
+    // Scanning: the first reference picture of every skip-th VOBU, untimed,
+    // one each pace; no sound, no subpictures, no VOBU stills.
+    if (machine_->domain() != Domain::Title) scanSpeed_ = 1.0;  // menus play at their own pace
+    const double scan = scanSpeed_ > 1.0 ? scanSpeed_ : 0.0;
+    const uint32_t skip = scan ? std::max(1u, uint32_t(scan / 2)) : 1;
+    uint32_t referenceEnd = 0, vobuLast = 0;
+    DWORD pace = 0;
     REFERENCE_TIME cellStart = timeline_;
     bool haveOrigin = false;
     uint64_t origin = 0, lastEnd = 0, skipped = 0;
@@ -492,6 +512,24 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
     held.unlock();
     uint8_t pack[kPackBytes];
     for (uint32_t sector = plan.startSector; sector <= plan.lastSector; ++sector) {
+        if (scan && vobuLast && sector > referenceEnd) {
+            // The picture is out: wait the pace, then on to the VOBU skip
+            // VOBUs ahead (by the navigation packs' end addresses).
+            held.lock();
+            changed_.wait_for(held, std::chrono::milliseconds(pace),
+                              [&] { return !readerRunning_ || machine_->generation() != generation; });
+            if (!readerRunning_ || machine_->generation() != generation) return false;
+            held.unlock();
+            uint32_t next = vobuLast + 1;
+            for (uint32_t k = 1; k < skip && next <= plan.lastSector; ++k) {
+                NavPack ahead;
+                if (!vobs.read(next, pack) || !parseNavPack(pack, ahead) || !ahead.vobuEnd) break;
+                next += ahead.vobuEnd + 1;
+            }
+            vobuLast = 0;
+            if (next > plan.lastSector) break;
+            sector = next;
+        }
         if (!vobs.read(sector, pack)) {
             readError = true;
             break;
@@ -510,8 +548,15 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
                 skipped += length;
                 continue;
             }
+            if (scan) {
+                vobuLast = sector + nav.vobuEnd;
+                referenceEnd =
+                    sector + (nav.firstRefEnd && nav.firstRefEnd <= nav.vobuEnd ? nav.firstRefEnd : nav.vobuEnd);
+                uint64_t ms = (length ? length : 45000) / 90;
+                pace = DWORD(double(ms) * skip / scan);
+            }
             // In a cell of VOBU stills, the VOBU before this one holds first.
-            const bool holdPrevious = haveOrigin && plan.vobuStill;
+            const bool holdPrevious = haveOrigin && plan.vobuStill && !scan;
             if (!haveOrigin) {
                 origin = nav.startPtm;
                 haveOrigin = true;
@@ -554,8 +599,8 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
             pin = 1;
         else if (info.kind == PackKind::Subpicture && info.substream == subpicture)
             pin = 2;
-        if (pin < 0) continue;
-        bool timed = info.hasPts && haveOrigin;
+        if (pin < 0 || (scan && pin != 0)) continue;
+        bool timed = info.hasPts && haveOrigin && !scan;
         REFERENCE_TIME start = timed ? cellStart + ptsSpan(origin, info.pts) : 0;
         // Until the video decoder holds a full buffer of a new place it shows
         // nothing, and a paused graph would wait for that picture for ever.
@@ -572,7 +617,9 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
     (void)skipped;
     // The next cell starts where this one's playback time ends (its last
     // VOBU's end time as a fallback), so that times run on across cells.
-    if (plan.length && plan.startSector == plan.firstSector && !plan.seekTicks)
+    if (scan)
+        timeline_ = std::max(cellStart, afterStill());  // the cell took its scan's time, not its own
+    else if (plan.length && plan.startSector == plan.firstSector && !plan.seekTicks)
         timeline_ = cellStart + REFERENCE_TIME(plan.length) * kPtsTo100ns_num / kPtsTo100ns_den;
     else if (haveOrigin)
         timeline_ = cellStart + ptsSpan(origin, lastEnd);

@@ -57,6 +57,10 @@ public:
     void postEvents();
     void stillOff();
     void setPaused(bool paused);
+    // Forward play at a speed (held: the lock): above 1 a scan that shows the
+    // first reference picture of VOBUs, more of them skipped the faster; 1
+    // normal play from the VOBU under way.
+    HRESULT playForwards(std::unique_lock<std::mutex>& held, double speed, DWORD flags);
     // The title time of what the clock has reached (held: the lock): the
     // VOBU whose first picture is due last, not the one the reader is at.
     uint64_t shownTitleTicks();
@@ -121,6 +125,7 @@ private:
     int lastCompositeValue_ = -1;
     const dvdnav::Pgc* lastPalettePgc_ = nullptr;
     uint64_t lastTimeSecond_ = ~0ull;
+    double scanSpeed_ = 1.0;
     uint64_t videoBytes_ = 0;  // video delivered since the last new segment
     DWORD clockMark_ = 0;
     uint32_t clockMs_ = 0;

@@ -732,6 +732,15 @@ void PlaybackMachine::setReadPosition(uint32_t sector, uint64_t cellTicks) {
     readCellTicks_ = cellTicks;
 }
 
+bool PlaybackMachine::continueHere() {
+    const Pgc* p = pgc();
+    if (place_.domain == Domain::Stop || !p || place_.cell < 1 || place_.cell > p->cellCount) return false;
+    startSector_ = readSector_;
+    seekTicks_ = 0;
+    ++generation_;
+    return true;
+}
+
 int PlaybackMachine::currentTitle() const { return place_.domain == Domain::Title ? regs.sprm[kSprmTitle] : 0; }
 int PlaybackMachine::currentChapter() const { return place_.domain == Domain::Title ? regs.sprm[kSprmChapter] : 0; }
 

@@ -143,6 +143,9 @@ public:
     // navigation timer (SPRM 9) counts down; when it runs out in a title,
     // play links to the chain in SPRM 10.
     void advanceClock(uint32_t seconds);
+    // Play goes on from the VOBU under way, as after a jump (a change of
+    // speed); false outside a cell.
+    bool continueHere();
     // Changes every time play leaves its course (a jump, not the next cell).
     uint32_t generation() const { return generation_; }
 

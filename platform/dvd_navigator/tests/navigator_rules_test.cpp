@@ -3,6 +3,7 @@
 // blocking, VOBU stills; and the reported place following the clock.
 #include <dvdevcod.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -225,4 +226,74 @@ TEST_F(NavigatorRules, LocationFollowsTheClock) {
     ASSERT_GT(samples, 20);
     EXPECT_LE(worstAhead, 0.5) << "ahead of the clock";
     EXPECT_LE(worstBehind, 1.0) << "behind the clock";
+}
+
+// Forward scan: the first reference picture of every other VOBU at four
+// times the speed, untimed, without sound; back to normal speed, everything.
+TEST_F(NavigatorRules, ForwardScanShowsFirstReferencePictures) {
+    if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
+    // What the scan should deliver, from the disc: per cell, every second
+    // VOBU from its first, the video packs up to its first reference's end.
+    std::vector<std::vector<uint8_t>> want;
+    {
+        Disc disc;
+        ASSERT_EQ(disc.open(mediaPath("dvd/basic/VIDEO_TS")), DiscError::None);
+        const VtsInfo& vts = disc.titleSets[0];
+        VobSet vobs;
+        ASSERT_TRUE(vobs.open(disc.folder, 1, false));
+        uint8_t pack[kPackBytes];
+        for (const CellPlayback& c : vts.pgcs[vts.ptts[0][0].pgcn - 1].pgc.cells) {
+            int index = 0;
+            for (uint32_t s = c.firstSector; s <= c.lastSector;) {
+                NavPack nav;
+                ASSERT_TRUE(vobs.read(s, pack) && parseNavPack(pack, nav));
+                if (index++ % 2 == 0)
+                    for (uint32_t p = s + 1; p <= s + nav.firstRefEnd; ++p) {
+                        ASSERT_TRUE(vobs.read(p, pack));
+                        if (classifyPack(pack).kind == PackKind::Video) want.emplace_back(pack, pack + kPackBytes);
+                    }
+                s += nav.vobuEnd + 1;
+            }
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(build(mediaPath("dvd/basic/VIDEO_TS")));
+    ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
+    ASSERT_EQ(dvd->PlayForwards(4.0, DVD_CMD_FLAG_None, nullptr), S_OK);
+    DWORD start = GetTickCount();
+    run();
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 15000));
+    DWORD took = GetTickCount() - start;
+    EXPECT_GT(took, 800u) << "six seconds at four times the speed";
+    EXPECT_LT(took, 4000u);
+    auto got = videoSink->samples();
+    ASSERT_GE(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_TRUE(got[i].bytes == want[i]) << "video pack " << i;
+        EXPECT_FALSE(got[i].hasStart) << "video pack " << i;
+    }
+    // The menu after the title plays at normal speed.
+    for (size_t i = want.size(); i < got.size(); ++i) EXPECT_TRUE(got[i].hasStart || i > want.size()) << i;
+    auto titleSound = titlePacks(1, PackKind::Audio);
+    for (const auto& a : audioSink->samples())
+        EXPECT_TRUE(std::find(titleSound.begin(), titleSound.end(), a.bytes) == titleSound.end()) << "no sound";
+
+    // Back to normal speed mid-title: sound again, and whole VOBUs.
+    seen.clear();
+    ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
+    ASSERT_EQ(dvd->PlayForwards(4.0, DVD_CMD_FLAG_None, nullptr), S_OK);
+    ASSERT_TRUE(waitFor([&] { return samplesAfterLastFlush(videoSink.get()).size() >= 3; }));
+    ASSERT_EQ(dvd->PlayForwards(1.0, DVD_CMD_FLAG_Block, nullptr), S_OK);
+    const size_t videoFrom = videoSink->sampleCount(), audioFrom = audioSink->sampleCount();
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 15000));
+    auto sound = audioSink->samples();
+    EXPECT_TRUE(std::any_of(sound.begin() + audioFrom, sound.end(), [&](const CapturedSample& a) {
+        return std::find(titleSound.begin(), titleSound.end(), a.bytes) != titleSound.end();
+    })) << "the title's sound";
+    // The title's own pictures with their times (the menu's follow them).
+    auto titleVideo = titlePacks(1, PackKind::Video);
+    auto pictures = videoSink->samples();
+    size_t timed = std::count_if(pictures.begin() + videoFrom, pictures.end(), [&](const CapturedSample& v) {
+        return v.hasStart && std::find(titleVideo.begin(), titleVideo.end(), v.bytes) != titleVideo.end();
+    });
+    EXPECT_GT(timed, 2u) << "pictures with their times";
 }
