@@ -4,7 +4,8 @@
 // the file is parsed; a manager is played on its own, a title set under a
 // manager made up for it; the machine then runs first play, cell ends,
 // title, chapter, time and menu requests and button activations from the
-// packs' highlights, with the loop bounds keeping every step finite.
+// packs' highlights (forced ones at their times), seconds of play for the
+// timers, with the loop bounds keeping every step finite.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/dvd_navigator/core/disc.h"
 #include "platform/dvd_navigator/core/ifo_reader.h"
 #include "platform/dvd_navigator/core/pack_reader.h"
+#include "platform/dvd_navigator/core/parental.h"
 #include "platform/dvd_navigator/core/playback_machine.h"
 #include "platform/dvd_navigator/core/saved_state.h"
 
@@ -32,6 +34,8 @@ void drive(const Disc& disc, const uint8_t* packs, size_t packBytes) {
             if (parseNavPack(packs + pack, nav)) {
                 m.setHighlight(nav.highlight);
                 m.setReadPosition(nav.lbn, bcdToTicks(nav.cellElapsed));
+                m.setVobuOperations(nav.prohibitedOps);
+                m.presentationTime(nav.startPtm);
             }
             pack += kPackBytes;
         }
@@ -45,11 +49,16 @@ void drive(const Disc& disc, const uint8_t* packs, size_t packBytes) {
             case 6: m.playAtTime(uint64_t(step) * 45000); break;
             case 7: m.resume(); break;
         }
+        // A second of play: counter registers and the navigation timer.
+        m.advanceClock(step % 2);
+        m.prohibitedOperations();
+        m.takeParentalRefusal();
         m.audioSubstream();
         m.subpictureSubstream();
         m.titleTicks();
         m.events.clear();
     }
+    for (int t = 0; t <= int(disc.vmg.titles.size()); ++t) titleLevels(disc.vmg, t, 'U' << 8 | 'S');
     SavedState s{disc.discId, m.currentTitle(), m.currentChapter(), m.titleTicks(), m.snapshot()};
     std::vector<uint8_t> bytes = encodeState(s);
     SavedState back;

@@ -5,6 +5,7 @@
 
 #include "platform/dvd_navigator/core/languages.h"
 #include "platform/dvd_navigator/core/saved_state.h"
+#include "platform/dvd_navigator/core/user_operations.h"
 #include "platform/dvd_navigator/dvd_interfaces.h"
 #include "platform/dvd_navigator/dvd_state_object.h"
 #include "platform/dvd_navigator/navigator_filter.h"
@@ -31,20 +32,26 @@ uint64_t ticksOf(const DVD_HMSF_TIMECODE* t) {
     return (uint64_t(t->bHours) * 3600 + t->bMinutes * 60 + t->bSeconds) * 90000;
 }
 
-// Runs one machine command under the navigator's lock; the machine call
-// answers whether the disc had such a place.
+// Runs one machine command under the navigator's lock, unless the disc
+// prohibits the user operation here; the machine call answers whether the
+// disc had such a place. A title above the player's parental level is
+// refused (the machine has sent the error and stopped).
 template <typename F>
-HRESULT command(DvdNavigator* f, DWORD flags, IDvdCmd** cmd, F&& run) {
+HRESULT command(DvdNavigator* f, DWORD flags, IDvdCmd** cmd, uint32_t operation, F&& run) {
     if (cmd) *cmd = nullptr;
     auto held = f->lock();
     if (!f->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
+    if (!f->machine().allows(operation)) return VFW_E_DVD_OPERATION_INHIBITED;
     bool ok = run(f->machine());
-    return f->commandDone(held, ok, flags);
+    bool refused = f->machine().takeParentalRefusal();
+    HRESULT hr = f->commandDone(held, ok, flags);
+    return refused ? VFW_E_DVD_OPERATION_INHIBITED : hr;
 }
 
 HRESULT selectRelative(DvdNavigator* f, int direction) {
     auto held = f->lock();
     if (!f->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
+    if (!f->machine().allows(kUopButton)) return VFW_E_DVD_OPERATION_INHIBITED;
     uint32_t before = f->machine().generation();
     if (!f->machine().selectRelative(direction)) return f->machine().hasButtons() ? S_OK : VFW_E_DVD_NO_BUTTON;
     if (f->machine().generation() == before) {
@@ -54,19 +61,30 @@ HRESULT selectRelative(DvdNavigator* f, int direction) {
     return f->commandDone(held, true, 0);
 }
 
+// An activated button also ends the still that waits for it, whether or
+// not its command moves play.
 HRESULT activate(DvdNavigator* f) {
     auto held = f->lock();
     if (!f->hasDisc() || !f->machine().hasButtons()) return VFW_E_DVD_NO_BUTTON;
+    if (!f->machine().allows(kUopButton)) return VFW_E_DVD_OPERATION_INHIBITED;
     f->sendHighlight(true);
     if (!f->machine().activateButton()) return VFW_E_DVD_NO_BUTTON;
+    f->stillOff();
     return f->commandDone(held, true, 0);
 }
 
 HRESULT selectButton(DvdNavigator* f, ULONG button, bool andActivate) {
     auto held = f->lock();
-    if (!f->hasDisc() || !f->machine().selectButton(int(button))) return VFW_E_DVD_NO_BUTTON;
-    f->sendHighlight(andActivate);
-    if (andActivate) f->machine().activateButton();
+    if (!f->hasDisc()) return VFW_E_DVD_NO_BUTTON;
+    if (!f->machine().allows(kUopButton)) return VFW_E_DVD_OPERATION_INHIBITED;
+    // A button with the auto-action flag activates as it is selected.
+    uint32_t before = f->machine().generation();
+    bool automatic = f->machine().hasButtons() && button >= 1 && button <= f->machine().highlight().buttonCount &&
+                     f->machine().highlight().buttons[button - 1].autoAction;
+    if (!f->machine().selectButton(int(button))) return VFW_E_DVD_NO_BUTTON;
+    if (f->machine().generation() == before) f->sendHighlight(andActivate || automatic);
+    if (andActivate && !automatic) f->machine().activateButton();
+    if (andActivate || automatic) f->stillOff();
     return f->commandDone(held, true, 0);
 }
 
@@ -75,6 +93,7 @@ HRESULT atPosition(DvdNavigator* f, POINT p, bool andActivate) {
     {
         auto held = f->lock();
         if (!f->hasDisc()) return VFW_E_DVD_NO_BUTTON;
+        if (!f->machine().allows(kUopButton)) return VFW_E_DVD_OPERATION_INHIBITED;
         button = f->machine().buttonAt(p.x, p.y);
         if (button == 0) return VFW_E_DVD_NO_BUTTON;
         if (!andActivate && button == f->machine().selectedButton()) return S_OK;
@@ -98,55 +117,64 @@ STDMETHODIMP_(ULONG) DvdControlObject::AddRef() { return f_->AddRef(); }
 STDMETHODIMP_(ULONG) DvdControlObject::Release() { return f_->Release(); }
 
 STDMETHODIMP DvdControlObject::PlayTitle(ULONG title, DWORD flags, IDvdCmd** cmd) {
-    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playTitle(int(title)); });
+    return command(f_, flags, cmd, kUopTitlePlay, [&](PlaybackMachine& m) { return m.playTitle(int(title)); });
 }
 STDMETHODIMP DvdControlObject::PlayChapterInTitle(ULONG title, ULONG chapter, DWORD flags, IDvdCmd** cmd) {
-    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playTitle(int(title), int(chapter)); });
+    return command(f_, flags, cmd, kUopChapterPlay,
+                   [&](PlaybackMachine& m) { return m.playTitle(int(title), int(chapter)); });
 }
 STDMETHODIMP DvdControlObject::PlayAtTimeInTitle(ULONG title, DVD_HMSF_TIMECODE* time, DWORD flags, IDvdCmd** cmd) {
     if (!time) return E_POINTER;
-    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playTitleAtTime(int(title), ticksOf(time)); });
+    return command(f_, flags, cmd, kUopTitleOrTimePlay,
+                   [&](PlaybackMachine& m) { return m.playTitleAtTime(int(title), ticksOf(time)); });
 }
 STDMETHODIMP DvdControlObject::Stop() {
-    return command(f_, 0, nullptr, [&](PlaybackMachine& m) {
+    return command(f_, 0, nullptr, kUopStop, [&](PlaybackMachine& m) {
         m.stop();
         return true;
     });
 }
 STDMETHODIMP DvdControlObject::ReturnFromSubmenu(DWORD flags, IDvdCmd** cmd) {
-    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.returnFromSubmenu(); });
+    return command(f_, flags, cmd, kUopGoUp, [&](PlaybackMachine& m) { return m.returnFromSubmenu(); });
 }
 STDMETHODIMP DvdControlObject::PlayAtTime(DVD_HMSF_TIMECODE* time, DWORD flags, IDvdCmd** cmd) {
     if (!time) return E_POINTER;
-    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playAtTime(ticksOf(time)); });
+    return command(f_, flags, cmd, kUopTimeOrChapterSearch,
+                   [&](PlaybackMachine& m) { return m.playAtTime(ticksOf(time)); });
 }
 STDMETHODIMP DvdControlObject::PlayChapter(ULONG chapter, DWORD flags, IDvdCmd** cmd) {
-    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.playChapter(int(chapter)); });
+    return command(f_, flags, cmd, kUopTimeOrChapterSearch,
+                   [&](PlaybackMachine& m) { return m.playChapter(int(chapter)); });
 }
 STDMETHODIMP DvdControlObject::PlayPrevChapter(DWORD flags, IDvdCmd** cmd) {
-    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.previousChapter(); });
+    return command(f_, flags, cmd, kUopPrevOrTopProgram, [&](PlaybackMachine& m) { return m.previousChapter(); });
 }
 STDMETHODIMP DvdControlObject::ReplayChapter(DWORD flags, IDvdCmd** cmd) {
-    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.replayChapter(); });
+    return command(f_, flags, cmd, kUopPrevOrTopProgram, [&](PlaybackMachine& m) { return m.replayChapter(); });
 }
 STDMETHODIMP DvdControlObject::PlayNextChapter(DWORD flags, IDvdCmd** cmd) {
-    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.nextChapter(); });
+    return command(f_, flags, cmd, kUopNextProgram, [&](PlaybackMachine& m) { return m.nextChapter(); });
 }
-STDMETHODIMP DvdControlObject::PlayForwards(double speed, DWORD, IDvdCmd** cmd) {
+namespace {
+HRESULT forwards(DvdNavigator* f, double speed, DWORD flags) {
+    auto held = f->lock();
+    if (speed != 1.0 && f->hasDisc() && !f->machine().allows(kUopForwardScan)) return VFW_E_DVD_OPERATION_INHIBITED;
+    return f->playForwards(held, speed, flags);
+}
+}  // namespace
+
+STDMETHODIMP DvdControlObject::PlayForwards(double speed, DWORD flags, IDvdCmd** cmd) {
     if (cmd) *cmd = nullptr;
-    // Normal speed only: scanning is not offered.
-    if (speed != 1.0) return E_NOTIMPL;
-    auto held = f_->lock();
-    f_->setPaused(false);
-    return S_OK;
+    return forwards(f_, speed, flags);
 }
 STDMETHODIMP DvdControlObject::PlayBackwards(double, DWORD, IDvdCmd**) { return E_NOTIMPL; }
 STDMETHODIMP DvdControlObject::ShowMenu(DVD_MENU_ID id, DWORD flags, IDvdCmd** cmd) {
-    HRESULT hr = command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.showMenu(int(id)); });
+    HRESULT hr =
+        command(f_, flags, cmd, menuOperation(int(id)), [&](PlaybackMachine& m) { return m.showMenu(int(id)); });
     return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControlObject::Resume(DWORD flags, IDvdCmd** cmd) {
-    return command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.resume(); });
+    return command(f_, flags, cmd, kUopResume, [&](PlaybackMachine& m) { return m.resume(); });
 }
 STDMETHODIMP DvdControlObject::SelectRelativeButton(DVD_RELATIVE_BUTTON button) {
     switch (button) {
@@ -162,32 +190,36 @@ STDMETHODIMP DvdControlObject::SelectButton(ULONG button) { return selectButton(
 STDMETHODIMP DvdControlObject::SelectAndActivateButton(ULONG button) { return selectButton(f_, button, true); }
 STDMETHODIMP DvdControlObject::StillOff() {
     auto held = f_->lock();
+    if (f_->hasDisc() && !f_->machine().allows(kUopStillOff)) return VFW_E_DVD_OPERATION_INHIBITED;
     f_->stillOff();
     return S_OK;
 }
 STDMETHODIMP DvdControlObject::Pause(WINBOOL enable) {
     auto held = f_->lock();
+    if (enable && f_->hasDisc() && !f_->machine().allows(kUopPauseOn)) return VFW_E_DVD_OPERATION_INHIBITED;
     f_->setPaused(enable != FALSE);
     return S_OK;
 }
 STDMETHODIMP DvdControlObject::SelectAudioStream(ULONG stream, DWORD flags, IDvdCmd** cmd) {
-    HRESULT hr = command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.selectAudio(int(stream)); });
+    HRESULT hr =
+        command(f_, flags, cmd, kUopAudioStream, [&](PlaybackMachine& m) { return m.selectAudio(int(stream)); });
     if (SUCCEEDED(hr)) f_->NotifyEvent(EC_DVD_AUDIO_STREAM_CHANGE, LONG_PTR(stream), 0);
     return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControlObject::SelectSubpictureStream(ULONG stream, DWORD flags, IDvdCmd** cmd) {
-    HRESULT hr = command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.selectSubpicture(int(stream)); });
+    HRESULT hr = command(f_, flags, cmd, kUopSubpictureStream,
+                         [&](PlaybackMachine& m) { return m.selectSubpicture(int(stream)); });
     if (SUCCEEDED(hr)) f_->NotifyEvent(EC_DVD_SUBPICTURE_STREAM_CHANGE, LONG_PTR(stream), TRUE);
     return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControlObject::SetSubpictureState(WINBOOL enable, DWORD flags, IDvdCmd** cmd) {
-    return command(f_, flags, cmd, [&](PlaybackMachine& m) {
+    return command(f_, flags, cmd, kUopSubpictureStream, [&](PlaybackMachine& m) {
         m.setSubpictureShown(enable != FALSE);
         return true;
     });
 }
 STDMETHODIMP DvdControlObject::SelectAngle(ULONG angle, DWORD flags, IDvdCmd** cmd) {
-    HRESULT hr = command(f_, flags, cmd, [&](PlaybackMachine& m) { return m.selectAngle(int(angle)); });
+    HRESULT hr = command(f_, flags, cmd, kUopAngle, [&](PlaybackMachine& m) { return m.selectAngle(int(angle)); });
     return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControlObject::SelectParentalLevel(ULONG level) {
@@ -271,52 +303,49 @@ STDMETHODIMP_(ULONG) DvdControl1Object::Release() { return f_->Release(); }
 
 namespace {
 template <typename F>
-HRESULT v1(DvdNavigator* f, F&& run) {
-    return command(f, DVD_CMD_FLAG_None, nullptr, run);
+HRESULT v1(DvdNavigator* f, uint32_t operation, F&& run) {
+    return command(f, DVD_CMD_FLAG_None, nullptr, operation, run);
 }
 }  // namespace
 
 STDMETHODIMP DvdControl1Object::TitlePlay(ULONG title) {
-    return v1(f_, [&](PlaybackMachine& m) { return m.playTitle(int(title)); });
+    return v1(f_, kUopTitlePlay, [&](PlaybackMachine& m) { return m.playTitle(int(title)); });
 }
 STDMETHODIMP DvdControl1Object::ChapterPlay(ULONG title, ULONG chapter) {
-    return v1(f_, [&](PlaybackMachine& m) { return m.playTitle(int(title), int(chapter)); });
+    return v1(f_, kUopChapterPlay, [&](PlaybackMachine& m) { return m.playTitle(int(title), int(chapter)); });
 }
 STDMETHODIMP DvdControl1Object::TimePlay(ULONG title, ULONG time) {
-    return v1(f_, [&](PlaybackMachine& m) { return m.playTitleAtTime(int(title), ticksFromDvdTimecode(time)); });
+    return v1(f_, kUopTitleOrTimePlay,
+              [&](PlaybackMachine& m) { return m.playTitleAtTime(int(title), ticksFromDvdTimecode(time)); });
 }
 STDMETHODIMP DvdControl1Object::StopForResume() { return E_NOTIMPL; }
 STDMETHODIMP DvdControl1Object::GoUp() {
-    return v1(f_, [&](PlaybackMachine& m) { return m.returnFromSubmenu(); });
+    return v1(f_, kUopGoUp, [&](PlaybackMachine& m) { return m.returnFromSubmenu(); });
 }
 STDMETHODIMP DvdControl1Object::TimeSearch(ULONG time) {
-    return v1(f_, [&](PlaybackMachine& m) { return m.playAtTime(ticksFromDvdTimecode(time)); });
+    return v1(f_, kUopTimeOrChapterSearch,
+              [&](PlaybackMachine& m) { return m.playAtTime(ticksFromDvdTimecode(time)); });
 }
 STDMETHODIMP DvdControl1Object::ChapterSearch(ULONG chapter) {
-    return v1(f_, [&](PlaybackMachine& m) { return m.playChapter(int(chapter)); });
+    return v1(f_, kUopTimeOrChapterSearch, [&](PlaybackMachine& m) { return m.playChapter(int(chapter)); });
 }
 STDMETHODIMP DvdControl1Object::PrevPGSearch() {
-    return v1(f_, [&](PlaybackMachine& m) { return m.previousChapter(); });
+    return v1(f_, kUopPrevOrTopProgram, [&](PlaybackMachine& m) { return m.previousChapter(); });
 }
 STDMETHODIMP DvdControl1Object::TopPGSearch() {
-    return v1(f_, [&](PlaybackMachine& m) { return m.replayChapter(); });
+    return v1(f_, kUopPrevOrTopProgram, [&](PlaybackMachine& m) { return m.replayChapter(); });
 }
 STDMETHODIMP DvdControl1Object::NextPGSearch() {
-    return v1(f_, [&](PlaybackMachine& m) { return m.nextChapter(); });
+    return v1(f_, kUopNextProgram, [&](PlaybackMachine& m) { return m.nextChapter(); });
 }
-STDMETHODIMP DvdControl1Object::ForwardScan(double speed) {
-    if (speed != 1.0) return E_NOTIMPL;
-    auto held = f_->lock();
-    f_->setPaused(false);
-    return S_OK;
-}
+STDMETHODIMP DvdControl1Object::ForwardScan(double speed) { return forwards(f_, speed, DVD_CMD_FLAG_None); }
 STDMETHODIMP DvdControl1Object::BackwardScan(double) { return E_NOTIMPL; }
 STDMETHODIMP DvdControl1Object::MenuCall(DVD_MENU_ID id) {
-    HRESULT hr = v1(f_, [&](PlaybackMachine& m) { return m.showMenu(int(id)); });
+    HRESULT hr = v1(f_, menuOperation(int(id)), [&](PlaybackMachine& m) { return m.showMenu(int(id)); });
     return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControl1Object::Resume() {
-    return v1(f_, [&](PlaybackMachine& m) { return m.resume(); });
+    return v1(f_, kUopResume, [&](PlaybackMachine& m) { return m.resume(); });
 }
 STDMETHODIMP DvdControl1Object::UpperButtonSelect() { return selectRelative(f_, 0); }
 STDMETHODIMP DvdControl1Object::LowerButtonSelect() { return selectRelative(f_, 1); }
@@ -326,11 +355,13 @@ STDMETHODIMP DvdControl1Object::ButtonActivate() { return activate(f_); }
 STDMETHODIMP DvdControl1Object::ButtonSelectAndActivate(ULONG button) { return selectButton(f_, button, true); }
 STDMETHODIMP DvdControl1Object::StillOff() {
     auto held = f_->lock();
+    if (f_->hasDisc() && !f_->machine().allows(kUopStillOff)) return VFW_E_DVD_OPERATION_INHIBITED;
     f_->stillOff();
     return S_OK;
 }
 STDMETHODIMP DvdControl1Object::PauseOn() {
     auto held = f_->lock();
+    if (f_->hasDisc() && !f_->machine().allows(kUopPauseOn)) return VFW_E_DVD_OPERATION_INHIBITED;
     f_->setPaused(true);
     return S_OK;
 }
@@ -348,13 +379,13 @@ STDMETHODIMP DvdControl1Object::MenuLanguageSelect(LCID language) {
     return S_OK;
 }
 STDMETHODIMP DvdControl1Object::AudioStreamChange(ULONG audio) {
-    HRESULT hr = v1(f_, [&](PlaybackMachine& m) { return m.selectAudio(int(audio)); });
+    HRESULT hr = v1(f_, kUopAudioStream, [&](PlaybackMachine& m) { return m.selectAudio(int(audio)); });
     return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControl1Object::SubpictureStreamChange(ULONG subpicture, WINBOOL enable) {
     // A stream number past the 32 streams keeps the stream and sets the
     // display only.
-    HRESULT hr = v1(f_, [&](PlaybackMachine& m) {
+    HRESULT hr = v1(f_, kUopSubpictureStream, [&](PlaybackMachine& m) {
         if (subpicture < 32 && !m.selectSubpicture(int(subpicture))) return false;
         m.setSubpictureShown(enable != FALSE);
         return true;
@@ -362,7 +393,7 @@ STDMETHODIMP DvdControl1Object::SubpictureStreamChange(ULONG subpicture, WINBOOL
     return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControl1Object::AngleChange(ULONG angle) {
-    HRESULT hr = v1(f_, [&](PlaybackMachine& m) { return m.selectAngle(int(angle)); });
+    HRESULT hr = v1(f_, kUopAngle, [&](PlaybackMachine& m) { return m.selectAngle(int(angle)); });
     return hr == VFW_E_DVD_INVALIDDOMAIN ? E_INVALIDARG : hr;
 }
 STDMETHODIMP DvdControl1Object::ParentalLevelSelect(ULONG level) {

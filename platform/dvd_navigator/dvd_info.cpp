@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dvd_navigator/core/languages.h"
+#include "platform/dvd_navigator/core/parental.h"
 #include "platform/dvd_navigator/core/saved_state.h"
 #include "platform/dvd_navigator/dvd_interfaces.h"
 #include "platform/dvd_navigator/dvd_state_object.h"
@@ -105,12 +106,11 @@ HRESULT titleParentalLevels(DvdNavigator* f, ULONG title, ULONG* levels) {
     if (!f->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
     const VmgInfo& v = f->disc().vmg;
     if (title < 1 || title > v.titles.size()) return E_INVALIDARG;
-    // The title's mask names the levels it is barred from; report the others.
-    uint16_t barred = v.titles[title - 1].parentalMask;
+    uint32_t playable = titleLevels(v, int(title), f->machine().regs.sprm[kSprmCountry]);
     ULONG out = 0;
     for (int level = 1; level <= 8; ++level)
-        if (!(barred & (1 << (level - 1)))) out |= 1u << level;
-    *levels = out ? out : ULONG(DVD_PARENTAL_LEVEL_8);
+        if (playable & (1u << level)) out |= ULONG(DVD_PARENTAL_LEVEL_1) << (level - 1);
+    *levels = out;
     return S_OK;
 }
 
@@ -144,7 +144,7 @@ STDMETHODIMP DvdInfoObject::GetCurrentLocation(DVD_PLAYBACK_LOCATION2* location)
     PlaybackMachine& m = f_->machine();
     location->TitleNum = ULONG(m.currentTitle());
     location->ChapterNum = ULONG(m.currentChapter());
-    location->TimeCode = hmsf(m.titleTicks(), m.pal());
+    location->TimeCode = hmsf(f_->shownTitleTicks(), m.pal());
     location->TimeCodeFlags = m.pal() ? DVD_TC_FLAG_25fps : DVD_TC_FLAG_30fps;
     return S_OK;
 }
@@ -168,8 +168,7 @@ STDMETHODIMP DvdInfoObject::GetCurrentSubpicture(ULONG* count, ULONG* current, W
 STDMETHODIMP DvdInfoObject::GetCurrentUOPS(ULONG* uops) {
     if (!uops) return E_POINTER;
     auto held = f_->lock();
-    const Pgc* p = f_->hasDisc() ? f_->machine().pgc() : nullptr;
-    *uops = p ? p->prohibitedOps : 0;
+    *uops = f_->hasDisc() ? f_->machine().prohibitedOperations() : 0;
     return S_OK;
 }
 STDMETHODIMP DvdInfoObject::GetAllSPRMs(SPRMARRAY* regs) { return registers(f_, *regs, 24, true); }
@@ -351,7 +350,7 @@ STDMETHODIMP DvdInfo1Object::GetCurrentLocation(DVD_PLAYBACK_LOCATION* location)
     PlaybackMachine& m = f_->machine();
     location->TitleNum = ULONG(m.currentTitle());
     location->ChapterNum = ULONG(m.currentChapter());
-    location->TimeCode = dvdTimecodeFromTicks(m.titleTicks(), m.pal());
+    location->TimeCode = dvdTimecodeFromTicks(f_->shownTitleTicks(), m.pal());
     return S_OK;
 }
 STDMETHODIMP DvdInfo1Object::GetTotalTitleTime(ULONG* time) {
@@ -372,8 +371,7 @@ STDMETHODIMP DvdInfo1Object::GetCurrentSubpicture(ULONG* count, ULONG* current, 
 STDMETHODIMP DvdInfo1Object::GetCurrentUOPS(VALID_UOP_SOMTHING_OR_OTHER* uops) {
     if (!uops) return E_POINTER;
     auto held = f_->lock();
-    const Pgc* p = f_->hasDisc() ? f_->machine().pgc() : nullptr;
-    *uops = p ? p->prohibitedOps : 0;
+    *uops = f_->hasDisc() ? f_->machine().prohibitedOperations() : 0;
     return S_OK;
 }
 STDMETHODIMP DvdInfo1Object::GetAllSPRMs(SPRMARRAY* regs) { return registers(f_, *regs, 24, true); }

@@ -18,6 +18,10 @@ constexpr int kPlayerRegion = 1;
 constexpr REFERENCE_TIME kPtsTo100ns_num = 1000;
 constexpr REFERENCE_TIME kPtsTo100ns_den = 9;
 
+// More than the largest video buffer a main-level decoder fills before
+// its first picture (224 KiB).
+constexpr uint64_t kPrimeBytes = 256 * 1024;
+
 REFERENCE_TIME ptsSpan(uint64_t from, uint64_t to) {
     return to > from ? REFERENCE_TIME(to - from) * kPtsTo100ns_num / kPtsTo100ns_den : 0;
 }
@@ -169,6 +173,18 @@ void DvdNavigator::setPaused(bool paused) {
     changed_.notify_all();
 }
 
+HRESULT DvdNavigator::playForwards(std::unique_lock<std::mutex>& held, double speed, DWORD flags) {
+    if (!(speed > 0)) return E_INVALIDARG;
+    setPaused(false);
+    if (speed == scanSpeed_ || !hasDisc()) {
+        scanSpeed_ = speed;
+        return S_OK;
+    }
+    scanSpeed_ = speed;
+    // What is queued was read at the old speed: play goes on from here.
+    return commandDone(held, machine_->continueHere() || true, flags);
+}
+
 // --- state changes -------------------------------------------------------------
 
 STDMETHODIMP DvdNavigator::Pause() {
@@ -295,6 +311,73 @@ void DvdNavigator::sendTimeEvent(uint64_t ticks) {
     }
 }
 
+void DvdNavigator::tickClock() {
+    DWORD now = GetTickCount();
+    if (m_State != State_Running || paused_ || clockMark_ == 0) {
+        clockMark_ = now ? now : 1;
+        return;
+    }
+    clockMs_ += now - clockMark_;
+    clockMark_ = now ? now : 1;
+    if (clockMs_ < 1000) return;
+    uint32_t seconds = clockMs_ / 1000;
+    clockMs_ %= 1000;
+    machine_->advanceClock(seconds);
+    postEvents();
+}
+
+REFERENCE_TIME DvdNavigator::afterStill() const {
+    REFERENCE_TIME now = 0;
+    if (m_State == State_Running && SUCCEEDED(const_cast<DvdNavigator*>(this)->StreamTime(now))) return now + 2000000;
+    return 0;
+}
+
+bool DvdNavigator::holdStill(std::unique_lock<std::mutex>& held, uint32_t generation, int seconds, uint32_t ptm) {
+    stillReleased_ = false;
+    NotifyEvent(EC_DVD_STILL_ON, machine_->hasButtons() ? FALSE : TRUE, seconds);
+    const DWORD begin = GetTickCount();
+    while (readerRunning_ && machine_->generation() == generation && !stillReleased_) {
+        DWORD elapsed = GetTickCount() - begin;
+        if (seconds >= 0 && elapsed >= DWORD(seconds) * 1000) break;
+        tickClock();
+        // The selection period may end during the still: its forced button
+        // is pressed then, as if by the user.
+        if (machine_->presentationTime(ptm + uint32_t(elapsed) * 90)) {
+            sendHighlight(true);
+            postEvents();
+            break;
+        }
+        changed_.wait_for(held, std::chrono::milliseconds(100));
+    }
+    NotifyEvent(EC_DVD_STILL_OFF, 0, 0);
+    return readerRunning_ && machine_->generation() == generation;
+}
+
+uint64_t DvdNavigator::shownTitleTicks() {
+    const uint64_t reader = machine_->titleTicks();
+    if (scanSpeed_ != 1.0) return reader;  // scan pictures carry no times
+    REFERENCE_TIME now = 0;
+    if (m_State == State_Running) {
+        if (FAILED(StreamTime(now))) return reader;
+    } else if (m_State == State_Paused) {
+        now = pausePosition_;
+    } else {
+        return reader;
+    }
+    const uint32_t generation = machine_->generation();
+    const Shown* due = nullptr;
+    const Shown* first = nullptr;
+    for (const Shown& s : shown_) {
+        if (s.generation != generation) continue;
+        if (s.start <= now && (!due || s.start >= due->start)) due = &s;
+        if (!first || s.start < first->start) first = &s;
+    }
+    // Nothing of this place is due yet: it is about to start.
+    if (!due) return first ? first->titleTicks : reader;
+    uint64_t into = uint64_t(now - due->start) * kPtsTo100ns_den / kPtsTo100ns_num;
+    return due->titleTicks + std::min(into, due->length);
+}
+
 void DvdNavigator::keepPace(REFERENCE_TIME start, uint32_t generation) {
     // The reader keeps within a second of the clock (of the place where play
     // was paused, while paused), so that its place, and what the information
@@ -353,6 +436,8 @@ void DvdNavigator::readerLoop() {
     }
     bool endSent = false;
     bool first = true;
+    clockMark_ = 0;
+    shown_.clear();
     lastCompositeValue_ = -1;
     lastPalettePgc_ = nullptr;
     while (readerRunning_) {
@@ -382,8 +467,10 @@ void DvdNavigator::readerLoop() {
                 if (m_State == State_Running && SUCCEEDED(StreamTime(now)))
                     timeline_ = std::max(timeline_, now + 2000000);
             }
-            if (first || flushPending_ || endSent)
+            if (first || flushPending_ || endSent) {
                 for (NavigatorPin* pin : pins_) pin->pushNewSegment();
+                videoBytes_ = 0;
+            }
             flushPending_ = false;
             playedGeneration_ = machine_->generation();
             first = false;
@@ -410,7 +497,14 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
     }
     int audio = machine_->audioSubstream();
     int subpicture = machine_->subpictureSubstream();
-    const REFERENCE_TIME cellStart = timeline_;
+    // Scanning: the first reference picture of every skip-th VOBU, untimed,
+    // one each pace; no sound, no subpictures, no VOBU stills.
+    if (machine_->domain() != Domain::Title) scanSpeed_ = 1.0;  // menus play at their own pace
+    const double scan = scanSpeed_ > 1.0 ? scanSpeed_ : 0.0;
+    const uint32_t skip = scan ? std::max(1u, uint32_t(scan / 2)) : 1;
+    uint32_t referenceEnd = 0, vobuLast = 0;
+    DWORD pace = 0;
+    REFERENCE_TIME cellStart = timeline_;
     bool haveOrigin = false;
     uint64_t origin = 0, lastEnd = 0, skipped = 0;
     bool discontinuity[3] = {true, true, true};
@@ -418,6 +512,24 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
     held.unlock();
     uint8_t pack[kPackBytes];
     for (uint32_t sector = plan.startSector; sector <= plan.lastSector; ++sector) {
+        if (scan && vobuLast && sector > referenceEnd) {
+            // The picture is out: wait the pace, then on to the VOBU skip
+            // VOBUs ahead (by the navigation packs' end addresses).
+            held.lock();
+            changed_.wait_for(held, std::chrono::milliseconds(pace),
+                              [&] { return !readerRunning_ || machine_->generation() != generation; });
+            if (!readerRunning_ || machine_->generation() != generation) return false;
+            held.unlock();
+            uint32_t next = vobuLast + 1;
+            for (uint32_t k = 1; k < skip && next <= plan.lastSector; ++k) {
+                NavPack ahead;
+                if (!vobs.read(next, pack) || !parseNavPack(pack, ahead) || !ahead.vobuEnd) break;
+                next += ahead.vobuEnd + 1;
+            }
+            vobuLast = 0;
+            if (next > plan.lastSector) break;
+            sector = next;
+        }
         if (!vobs.read(sector, pack)) {
             readError = true;
             break;
@@ -436,16 +548,41 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
                 skipped += length;
                 continue;
             }
+            if (scan) {
+                vobuLast = sector + nav.vobuEnd;
+                referenceEnd =
+                    sector + (nav.firstRefEnd && nav.firstRefEnd <= nav.vobuEnd ? nav.firstRefEnd : nav.vobuEnd);
+                uint64_t ms = (length ? length : 45000) / 90;
+                pace = DWORD(double(ms) * skip / scan);
+            }
+            // In a cell of VOBU stills, the VOBU before this one holds first.
+            const bool holdPrevious = haveOrigin && plan.vobuStill && !scan;
             if (!haveOrigin) {
                 origin = nav.startPtm;
                 haveOrigin = true;
             }
-            lastEnd = std::max<uint64_t>(lastEnd, nav.endPtm);
             held.lock();
             if (!readerRunning_ || machine_->generation() != generation) return false;
+            if (holdPrevious) {
+                if (!holdStill(held, generation, -1, uint32_t(lastEnd))) return false;
+                REFERENCE_TIME next = cellStart + ptsSpan(origin, nav.startPtm);
+                REFERENCE_TIME resume = afterStill();
+                if (resume > next) cellStart += resume - next;
+            }
+            lastEnd = std::max<uint64_t>(lastEnd, nav.endPtm);
             int before = machine_->hasButtons() ? machine_->selectedButton() : 0;
             machine_->setHighlight(nav.highlight);
             machine_->setReadPosition(sector, cellTicks);
+            machine_->setVobuOperations(nav.prohibitedOps);
+            shown_.push_back(
+                {cellStart + ptsSpan(origin, nav.startPtm), plan.timeBefore + cellTicks, length, generation});
+            if (shown_.size() > 64) shown_.pop_front();
+            tickClock();
+            if (machine_->presentationTime(nav.startPtm)) {
+                sendHighlight(true);
+                postEvents();
+            }
+            if (machine_->generation() != generation) return false;
             int after = machine_->hasButtons() ? machine_->selectedButton() : 0;
             if (nav.highlight.status == 1 || after != before || after != lastHighlightButton_) sendHighlight(false);
             audio = machine_->audioSubstream();
@@ -462,11 +599,16 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
             pin = 1;
         else if (info.kind == PackKind::Subpicture && info.substream == subpicture)
             pin = 2;
-        if (pin < 0) continue;
-        bool timed = info.hasPts && haveOrigin;
+        if (pin < 0 || (scan && pin != 0)) continue;
+        bool timed = info.hasPts && haveOrigin && !scan;
         REFERENCE_TIME start = timed ? cellStart + ptsSpan(origin, info.pts) : 0;
-        if (timed) keepPace(start, generation);
-        if (pins_[pin]->push(pack, timed, start, discontinuity[pin])) discontinuity[pin] = false;
+        // Until the video decoder holds a full buffer of a new place it shows
+        // nothing, and a paused graph would wait for that picture for ever.
+        if (timed && videoBytes_ >= kPrimeBytes) keepPace(start, generation);
+        if (pins_[pin]->push(pack, timed, start, discontinuity[pin])) {
+            discontinuity[pin] = false;
+            if (pin == 0) videoBytes_ += kPackBytes;
+        }
         if (machine_->generation() != generation || !readerRunning_)
             break;  // a racy peek; checked under the lock below
     }
@@ -475,28 +617,28 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
     (void)skipped;
     // The next cell starts where this one's playback time ends (its last
     // VOBU's end time as a fallback), so that times run on across cells.
-    if (plan.length && plan.startSector == plan.firstSector && !plan.seekTicks)
+    if (scan)
+        timeline_ = std::max(cellStart, afterStill());  // the cell took its scan's time, not its own
+    else if (plan.length && plan.startSector == plan.firstSector && !plan.seekTicks)
         timeline_ = cellStart + REFERENCE_TIME(plan.length) * kPtsTo100ns_num / kPtsTo100ns_den;
     else if (haveOrigin)
         timeline_ = cellStart + ptsSpan(origin, lastEnd);
     if (readError) {
         NotifyEvent(EC_DVD_WARNING, DVD_WARNING_Read, 0);
-    } else if (plan.stillTime) {
-        // The still holds until its time runs out, a button or command moves
-        // play on, or the application lets it go.
-        stillReleased_ = false;
-        bool buttons = machine_->hasButtons();
-        NotifyEvent(EC_DVD_STILL_ON, buttons ? FALSE : TRUE, plan.stillTime == 255 ? -1 : plan.stillTime);
-        auto released = [&] { return !readerRunning_ || stillReleased_ || machine_->generation() != generation; };
-        if (plan.stillTime == 255)
-            changed_.wait(held, released);
-        else
-            changed_.wait_for(held, std::chrono::seconds(plan.stillTime), released);
-        NotifyEvent(EC_DVD_STILL_OFF, 0, 0);
-        if (!readerRunning_ || machine_->generation() != generation) return false;
-        // The clock ran on during the still: what follows starts from now.
-        REFERENCE_TIME now = 0;
-        if (m_State == State_Running && SUCCEEDED(StreamTime(now))) timeline_ = std::max(timeline_, now + 2000000);
+    } else {
+        // The last VOBU of a VOBU-still cell holds, then the cell's still:
+        // each until its time runs out, a button or command moves play on,
+        // or the application lets it go.
+        if (plan.vobuStill && haveOrigin) {
+            if (!holdStill(held, generation, -1, uint32_t(lastEnd))) return false;
+            timeline_ = std::max(timeline_, afterStill());
+        }
+        if (plan.stillTime) {
+            if (!holdStill(held, generation, plan.stillTime == 255 ? -1 : plan.stillTime, uint32_t(lastEnd)))
+                return false;
+            // The clock ran on during the still: what follows starts from now.
+            timeline_ = std::max(timeline_, afterStill());
+        }
     }
     machine_->cellDone();
     postEvents();

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,6 +57,13 @@ public:
     void postEvents();
     void stillOff();
     void setPaused(bool paused);
+    // Forward play at a speed (held: the lock): above 1 a scan that shows the
+    // first reference picture of VOBUs, more of them skipped the faster; 1
+    // normal play from the VOBU under way.
+    HRESULT playForwards(std::unique_lock<std::mutex>& held, double speed, DWORD flags);
+    // The title time of what the clock has reached (held: the lock): the
+    // VOBU whose first picture is due last, not the one the reader is at.
+    uint64_t shownTitleTicks();
 
     std::wstring directory;
     bool resetOnStop = true;
@@ -80,6 +88,14 @@ private:
     void sendPalette();
     void sendComposite();
     void sendTimeEvent(uint64_t titleTicks);
+    // Counts the seconds of play for the machine's timers (held: the lock).
+    void tickClock();
+    // Holds a still (held: the lock) until its time (seconds, -1 for good),
+    // a release, a button or a command; the forced-activate time of the
+    // highlight is watched from ptm on. False when play left the cell.
+    bool holdStill(std::unique_lock<std::mutex>& held, uint32_t generation, int seconds, uint32_t ptm);
+    // Play goes on from the present after the clock ran on during a still.
+    REFERENCE_TIME afterStill() const;
 
     CCritSec filterLock_;
     NavigatorPin* pins_[3] = {};
@@ -109,4 +125,16 @@ private:
     int lastCompositeValue_ = -1;
     const dvdnav::Pgc* lastPalettePgc_ = nullptr;
     uint64_t lastTimeSecond_ = ~0ull;
+    double scanSpeed_ = 1.0;
+    uint64_t videoBytes_ = 0;  // video delivered since the last new segment
+    DWORD clockMark_ = 0;
+    uint32_t clockMs_ = 0;
+    // Where each VOBU read lately is due: its first time stamp and title time.
+    struct Shown {
+        REFERENCE_TIME start;
+        uint64_t titleTicks;
+        uint64_t length;
+        uint32_t generation;
+    };
+    std::deque<Shown> shown_;
 };

@@ -104,6 +104,7 @@ bool parseNavPack(const uint8_t* pack, NavPack& out) {
         std::memcpy(bi.command.bytes, b + 10, 8);
     }
     out.vobuEnd = be32(dsi + 8);
+    out.firstRefEnd = be32(dsi + 12);
     out.cellElapsed = be32(dsi + 28);
     out.nextVobu = be32(dsi + 234 + 80);
     return true;

@@ -54,6 +54,7 @@ struct NavPack {
     uint32_t startPtm = 0, endPtm = 0;
     uint32_t cellElapsed = 0;  // BCD hh mm ss ff, from the cell's start
     uint32_t vobuEnd = 0;      // last sector of the VOBU, relative to lbn
+    uint32_t firstRefEnd = 0;  // last sector of its first reference (I) picture, relative to lbn
     uint32_t nextVobu = 0;     // DSI forward pointer (flags in the top bits)
     Highlight highlight;
 };

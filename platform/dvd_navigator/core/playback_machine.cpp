@@ -1,5 +1,8 @@
 #include "platform/dvd_navigator/core/playback_machine.h"
 
+#include "platform/dvd_navigator/core/parental.h"
+#include "platform/dvd_navigator/core/user_operations.h"
+
 namespace dvdnav {
 
 PlaybackMachine::PlaybackMachine(const Disc& disc) : disc_(disc) { reset(); }
@@ -74,6 +77,8 @@ Evaluation PlaybackMachine::runCommand(const Command& command) {
 void PlaybackMachine::clearHighlight() {
     highlight_.status = 0;
     highlight_.buttonCount = 0;
+    vobuOperations_ = 0;
+    forcedDone_ = false;
 }
 
 bool PlaybackMachine::bounded() { return ++links_ <= kMaxLinksPerStep; }
@@ -341,6 +346,17 @@ bool PlaybackMachine::jumpVtsChapter(int titleSet, int vtsTitle, int chapter) {
     if (!v || vtsTitle < 1 || vtsTitle > int(v->ptts.size())) return false;
     const auto& ptts = v->ptts[vtsTitle - 1];
     if (chapter < 1 || chapter > int(ptts.size())) return false;
+    for (size_t t = 0; t < disc_.vmg.titles.size(); ++t) {
+        const TitleEntry& te = disc_.vmg.titles[t];
+        if (te.titleSet == titleSet && te.vtsTitle == vtsTitle &&
+            !titleAllowed(disc_.vmg, int(t + 1), regs.sprm[kSprmParentalLevel], regs.sprm[kSprmCountry])) {
+            // Above the player's level: not played, and play ends.
+            notify(MachineEvent::Error, kErrorLowParentalLevel);
+            parentalRefused_ = true;
+            toStop();
+            return true;
+        }
+    }
     regs.sprm[kSprmVtsTitle] = uint16_t(vtsTitle);
     const Ptt& ptt = ptts[chapter - 1];
     bool samePgc = place_.domain == Domain::Title && place_.titleSet == titleSet && place_.pgcn == ptt.pgcn;
@@ -498,6 +514,7 @@ int PlaybackMachine::selectedButton() const { return regs.sprm[kSprmButton] >> 1
 bool PlaybackMachine::selectButton(int button) {
     if (!hasButtons() || button < 1 || button > highlight_.buttonCount) return false;
     regs.sprm[kSprmButton] = uint16_t(button << 10);
+    if (highlight_.buttons[button - 1].autoAction) activateButton();
     return true;
 }
 
@@ -532,6 +549,37 @@ bool PlaybackMachine::activateButton() {
     Evaluation e = runCommand(c);
     if (e.linked) process(e);
     return true;
+}
+
+bool PlaybackMachine::presentationTime(uint32_t ptm) {
+    const Highlight& h = highlight_;
+    if (forcedDone_ || !hasButtons() || h.selectEndPtm == 0 || h.selectEndPtm == 0xFFFFFFFFu || ptm < h.selectEndPtm)
+        return false;
+    forcedDone_ = true;
+    int button = h.forcedActivate == 63 ? selectedButton() : h.forcedActivate;
+    if (button < 1 || button > h.buttonCount) return false;
+    regs.sprm[kSprmButton] = uint16_t(button << 10);
+    return activateButton();
+}
+
+uint32_t PlaybackMachine::prohibitedOperations() const {
+    const Pgc* p = pgc();
+    uint32_t mask = vobuOperations_ | (p ? p->prohibitedOps : 0);
+    int t = currentTitle();
+    if (t >= 1 && t <= int(disc_.vmg.titles.size())) mask |= titleOperations(disc_.vmg.titles[t - 1].playbackType);
+    return mask;
+}
+
+void PlaybackMachine::advanceClock(uint32_t seconds) {
+    if (!seconds) return;
+    regs.clockSeconds += seconds;
+    uint16_t& timer = regs.sprm[kSprmNavTimer];
+    if (!timer) return;
+    timer = uint16_t(timer > seconds ? timer - seconds : 0);
+    if (timer || place_.domain != Domain::Title) return;
+    int target = regs.sprm[kSprmNavTimerPgc];
+    links_ = 0;
+    if (target && !enterPgc(Domain::Title, place_.titleSet, target, true)) notify(MachineEvent::Warning, kWarningSeek);
 }
 
 // --- streams ---------------------------------------------------------------
@@ -684,6 +732,15 @@ void PlaybackMachine::setReadPosition(uint32_t sector, uint64_t cellTicks) {
     readCellTicks_ = cellTicks;
 }
 
+bool PlaybackMachine::continueHere() {
+    const Pgc* p = pgc();
+    if (place_.domain == Domain::Stop || !p || place_.cell < 1 || place_.cell > p->cellCount) return false;
+    startSector_ = readSector_;
+    seekTicks_ = 0;
+    ++generation_;
+    return true;
+}
+
 int PlaybackMachine::currentTitle() const { return place_.domain == Domain::Title ? regs.sprm[kSprmTitle] : 0; }
 int PlaybackMachine::currentChapter() const { return place_.domain == Domain::Title ? regs.sprm[kSprmChapter] : 0; }
 
@@ -720,8 +777,17 @@ bool PlaybackMachine::restore(const Snapshot& s) {
     if (!list || s.place.pgcn < 1 || s.place.pgcn > int(list->size())) return false;
     const Pgc& p = (*list)[s.place.pgcn - 1].pgc;
     if (s.place.cell < 1 || s.place.cell > p.cellCount) return false;
+    if (s.place.domain == Domain::Title &&
+        !titleAllowed(disc_.vmg, s.registers.sprm[kSprmTitle], regs.sprm[kSprmParentalLevel], regs.sprm[kSprmCountry]))
+        return false;
     links_ = 0;
+    // The player's own settings are not the bookmark's to change.
+    const uint16_t country = regs.sprm[kSprmCountry], level = regs.sprm[kSprmParentalLevel];
+    const uint16_t region = regs.sprm[kSprmRegion];
     regs = s.registers;
+    regs.sprm[kSprmCountry] = country;
+    regs.sprm[kSprmParentalLevel] = level;
+    regs.sprm[kSprmRegion] = region;
     hasResume_ = s.hasResume;
     resumePlace_ = s.resumePlace;
     resumeSector_ = s.resumeSector;

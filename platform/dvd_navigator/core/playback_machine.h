@@ -28,6 +28,7 @@ enum : int32_t {
     kErrorUnexpected = 1,
     kErrorInvalidDvd10Disc = 3,
     kErrorInvalidDiscRegion = 4,
+    kErrorLowParentalLevel = 5,
     kWarningOpen = 4,
     kWarningSeek = 5,
     kWarningRead = 6,
@@ -95,6 +96,11 @@ public:
     // The button under a point of the picture, 0 when none.
     int buttonAt(int x, int y) const;
     bool activateButton();
+    // The presentation time (90 kHz, as the navigation packs count it) has
+    // reached ptm: once the highlight's selection period ends there, its
+    // forced-activate button (63: the selected one) is activated. True when
+    // a button was activated.
+    bool presentationTime(uint32_t ptm);
 
     // Streams: 0-based numbers as the program chain lists them.
     bool selectAudio(int stream);
@@ -120,6 +126,26 @@ public:
     void cellDone();
     // Where the reader is: the sector of the VOBU under way and its cell time.
     void setReadPosition(uint32_t sector, uint64_t cellTicks);
+    // The prohibition mask of the VOBU under way (from its navigation pack).
+    void setVobuOperations(uint32_t mask) { vobuOperations_ = mask; }
+    // What the disc prohibits now: the chain's, the VOBU's and the title's
+    // own bits (UserOperation).
+    uint32_t prohibitedOperations() const;
+    bool allows(uint32_t operation) const { return (prohibitedOperations() & operation) == 0; }
+    // True once after a jump was refused because the title is above the
+    // player's parental level (play then stopped with an error event).
+    bool takeParentalRefusal() {
+        bool r = parentalRefused_;
+        parentalRefused_ = false;
+        return r;
+    }
+    // Seconds of play have passed: counter registers count, and the
+    // navigation timer (SPRM 9) counts down; when it runs out in a title,
+    // play links to the chain in SPRM 10.
+    void advanceClock(uint32_t seconds);
+    // Play goes on from the VOBU under way, as after a jump (a change of
+    // speed); false outside a cell.
+    bool continueHere();
     // Changes every time play leaves its course (a jump, not the next cell).
     uint32_t generation() const { return generation_; }
 
@@ -190,6 +216,9 @@ private:
     Place resumePlace_;
     uint32_t resumeSector_ = 0;
     uint16_t resumeSprm_[5] = {};
+    uint32_t vobuOperations_ = 0;
+    bool parentalRefused_ = false;
+    bool forcedDone_ = false;  // the current highlight's forced activation ran
 };
 
 }  // namespace dvdnav

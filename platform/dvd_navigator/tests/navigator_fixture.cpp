@@ -53,6 +53,19 @@ std::vector<std::vector<uint8_t>> titlePacks(int title, PackKind kind, int subst
     return out;
 }
 
+std::string damagedCopy(const char* name, const std::function<void(const std::string&)>& damage) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = std::string(temp) + "quintaro_" + name;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string basic = mediaPath("dvd/basic/VIDEO_TS");
+    for (const char* file : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_0.BUP",
+                             "VTS_01_0.VOB", "VTS_01_1.VOB"})
+        CopyFileA((basic + "/" + file).c_str(), (folder + "\\" + file).c_str(), FALSE);
+    damage(folder);
+    return folder;
+}
+
 int referenceFrames(int title) {
     std::ifstream in(mediaPath("dvd/basic.frames"));
     int t = 0, frames = 0;

@@ -29,6 +29,8 @@ struct GraphEvent {
 std::vector<std::vector<uint8_t>> titlePacks(int title, dvdnav::PackKind kind, int substream = -1);
 // ffmpeg's frame count of a title's cells (basic.frames).
 int referenceFrames(int title);
+// A copy of the corpus folder with one change, in the temporary folder.
+std::string damagedCopy(const char* name, const std::function<void(const std::string&)>& damage);
 
 class NavigatorGraph : public ComTest {
 protected:

@@ -28,19 +28,6 @@ HRESULT callExport(const char* name) {
     return hr;
 }
 
-// A copy of the corpus folder with one change, in the temporary folder.
-std::string damagedCopy(const char* name, const std::function<void(const std::string&)>& damage) {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + "quintaro_" + name;
-    CreateDirectoryA(folder.c_str(), nullptr);
-    for (const char* file : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_0.BUP",
-                             "VTS_01_0.VOB", "VTS_01_1.VOB"})
-        CopyFileA((basic() + "/" + file).c_str(), (folder + "\\" + file).c_str(), FALSE);
-    damage(folder);
-    return folder;
-}
-
 void patchByte(const std::string& path, long offset, uint8_t value) {
     FILE* f = std::fopen(path.c_str(), "r+b");
     if (!f) return;
