@@ -34,7 +34,10 @@ void decoupleChannel(int16_t* row, const Ac3Bsi* bsi, Ac3AudioBlock* blk, int ch
     const int16_t* bap = blk->bap[kCouplingRow];
     const int16_t* exponent = blk->exponent[kCouplingRow];
     const bool dither = blk->dithflag[ch] != 0;
-    int16_t& cls = blk->headroomClass[ch];
+    // The generator in a local for the loop, and the class from the extremes
+    // of the bins (the class only asks how far the largest one reaches).
+    uint32_t seed = ditherState;
+    int64_t hi = 0, lo = 0;
     int band = -1;
     double cplco = 0.0;
     int bin = blk->cplstrtmant;
@@ -44,13 +47,17 @@ void decoupleChannel(int16_t* row, const Ac3Bsi* bsi, Ac3AudioBlock* blk, int ch
             cplco = couplingCoordinate(bsi, blk, ch, band);
         }
         for (int k = 0; k < 12 && bin < blk->cplendmant; ++k, ++bin) {
-            const int v = (dither && bap[bin] == 0) ? ditherValue() : blk->cplmant[bin];
+            const int v = dither && bap[bin] == 0 ? ditherValue(seed) : blk->cplmant[bin];
             const int64_t x = static_cast<int64_t>(v * cplco);
             const int64_t c = x >> exponent[bin];
-            updateHeadroomClass(cls, static_cast<int>(c > 65536 ? 65536 : c < -65536 ? -65536 : c));
+            hi = c > hi ? c : hi;
+            lo = c < lo ? c : lo;
             row[bin] = saturate16(c);
         }
     }
+    ditherState = seed;
+    const int64_t peak = hi > -lo ? hi : -lo;
+    updateHeadroomClass(blk->headroomClass[ch], static_cast<int>(peak > 65536 ? 65536 : peak));
 }
 
 }  // namespace ac3

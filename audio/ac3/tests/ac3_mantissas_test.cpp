@@ -204,6 +204,11 @@ TEST(Ac3Dither, FollowsTheWindowsRunTimeSequence) {
     EXPECT_EQ(ditherRand(), 7719);
 }
 
+TEST(Ac3Dither, TheMultiplyGivesTheQuotientForEveryDraw) {
+    for (uint32_t r = 0; r <= 32767; ++r)
+        ASSERT_EQ(ditherFromRand(r), static_cast<int>(r) * 46340 / 32767 - 23170) << "r " << r;
+}
+
 TEST(Ac3Dither, ValuesSpanPlusMinus23170) {
     seedDither(0);
     int lo = 0, hi = 0;
