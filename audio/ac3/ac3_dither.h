@@ -18,12 +18,31 @@ inline int ditherRand(uint32_t& state) {
 }
 inline int ditherRand() { return ditherRand(ditherState); }
 
+// The state k draws on (k = 1 ... 4) in one step: s * a[k] + c[k]. Four draws
+// from one state have no chain of multiplies between them.
+struct DitherJump {
+    uint32_t a[5], c[5];
+};
+constexpr DitherJump makeDitherJump() {
+    DitherJump j{{1, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
+    for (int k = 1; k < 5; ++k) {
+        j.a[k] = j.a[k - 1] * 214013u;
+        j.c[k] = j.c[k - 1] * 214013u + 2531011u;
+    }
+    return j;
+}
+inline constexpr DitherJump kDitherJump = makeDitherJump();
+inline uint32_t ditherStateAhead(uint32_t state, int k) { return state * kDitherJump.a[k] + kDitherJump.c[k]; }
+
 // floor(r * 46340 / 32767) - 23170 for r = 0 ... 32767, by one multiply
 // instead of a division: the factor and shift give that quotient exactly
 // for every r in range (the tests check all of them).
 inline int ditherFromRand(uint32_t r) {
     return static_cast<int>((static_cast<uint64_t>(r) * 189814433u) >> 27) - 23170;
 }
+
+// The dither value of a generator state (the draw that produced it).
+inline int ditherOfState(uint32_t state) { return ditherFromRand((state >> 16) & 0x7FFF); }
 
 // A dither mantissa in Q15: -23170 ... 23170 (about +-0.707).
 inline int ditherValue(uint32_t& state) { return ditherFromRand(static_cast<uint32_t>(ditherRand(state))); }

@@ -1,6 +1,7 @@
 #include "audio/ac3/ac3_mantissas.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "audio/ac3/ac3_bit_cursor.h"
 #include "audio/ac3/ac3_bit_reader.h"
@@ -133,14 +134,27 @@ public:
         while (bin < end) {
             const int b = bap[bin];
             if (b == 0 && dith) {
-                // A run of dithered bins (most of the upper bands): a loop
-                // with nothing else in it.
-                do {
+                // A run of dithered bins (most of the upper bands): four at
+                // a time while four zero baps follow, then one at a time.
+                while (fourZeros(bap, bin, end)) {
+                    const uint32_t s = dither_;
+                    dither_ = ditherStateAhead(s, 4);
+#pragma GCC unroll 4
+                    for (int k = 0; k < 4; ++k) {
+                        const int c = ditherOfState(ditherStateAhead(s, k + 1)) >> exponent[bin + k];
+                        hi = std::max(hi, c);
+                        lo = std::min(lo, c);
+                        row[bin + k] = static_cast<int16_t>(c);
+                    }
+                    bin += 4;
+                }
+                while (bin < end && bap[bin] == 0) {
                     const int c = ac3::ditherValue(dither_) >> exponent[bin];
                     hi = std::max(hi, c);
                     lo = std::min(lo, c);
                     row[bin] = static_cast<int16_t>(c);
-                } while (++bin < end && bap[bin] == 0);
+                    ++bin;
+                }
                 continue;
             }
             const int c = (b == 0 ? 0 : read(b)) >> exponent[bin];
@@ -156,6 +170,13 @@ public:
     [[gnu::always_inline]] int plain(int b) { return b == 0 ? 0 : read(b); }
 
 private:
+    static bool fourZeros(const int16_t* bap, int bin, int end) {
+        if (bin + 4 > end) return false;
+        uint64_t v;
+        std::memcpy(&v, bap + bin, sizeof v);
+        return v == 0;
+    }
+
     [[gnu::always_inline]] int grouped(int kind) {
         const GroupKind& k = kGroupKinds[kind];
         MantissaGroupState& g = mantissaGroups[kind];

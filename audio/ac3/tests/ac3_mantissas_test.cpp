@@ -209,6 +209,16 @@ TEST(Ac3Dither, TheMultiplyGivesTheQuotientForEveryDraw) {
         ASSERT_EQ(ditherFromRand(r), static_cast<int>(r) * 46340 / 32767 - 23170) << "r " << r;
 }
 
+TEST(Ac3Dither, AJumpOfKDrawsLandsWhereKDrawsDo) {
+    for (uint32_t start : {0u, 1u, 0x7FFFFFFFu, 0xDEADBEEFu, 0xFFFFFFFFu}) {
+        uint32_t s = start;
+        for (int k = 1; k <= 4; ++k) {
+            ditherRand(s);
+            EXPECT_EQ(ditherStateAhead(start, k), s) << "state " << start << ", " << k << " draws";
+        }
+    }
+}
+
 TEST(Ac3Dither, ValuesSpanPlusMinus23170) {
     seedDither(0);
     int lo = 0, hi = 0;
