@@ -139,13 +139,15 @@ public:
                 while (fourZeros(bap, bin, end)) {
                     const uint32_t s = dither_;
                     dither_ = ditherStateAhead(s, 4);
+                    int c[4];
 #pragma GCC unroll 4
                     for (int k = 0; k < 4; ++k) {
-                        const int c = ditherOfState(ditherStateAhead(s, k + 1)) >> exponent[bin + k];
-                        hi = std::max(hi, c);
-                        lo = std::min(lo, c);
-                        row[bin + k] = static_cast<int16_t>(c);
+                        c[k] = ditherOfState(ditherStateAhead(s, k + 1)) >> exponent[bin + k];
+                        row[bin + k] = static_cast<int16_t>(c[k]);
                     }
+                    // The extremes of the four first: one step on each chain.
+                    hi = std::max(hi, std::max(std::max(c[0], c[1]), std::max(c[2], c[3])));
+                    lo = std::min(lo, std::min(std::min(c[0], c[1]), std::min(c[2], c[3])));
                     bin += 4;
                 }
                 while (bin < end && bap[bin] == 0) {
