@@ -68,8 +68,7 @@ std::vector<uint8_t> damaged(std::vector<uint8_t> data) {
         const size_t frame = 2u * kFrameSizeTable[data[p + 4] & 0x3F].words[fscod];
         if (frame < 16 || p + frame > data.size()) break;
         if (count % 2) {
-            for (int k = 0; k < 3; ++k)
-                data[p + 8 + next() % (frame - 10)] ^= static_cast<uint8_t>(1u << (next() % 8));
+            for (int k = 0; k < 3; ++k) data[p + 8 + next() % (frame - 10)] ^= static_cast<uint8_t>(1u << (next() % 8));
             std::vector<uint8_t> f(data.begin() + p, data.begin() + p + frame);
             test::fixCrc(f);
             std::copy(f.begin(), f.end(), data.begin() + p);
