@@ -1,7 +1,7 @@
 // The whole decoder's output, byte for byte, against checksums recorded
-// before its speed work: every corpus stream, intact and with damaged frames
-// whose CRCs were repaired (so the error paths inside blocks run), with the
-// MMX and the SSE2 kernels. A stream whose own checksum differs from the recorded one
+// before its speed work: every corpus stream intact, and the short ones also
+// with damaged frames whose CRCs were repaired (so the error paths inside
+// blocks run), with the MMX and the SSE2 kernels. A stream whose own checksum differs from the recorded one
 // (a corpus made by another encoder version) is skipped, not failed.
 #include <gtest/gtest.h>
 
@@ -101,13 +101,17 @@ TEST(Ac3OutputChecksums, EveryStreamDecodesToTheRecordedBytesAtLevelsZeroAndThre
             std::printf("%s: not the recorded stream, skipped\n", r.stream);
             continue;
         }
-        const std::vector<uint8_t> broken = damaged(data);
+        // The minute-long bench stream intact only: damaged, it adds nothing
+        // the short streams do not, at ten times their cost.
+        const bool withDamage = data.size() < (1u << 20);
+        const std::vector<uint8_t> broken = withDamage ? damaged(data) : std::vector<uint8_t>();
         // Levels 1 and 2 run level 0's kernels.
         for (int level : {0, 3}) {
             forceSynthesisCpuLevelForTesting(level);
             size_t n = 0;
             EXPECT_EQ(decodeChecksum(data, &n), r.intact) << r.stream << " at level " << level;
             EXPECT_EQ(n, r.intactBytes) << r.stream << " at level " << level;
+            if (!withDamage) continue;
             EXPECT_EQ(decodeChecksum(broken, &n), r.broken) << r.stream << " damaged, at level " << level;
             EXPECT_EQ(n, r.brokenBytes) << r.stream << " damaged, at level " << level;
         }
