@@ -1,8 +1,9 @@
 // The whole decoder's output, byte for byte, against checksums recorded
 // before its speed work: every corpus stream intact, and the short ones also
 // with damaged frames whose CRCs were repaired (so the error paths inside
-// blocks run), with the MMX and the SSE2 kernels. A stream whose own checksum differs from the recorded one
-// (a corpus made by another encoder version) is skipped, not failed.
+// blocks run), with the MMX and the SSE2 kernels. A stream whose own
+// checksum differs from the recorded one (a corpus made by another encoder
+// version) is skipped, not failed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
