@@ -52,15 +52,46 @@ int16_t lowComp(int a, int b0, int b1, int bin) {
     return static_cast<int16_t>(a);
 }
 
+namespace {
+
+// logAdd's increment by the difference a - b itself, for the differences that
+// psd values of exponents 0 ... 24 can give (sums of up to 24 of them, each
+// step adding at most 64): one look-up on the chain of a band's sum where
+// logAdd has an absolute value, a shift and a limit before its look-up.
+constexpr int kPsdMax = 3072;
+constexpr int kDiffLow = -kPsdMax, kDiffHigh = kPsdMax + 64 * 24;
+struct LogAddByDifference {
+    uint8_t v[kDiffHigh - kDiffLow + 1];
+    LogAddByDifference() {
+        for (int c = kDiffLow; c <= kDiffHigh; ++c)
+            v[c - kDiffLow] = static_cast<uint8_t>(kLogAdd[std::min((c < 0 ? -c : c) >> 1, 255)]);
+    }
+};
+const LogAddByDifference kLogAddByDifference;
+
+}  // namespace
+
 void integratePsd(int start, int end, const int16_t* exponent, int16_t* psd, int16_t* bndpsd) {
-    for (int bin = start; bin < end; ++bin) psd[bin] = static_cast<int16_t>(3072 - 128 * exponent[bin]);
+    bool inRange = true;
+    for (int bin = start; bin < end; ++bin) {
+        psd[bin] = static_cast<int16_t>(3072 - 128 * exponent[bin]);
+        inRange = inRange && static_cast<uint16_t>(exponent[bin]) <= 24;
+    }
+    const uint8_t* byDiff = kLogAddByDifference.v - kDiffLow;
     int j = start;
     int k = kMaskTab[start];
     int lastbin;
     do {
         lastbin = std::min(kBandStart[k] + kBandSize[k], end);
         int sum = psd[j++];
-        for (; j < lastbin; ++j) sum = logAdd(sum, psd[j]);
+        if (inRange) {
+            for (; j < lastbin; ++j) {
+                const int b = psd[j];
+                sum = std::max(sum, b) + byDiff[sum - b];
+            }
+        } else {
+            for (; j < lastbin; ++j) sum = logAdd(sum, psd[j]);
+        }
         bndpsd[k] = static_cast<int16_t>(sum);
         ++k;
     } while (end > lastbin);

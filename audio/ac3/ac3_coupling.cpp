@@ -34,23 +34,33 @@ void decoupleChannel(int16_t* row, const Ac3Bsi* bsi, Ac3AudioBlock* blk, int ch
     const int16_t* bap = blk->bap[kCouplingRow];
     const int16_t* exponent = blk->exponent[kCouplingRow];
     const bool dither = blk->dithflag[ch] != 0;
-    int16_t& cls = blk->headroomClass[ch];
+    // The generator in a local for the loop, and the class from the extremes
+    // of the bins (the class only asks how far the largest one reaches).
+    // |v| <= 32768 and a coordinate below 8 keep every product within 32 bits.
+    uint32_t seed = ditherState;
+    int32_t hi = 0, lo = 0;
     int band = -1;
-    double cplco = 0.0;
+    const int end = blk->cplendmant;
     int bin = blk->cplstrtmant;
-    for (int s = 0; s < blk->ncplsubnd && bin < blk->cplendmant; ++s) {
-        if (s == 0 || blk->cplbndstrc[s] == 0) {
-            ++band;
-            cplco = couplingCoordinate(bsi, blk, ch, band);
-        }
-        for (int k = 0; k < 12 && bin < blk->cplendmant; ++k, ++bin) {
-            const int v = (dither && bap[bin] == 0) ? ditherValue() : blk->cplmant[bin];
-            const int64_t x = static_cast<int64_t>(v * cplco);
-            const int64_t c = x >> exponent[bin];
-            updateHeadroomClass(cls, static_cast<int>(c > 65536 ? 65536 : c < -65536 ? -65536 : c));
+    for (int s = 0; s < blk->ncplsubnd && bin < end;) {
+        // One band: its first sub-band and every one that continues it.
+        ++band;
+        int stop = bin + 12;
+        for (++s; s < blk->ncplsubnd && blk->cplbndstrc[s] != 0; ++s) stop += 12;
+        if (stop > end) stop = end;
+        const double cplco = couplingCoordinate(bsi, blk, ch, band);
+        for (; bin < stop; ++bin) {
+            const int v = dither && bap[bin] == 0 ? ditherValue(seed) : blk->cplmant[bin];
+            const int32_t x = static_cast<int32_t>(v * cplco);
+            const int32_t c = x >> exponent[bin];
+            hi = c > hi ? c : hi;
+            lo = c < lo ? c : lo;
             row[bin] = saturate16(c);
         }
     }
+    ditherState = seed;
+    const int32_t peak = hi > -lo ? hi : -lo;
+    updateHeadroomClass(blk->headroomClass[ch], static_cast<int>(peak > 65536 ? 65536 : peak));
 }
 
 }  // namespace ac3

@@ -24,9 +24,37 @@ void decodeExponentSet(int kind, int expstr, int ngrps, int absexp, const uint16
             frameError = 1;
             return;
         }
+        const int16_t* d = exponentGroupTable[v];
+        const int e0 = e + d[0], e1 = e0 + d[1], e2 = e1 + d[2];
+        if (static_cast<unsigned>(e0) <= 24 && static_cast<unsigned>(e1) <= 24 && static_cast<unsigned>(e2) <= 24) {
+            // The usual group: all three in range, written by strategy.
+            int16_t* o = out + pos;
+            switch (repeat) {
+                case 1:
+                    o[0] = static_cast<int16_t>(e0);
+                    o[1] = static_cast<int16_t>(e1);
+                    o[2] = static_cast<int16_t>(e2);
+                    break;
+                case 2:
+                    o[0] = o[1] = static_cast<int16_t>(e0);
+                    o[2] = o[3] = static_cast<int16_t>(e1);
+                    o[4] = o[5] = static_cast<int16_t>(e2);
+                    break;
+                default:
+                    for (int r = 0; r < repeat; ++r) {
+                        o[r] = static_cast<int16_t>(e0);
+                        o[repeat + r] = static_cast<int16_t>(e1);
+                        o[2 * repeat + r] = static_cast<int16_t>(e2);
+                    }
+                    break;
+            }
+            pos += 3 * repeat;
+            e = e2;
+            continue;
+        }
         bool outside = false;
         for (int k = 0; k < 3; ++k) {
-            e += exponentGroupTable[v][k];
+            e += d[k];
             if (e < 0 || e > 24) {
                 // Clamped, so that a later block reusing the row stays in range.
                 e = e < 0 ? 0 : 24;

@@ -16,23 +16,31 @@ const FoldDownRoute kFoldDownRoutes[8] = {
     {{0, 1, 3}, {2, 1, 4}},      // 3/2: L C R Ls Rs
 };
 
-void foldDownChannel(int16_t* dst, const int16_t* a, const int16_t* b, const int16_t* c) {
-    // One source row at a time: loops without tests inside.
-    int32_t s[256];
-    if (a) {
-        for (int n = 0; n < 256; ++n) s[n] = a[n];
-    } else {
-        for (int n = 0; n < 256; ++n) s[n] = 0;
-    }
-    if (b)
-        for (int n = 0; n < 256; ++n) s[n] += b[n];
-    if (c)
-        for (int n = 0; n < 256; ++n) s[n] += c[n];
-    int32_t hi = 0, lo = 0;
+namespace {
+
+// The sum of up to three rows with its extremes, in one pass (rows past
+// the used ones point at zeros).
+void sumRows(const int16_t* __restrict a, const int16_t* __restrict b, const int16_t* __restrict c,
+             int32_t* __restrict s, int32_t& hi, int32_t& lo) {
+    int32_t h = 0, l = 0;
     for (int n = 0; n < 256; ++n) {
-        hi = s[n] > hi ? s[n] : hi;
-        lo = s[n] < lo ? s[n] : lo;
+        const int32_t v = a[n] + b[n] + c[n];
+        s[n] = v;
+        h = v > h ? v : h;
+        l = v < l ? v : l;
     }
+    hi = h;
+    lo = l;
+}
+
+constexpr int16_t kSilence[256] = {};
+
+}  // namespace
+
+void foldDownChannel(int16_t* dst, const int16_t* a, const int16_t* b, const int16_t* c) {
+    int32_t s[256];
+    int32_t hi, lo;
+    sumRows(a ? a : kSilence, b ? b : kSilence, c ? c : kSilence, s, hi, lo);
     int32_t peak = hi > -lo ? hi : -lo;
     if (peak == 0) peak = 1;
     if (peak <= 32767) {

@@ -14,8 +14,25 @@ namespace ac3 {
 
 namespace {
 
+// X indices of the pre-twiddle's A and B in each group's lane order, known
+// at compile time: with the gather loops unrolled every coefficient comes in
+// by one insert from a fixed offset.
+constexpr int kGroupOrder[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+constexpr int gatherK(int p) { return kBitReverse7[(p & ~15) + kGroupOrder[p & 15]]; }
+struct GatherIndices {
+    uint8_t a[128], b[128];
+};
+constexpr GatherIndices makeGatherIndices() {
+    GatherIndices g{};
+    for (int p = 0; p < 128; ++p) {
+        g.a[p] = static_cast<uint8_t>(255 - 2 * gatherK(p));
+        g.b[p] = static_cast<uint8_t>(2 * gatherK(p));
+    }
+    return g;
+}
+constexpr GatherIndices kGather = makeGatherIndices();
+
 struct alignas(16) Sse2Tables {
-    uint8_t gatherA[128], gatherB[128];  // X indices of the pre-twiddle's A and B
     int16_t preCos[128], preSin[128];
     int16_t w0r[8], w0i[8], w1r[8], w1i[8], w2r[8], w2i[8];
     int16_t win[8][64];
@@ -46,7 +63,7 @@ inline void butterfly(__m128i& ar, __m128i& ai, __m128i& br, __m128i& bi, __m128
 
 // Eight coefficients by index, inserted lane by lane (no round trip
 // through memory, which would stall on the narrow stores).
-inline __m128i gather(const int16_t* x, const uint8_t* idx) {
+[[gnu::always_inline]] inline __m128i gather(const int16_t* x, const uint8_t* idx) {
     __m128i v = _mm_cvtsi32_si128(static_cast<uint16_t>(x[idx[0]]));
     v = _mm_insert_epi16(v, x[idx[1]], 1);
     v = _mm_insert_epi16(v, x[idx[2]], 2);
@@ -68,10 +85,12 @@ void imdct512(const int16_t* x, int16_t* out, int16_t* dl) {
     const __m128i w1r = ld(st2.w1r), w1i = ld(st2.w1i);
     const __m128i w2r = ld(st2.w2r), w2i = ld(st2.w2i);
     const __m128i w3r = ld(stageTwiddleRe(3)), w3i = ld(stageTwiddleIm(3));
+#pragma GCC unroll 8
     for (int p = 0; p < 128; p += 16) {
         __m128i r[2], i[2];
+#pragma GCC unroll 2
         for (int h = 0; h < 2; ++h) {
-            __m128i a = gather(x, st2.gatherA + p + 8 * h), b = gather(x, st2.gatherB + p + 8 * h);
+            __m128i a = gather(x, kGather.a + p + 8 * h), b = gather(x, kGather.b + p + 8 * h);
             if (Cls == 0) {
                 a = dbl(a);
                 b = dbl(b);
@@ -158,12 +177,8 @@ void imdct512(const int16_t* x, int16_t* out, int16_t* dl) {
 }  // namespace
 
 void prepareImdctSse2Tables() {
-    static const int kGroupOrder[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     for (int p = 0; p < 128; ++p) {
-        int e = (p & ~15) + kGroupOrder[p & 15];
-        int k = kBitReverse7[e];
-        st2.gatherA[p] = static_cast<uint8_t>(255 - 2 * k);
-        st2.gatherB[p] = static_cast<uint8_t>(2 * k);
+        const int k = gatherK(p);
         st2.preCos[p] = imdctTables.tcos1[k];
         st2.preSin[p] = imdctTables.tsin1[k];
     }

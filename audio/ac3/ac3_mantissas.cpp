@@ -1,7 +1,9 @@
 #include "audio/ac3/ac3_mantissas.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "audio/ac3/ac3_bit_cursor.h"
 #include "audio/ac3/ac3_bit_reader.h"
 #include "audio/ac3/ac3_coupling.h"
 #include "audio/ac3/ac3_dither.h"
@@ -80,11 +82,7 @@ void resetMantissaGroups() {
     }
 }
 
-namespace {
-
-// The per-bin read, inlined into the unpack loops: a call per mantissa cost
-// more than most of the reads themselves.
-[[gnu::always_inline]] inline int readMantissa(int bap, int dithflag) {
+int getMantissa(int bap, int dithflag) {
     switch (bap) {
         case 0: return dithflag ? ditherValue() : 0;
         case 1: return groupedMantissa(0);
@@ -113,43 +111,158 @@ namespace {
     }
 }
 
-}  // namespace
+namespace {
 
-int getMantissa(int bap, int dithflag) { return readMantissa(bap, dithflag); }
+// The unpack of one block with the bit reader, the dither generator and the
+// error flag in locals, handed back to the shared state once at the end. The
+// group codes (rare at the rates that matter) stay in mantissaGroups, so the
+// per-bin loop fits in registers.
+class BlockUnpacker {
+public:
+    BlockUnpacker() : dither_(ditherState) {}
+
+    void commit() {
+        bits_.commit();
+        ditherState = dither_;
+        if (error_) frameError = 1;
+    }
+
+    // One channel's bins into row; returns the largest magnitude.
+    int channel(const int16_t* bap, const int16_t* exponent, int end, bool dith, int16_t* row) {
+        int hi = 0, lo = 0;
+        int bin = 0;
+        while (bin < end) {
+            const int b = bap[bin];
+            if (b == 0 && dith) {
+                // A run of dithered bins (most of the upper bands): four at
+                // a time while four zero baps follow, then one at a time.
+                while (fourZeros(bap, bin, end)) {
+                    const uint32_t s = dither_;
+                    dither_ = ditherStateAhead(s, 4);
+                    int c[4];
+#pragma GCC unroll 4
+                    for (int k = 0; k < 4; ++k) {
+                        c[k] = ditherOfState(ditherStateAhead(s, k + 1)) >> exponent[bin + k];
+                        row[bin + k] = static_cast<int16_t>(c[k]);
+                    }
+                    // The extremes of the four first: one step on each chain.
+                    hi = std::max(hi, std::max(std::max(c[0], c[1]), std::max(c[2], c[3])));
+                    lo = std::min(lo, std::min(std::min(c[0], c[1]), std::min(c[2], c[3])));
+                    bin += 4;
+                }
+                while (bin < end && bap[bin] == 0) {
+                    const int c = ac3::ditherValue(dither_) >> exponent[bin];
+                    hi = std::max(hi, c);
+                    lo = std::min(lo, c);
+                    row[bin] = static_cast<int16_t>(c);
+                    ++bin;
+                }
+                continue;
+            }
+            const int c = (b == 0 ? 0 : read(b)) >> exponent[bin];
+            hi = std::max(hi, c);
+            lo = std::min(lo, c);
+            row[bin] = static_cast<int16_t>(c);
+            ++bin;
+        }
+        return std::max(hi, -lo);
+    }
+
+    // Raw values without dither (coupling channel, LFE).
+    [[gnu::always_inline]] int plain(int b) { return b == 0 ? 0 : read(b); }
+
+private:
+    static bool fourZeros(const int16_t* bap, int bin, int end) {
+        if (bin + 4 > end) return false;
+        uint64_t v;
+        std::memcpy(&v, bap + bin, sizeof v);
+        return v == 0;
+    }
+
+    [[gnu::always_inline]] int grouped(int kind) {
+        const GroupKind& k = kGroupKinds[kind];
+        MantissaGroupState& g = mantissaGroups[kind];
+        if (g.index >= k.perCode) {
+            const int code = static_cast<int>(bits_.get(k.codeBits));
+            if (code > k.maxCode) {
+                error_ = true;
+                return 0;
+            }
+            g.entry = kind == 0   ? mantissaGroupTables.bap1[code]
+                      : kind == 1 ? mantissaGroupTables.bap2[code]
+                                  : mantissaGroupTables.bap4[code];
+            g.index = 0;
+        }
+        return k.levels[g.entry[g.index++]];
+    }
+
+    // bap 1 ... 15.
+    [[gnu::always_inline]] int read(int b) {
+        if (b >= 6) {
+            const int n = kAsymmetricBits[b & 15];
+            return static_cast<int16_t>(static_cast<uint16_t>(bits_.get(n) << (16 - n)));
+        }
+        switch (b) {
+            case 1: return grouped(0);
+            case 2: return grouped(1);
+            case 4: return grouped(2);
+            case 3: {
+                const int code = static_cast<int>(bits_.get(3));
+                if (code == 7) {
+                    error_ = true;
+                    return 0;
+                }
+                return kLevels7[code];
+            }
+            default: {
+                const int code = static_cast<int>(bits_.get(4));
+                if (code == 15) {
+                    error_ = true;
+                    return 0;
+                }
+                return kLevels15[code];
+            }
+        }
+    }
+
+    BitCursor bits_;
+    uint32_t dither_;
+    bool error_ = false;
+};
+
+}  // namespace
 
 void unpackMantissas(const Ac3Bsi* bsi, Ac3AudioBlock* blk, int16_t rows[6][256]) {
     for (int16_t& c : blk->headroomClass) c = 0;
     resetMantissaGroups();
 
+    BlockUnpacker u;
     bool couplingRead = false;
     for (int ch = 0; ch < bsi->nfchans; ++ch) {
-        const int16_t* bap = blk->bap[ch];
-        const int16_t* exponent = blk->exponent[ch];
-        const int dith = blk->dithflag[ch];
-        // The class depends only on the largest magnitude: track that.
-        int peak = 0;
-        for (int bin = 0; bin < blk->endmant[ch]; ++bin) {
-            const int m = bap[bin] == 0 && !dith ? 0 : readMantissa(bap[bin], dith);
-            const int c = m >> exponent[bin];
-            peak = std::max(peak, c < 0 ? -c : c);
-            rows[ch][bin] = static_cast<int16_t>(c);
-        }
+        // The class depends only on the largest magnitude.
+        const int peak = u.channel(blk->bap[ch], blk->exponent[ch], blk->endmant[ch], blk->dithflag[ch] != 0, rows[ch]);
         updateHeadroomClass(blk->headroomClass[ch], peak);
         if (blk->cplinu && blk->chincpl[ch] && !couplingRead) {
+            const int16_t* bap = blk->bap[kCouplingRow];
             for (int bin = blk->cplstrtmant; bin < blk->cplendmant; ++bin)
-                blk->cplmant[bin] = static_cast<int16_t>(readMantissa(blk->bap[kCouplingRow][bin], 0));
+                blk->cplmant[bin] = static_cast<int16_t>(u.plain(bap[bin]));
             couplingRead = true;
         }
     }
+    // The LFE follows in the stream; it takes no dither, so it is read
+    // before the decoupling draws its dither.
+    int lfe[7] = {};
+    if (bsi->lfeon)
+        for (int bin = 0; bin < 7; ++bin) lfe[bin] = u.plain(blk->lfeBap[bin]) >> blk->lfeExponent[bin];
+    u.commit();
     if (blk->cplinu) {
         for (int ch = 0; ch < bsi->nfchans; ++ch)
             if (blk->chincpl[ch]) decoupleChannel(rows[ch], bsi, blk, ch);
     }
     if (bsi->lfeon) {
         for (int bin = 0; bin < 7; ++bin) {
-            const int c = readMantissa(blk->lfeBap[bin], 0) >> blk->lfeExponent[bin];
-            updateHeadroomClass(blk->headroomClass[5], c);
-            rows[kLfeRow][bin] = static_cast<int16_t>(c);
+            updateHeadroomClass(blk->headroomClass[5], lfe[bin]);
+            rows[kLfeRow][bin] = static_cast<int16_t>(lfe[bin]);
         }
     }
 }

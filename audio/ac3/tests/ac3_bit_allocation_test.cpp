@@ -2,6 +2,7 @@
 // recomputed or kept (deltas, coupling leaks, zero offsets).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -172,6 +173,57 @@ TEST(Ac3BitAllocation, AllOffsetsZeroGiveNoBitsInAnyRow) {
                                 EXPECT_EQ(nonzero, 0);
                         }),
               6);
+}
+
+}  // namespace
+}  // namespace ac3
+
+namespace ac3 {
+namespace {
+
+// The band sums as A/52 states them: logadd by the halved absolute
+// difference, limited to the table.
+void plainBandSums(int start, int end, const int16_t* exponent, int16_t* bndpsd) {
+    int16_t psd[256];
+    for (int bin = start; bin < end; ++bin) psd[bin] = static_cast<int16_t>(3072 - 128 * exponent[bin]);
+    int j = start, k = kMaskTab[start], lastbin;
+    do {
+        lastbin = std::min(kBandStart[k] + kBandSize[k], end);
+        int sum = psd[j++];
+        for (; j < lastbin; ++j) {
+            const int c = sum - psd[j];
+            const int address = std::min((c < 0 ? -c : c) >> 1, 255);
+            sum = (c >= 0 ? sum : psd[j]) + kLogAdd[address];
+        }
+        bndpsd[k++] = static_cast<int16_t>(sum);
+    } while (end > lastbin);
+}
+
+TEST(Ac3BitAllocation, BandSumsMatchTheStandardsLogAddForEveryExponentPattern) {
+    struct Case {
+        const char* name;
+        int start, end;
+        int (*exponent)(int bin, uint32_t& seed);
+    };
+    const Case cases[] = {
+        {"random 0 ... 24", 0, 253,
+         [](int, uint32_t& s) { return static_cast<int>((s = s * 69069u + 1u) >> 16) % 25; }},
+        {"all 0 (largest sums)", 0, 253, [](int, uint32_t&) { return 0; }},
+        {"all 24", 0, 253, [](int, uint32_t&) { return 24; }},
+        {"alternating 0 and 24", 0, 253, [](int bin, uint32_t&) { return bin % 2 ? 24 : 0; }},
+        {"coupling range", 37, 229, [](int bin, uint32_t&) { return (bin * 7) % 25; }},
+        {"out of range (damaged rows)", 0, 253, [](int bin, uint32_t&) { return bin % 3 ? 30 : -6; }},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t run = 0; run < 20; ++run) {
+            uint32_t seed = run;
+            int16_t exponent[256] = {}, psd[256], ours[50] = {}, expect[50] = {};
+            for (int bin = 0; bin < 256; ++bin) exponent[bin] = static_cast<int16_t>(c.exponent(bin, seed));
+            integratePsd(c.start, c.end, exponent, psd, ours);
+            plainBandSums(c.start, c.end, exponent, expect);
+            for (int k = 0; k < 50; ++k) ASSERT_EQ(ours[k], expect[k]) << c.name << ", run " << run << ", band " << k;
+        }
+    }
 }
 
 }  // namespace

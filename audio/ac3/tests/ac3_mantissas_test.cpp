@@ -204,6 +204,21 @@ TEST(Ac3Dither, FollowsTheWindowsRunTimeSequence) {
     EXPECT_EQ(ditherRand(), 7719);
 }
 
+TEST(Ac3Dither, TheMultiplyGivesTheQuotientForEveryDraw) {
+    for (uint32_t r = 0; r <= 32767; ++r)
+        ASSERT_EQ(ditherFromRand(r), static_cast<int>(r) * 46340 / 32767 - 23170) << "r " << r;
+}
+
+TEST(Ac3Dither, AJumpOfKDrawsLandsWhereKDrawsDo) {
+    for (uint32_t start : {0u, 1u, 0x7FFFFFFFu, 0xDEADBEEFu, 0xFFFFFFFFu}) {
+        uint32_t s = start;
+        for (int k = 1; k <= 4; ++k) {
+            ditherRand(s);
+            EXPECT_EQ(ditherStateAhead(start, k), s) << "state " << start << ", " << k << " draws";
+        }
+    }
+}
+
 TEST(Ac3Dither, ValuesSpanPlusMinus23170) {
     seedDither(0);
     int lo = 0, hi = 0;

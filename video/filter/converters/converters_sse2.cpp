@@ -97,6 +97,12 @@ inline __m128i squeezePairs(__m128i p) {
     return _mm_or_si128(_mm_and_si128(p, low), _mm_and_si128(_mm_srli_epi64(p, 8), high));
 }
 
+// Four 4-byte pixels (zero fourth byte) squeezed to 12 bytes at the bottom.
+inline __m128i squeezeQuad(__m128i p) {
+    const __m128i pairs = squeezePairs(p);
+    return _mm_or_si128(_mm_move_epi64(pairs), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
+}
+
 // Pixels = 16, or 8 for the tail step (the low halves of r, g, b).
 template <int Format, int Pixels>
 inline void packRgb(__m128i r, __m128i g, __m128i b, uint8_t* out) {
@@ -108,10 +114,21 @@ inline void packRgb(__m128i r, __m128i g, __m128i b, uint8_t* out) {
                               _mm_unpacklo_epi16(bgHi, r0Hi), _mm_unpackhi_epi16(bgHi, r0Hi)};
         constexpr int quads = Pixels / 4;
         if constexpr (Format == kOutputRgb32) {
+#pragma GCC unroll 4
             for (int q = 0; q < quads; ++q) store16(out + 16 * q, p[q]);
+        } else if constexpr (Pixels == 16) {
+            // Each quad squeezed to 12 bytes at the bottom of a register,
+            // then the four joined into three whole 16-byte stores.
+            const __m128i q0 = squeezeQuad(p[0]), q1 = squeezeQuad(p[1]);
+            const __m128i q2 = squeezeQuad(p[2]), q3 = squeezeQuad(p[3]);
+            store16(out, _mm_or_si128(q0, _mm_slli_si128(q1, 12)));
+            store16(out + 16, _mm_or_si128(_mm_srli_si128(q1, 4), _mm_slli_si128(q2, 8)));
+            store16(out + 32, _mm_or_si128(_mm_srli_si128(q2, 8), _mm_slli_si128(q3, 4)));
         } else {
-            // Pairs of pixels, 6 bytes each, by 8-byte stores whose last two
-            // bytes the next store overwrites; the last pair exactly, 4 + 2.
+            // The tail step: pairs of pixels, 6 bytes each, by 8-byte stores
+            // whose last two bytes the next store overwrites; the last pair
+            // exactly, 4 + 2.
+#pragma GCC unroll 2
             for (int q = 0; q < quads; ++q) {
                 const __m128i pairs = squeezePairs(p[q]);
                 uint8_t* at = out + 12 * q;
