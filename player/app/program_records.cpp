@@ -3,6 +3,7 @@
 // classes that later work brings have records without a factory until then.
 #include "../framework/nx_frame.h"
 #include "../engines/downloader_impl.h"
+#include "../engines/dvd_playback_engine_impl.h"
 #include "../engines/system_utilities_impl.h"
 #include "app_instance_engine.h"
 #include "multi_language_engine.h"
@@ -19,7 +20,8 @@ ComponentRegistrar settingsRegistrar(settingsRecord, COMPONENT_ID_SETTINGS_STORE
 ComponentRegistrar filePlaybackRegistrar(filePlaybackRecord, COMPONENT_ID_FILE_PLAYBACK_ENGINE, nullptr);
 ComponentRegistrar systemUtilitiesRegistrar(systemUtilitiesRecord, COMPONENT_ID_SYSTEM_UTILITIES,
                                             SystemUtilitiesImpl::create);
-ComponentRegistrar dvdPlaybackRegistrar(dvdPlaybackRecord, COMPONENT_ID_DVD_PLAYBACK_ENGINE, nullptr);
+ComponentRegistrar dvdPlaybackRegistrar(dvdPlaybackRecord, COMPONENT_ID_DVD_PLAYBACK_ENGINE,
+                                        DvdPlaybackEngineImpl::create);
 }  // namespace
 
 // Each \n below is the two characters backslash and n: a translation turns them into line breaks.
