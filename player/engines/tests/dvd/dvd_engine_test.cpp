@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "../../../app/program_strings.h"
+#include "../../../framework/nx_frame.h"
+#include "../../../framework/player_components.h"
 #include "../../dvd_core/engine_rules.h"
 #include "../../dvd_core/time_codes.h"
 #include "../../dvd_identities.h"
@@ -308,16 +310,29 @@ TEST_F(DvdEngineTest, EveryErrorAndWarningBoxWithItsTextAndCaption) {
         EXPECT_EQ(hostLog().commands,
                   c.code == EC_DVD_ERROR ? std::vector<int>{HOST_CMD_DVD_ERROR} : std::vector<int>{});
     }
-    // A translation is what the box shows.
-    strError.setText("Fehler");
-    strDvdErrorUnexpected.setText("Unerwarteter Fehler.\\nDiese DVD kann nicht gespielt werden.");
+    // A language file's translation is what the box shows.
+    const std::string file = tempPath("dvd_engine_language.ini");
+    auto writeLanguage = [&](const char* error, const char* unexpected) {
+        char errorId[LOCALIZED_STRING_ID_SIZE], unexpectedId[LOCALIZED_STRING_ID_SIZE];
+        strError.getId(errorId);
+        strDvdErrorUnexpected.getId(unexpectedId);
+        std::ofstream ini(file, std::ios::trunc);
+        ini << "[Strings]\n" << errorId << "=" << error << "\n" << unexpectedId << "=" << unexpected << "\n";
+    };
+    auto* languages = static_cast<MultiLanguageEngine*>(createComponent(COMPONENT_ID_MULTI_LANGUAGE_ENGINE));
+    ASSERT_NE(languages, nullptr);
+    writeLanguage("Fehler", "Unerwarteter Fehler.\\nDiese DVD kann nicht gespielt werden.");
+    languages->setLanguageFile(file.c_str());
+    languages->applyLanguage();
     boxes.clear();
     notify(EC_DVD_ERROR, DVD_ERROR_Unexpected);
     sendGraphNotify();
-    strError.setText("Error");
-    strDvdErrorUnexpected.setText(
-        "An unexpected error (possibly incorrectly authored content) \\nwas encountered. "
-        "\\nCan't playback this DVD-Video disc. ");
+    writeLanguage("Error",
+                  "An unexpected error (possibly incorrectly authored content) \\nwas encountered. "
+                  "\\nCan't playback this DVD-Video disc. ");
+    languages->applyLanguage();
+    languages->release();
+    DeleteFileA(file.c_str());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Fehler");
     EXPECT_EQ(boxes[0].text, "Unerwarteter Fehler.\nDiese DVD kann nicht gespielt werden.");
@@ -476,6 +491,8 @@ TEST_F(DvdEngineTest, BookmarksSaveReuseAndResume) {
     ASSERT_TRUE(playToMenu());
     ASSERT_EQ(engine->playChapterInTitle(1, 2), S_OK);
     ASSERT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 2; }));
+    // Paused, so that both saves below keep chapter 2 (it lasts under two seconds).
+    engine->pause();
     const std::string path = tempPath("dvd_engine_bookmark.bmk");
     DeleteFileA(path.c_str());
     ASSERT_TRUE(engine->saveBookmark(path.c_str()));
@@ -518,11 +535,14 @@ TEST_F(DvdEngineTest, BookmarksSaveReuseAndResume) {
     ASSERT_TRUE(streamClass(&saved, &streams));
     EXPECT_EQ(streams, 1);
 
-    // Elsewhere on the disc, then back to the bookmark.
-    ASSERT_EQ(engine->playTitle(2), S_OK);
-    ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 2; }));
+    // Further on in the title, then back to the bookmark.
+    engine->play();
+    ASSERT_EQ(engine->playChapterInTitle(1, 3), S_OK);
+    ASSERT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 3; }));
     ASSERT_TRUE(engine->loadBookmark(path.c_str()));
-    EXPECT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1 && engine->getCurrentChapter() == 2; }));
+    EXPECT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1 && engine->getCurrentChapter() == 2; }))
+        << "title " << engine->getCurrentTitle() << " chapter " << engine->getCurrentChapter() << " at "
+        << engine->getPosition() << " s, domain " << domainOf(info2());
     DeleteFileA(path.c_str());
     EXPECT_FALSE(engine->loadBookmark(path.c_str()));  // no file
 }
