@@ -5,6 +5,7 @@
 #include <dvdevcod.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "../../../app/program_strings.h"
@@ -686,4 +687,49 @@ TEST_F(DvdEngineTest, PlayMainTitleReachesTheTitleWithMostChapters) {
     engine->playMainTitle();
     EXPECT_EQ(engine->getCurrentTitle(), 1u);
     EXPECT_EQ(domainOf(info2()), DVD_DOMAIN_Title);
+}
+
+namespace {
+
+// The slot a virtual operation occupies in the table packages call by
+// position (this compiler's pointer to a virtual member holds 1 + its byte
+// offset in the table).
+template <class F>
+long slotOf(F member) {
+    struct Raw {
+        uintptr_t ptr;
+        ptrdiff_t adjust;
+    } raw;
+    static_assert(sizeof(F) == sizeof(Raw), "a pointer to member of two words");
+    std::memcpy(&raw, &member, sizeof raw);
+    return (raw.ptr & 1) ? long((raw.ptr - 1) / sizeof(void*)) : -1;
+}
+
+}  // namespace
+
+TEST(DvdEngineTable, FiftyOperationsBehindTheSharedOnesInTheirOrder) {
+    using E = DvdPlaybackEngine;
+    struct Case {
+        long slot;
+        long actual;
+        const char* name;
+    } cases[] = {
+        {32, slotOf(&E::applyDecoderExtension), "applyDecoderExtension (last shared)"},
+        {33, slotOf(&E::playMainTitle), "playMainTitle"},
+        {36, slotOf(&E::playTitle), "playTitle"},
+        {42, slotOf(&E::showMenu), "showMenu"},
+        {47, slotOf(&E::selectSubpicture), "selectSubpicture"},
+        {52, slotOf(&E::selectAudio), "selectAudio"},
+        {59, slotOf(&E::isStopDomain), "isStopDomain"},
+        {62, slotOf(&E::hasDvd2Interfaces), "hasDvd2Interfaces"},
+        {64, slotOf(&E::saveBookmark), "saveBookmark"},
+        {65, slotOf(&E::loadBookmark), "loadBookmark"},
+        {66, slotOf(&E::readMenuLanguages), "readMenuLanguages"},
+        {71, slotOf(&E::hasLine21Decoder), "hasLine21Decoder"},
+        {73, slotOf(&E::setCaptions), "setCaptions"},
+        {80, slotOf(&E::getAudioDelay), "getAudioDelay"},
+        {81, slotOf(&E::setAudioDelay), "setAudioDelay"},
+        {82, slotOf(&E::takeChangedFlag), "takeChangedFlag (83 operations in all)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.actual, c.slot) << c.name;
 }
