@@ -673,6 +673,12 @@ TEST_F(DvdEngineTest, FirstVersionRoad) {
     engine->seek(4);
     EXPECT_GE(engine->getPosition(), 3);
     EXPECT_EQ(engine->getCurrentChapter(), 3u);
+    // A place the title never reaches: the wait gives up after five seconds.
+    const DWORD start = GetTickCount();
+    engine->seek(1000);
+    const DWORD waited = GetTickCount() - start;
+    EXPECT_GE(waited, 5000u);
+    EXPECT_LT(waited, 15000u);
     EXPECT_EQ(engine->getAudioCount(), 2u);
     EXPECT_EQ(engine->selectAudio(1), S_OK);
     EXPECT_EQ(engine->getCurrentAudio(), 1u);
