@@ -47,7 +47,20 @@ DvdNavigator::DvdNavigator(IUnknown* outer, HRESULT* phr)
     control1_ = new DvdControl1Object(this);
     info1_ = new DvdInfo1Object(this);
     describeStreams(nullptr);
+    readTestSwitches();
     if (phr && FAILED(hr)) *phr = hr;
+}
+
+void DvdNavigator::readTestSwitches() {
+    // Tests of programs that create the navigator by its class id choose an
+    // older or smaller navigator through QUINTARO_DVDNAV_HIDE, a list of
+    // "version2" and "subpicture".
+    WCHAR value[128] = {};
+    const DWORD n = GetEnvironmentVariableW(L"QUINTARO_DVDNAV_HIDE", value, 128);
+    if (n == 0 || n >= 128) return;
+    const std::wstring list(value);
+    if (list.find(L"version2") != std::wstring::npos) hideVersion2 = true;
+    if (list.find(L"subpicture") != std::wstring::npos) hideSubpicture = true;
 }
 
 void DvdNavigator::describeStreams(const Disc* disc) {
@@ -104,7 +117,7 @@ STDMETHODIMP DvdNavigator::NonDelegatingQueryInterface(REFIID riid, void** ppv) 
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
-CBasePin* DvdNavigator::GetPin(int index) { return index >= 0 && index < 3 ? pins_[index] : nullptr; }
+CBasePin* DvdNavigator::GetPin(int index) { return index >= 0 && index < GetPinCount() ? pins_[index] : nullptr; }
 
 LPAMOVIESETUP_FILTER DvdNavigator::GetSetupData() { return const_cast<LPAMOVIESETUP_FILTER>(&kDvdNavigatorSetup); }
 

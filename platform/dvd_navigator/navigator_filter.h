@@ -33,7 +33,7 @@ public:
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-    int GetPinCount() override { return 3; }
+    int GetPinCount() override { return hideSubpicture ? 2 : 3; }
     CBasePin* GetPin(int index) override;
     LPAMOVIESETUP_FILTER GetSetupData() override;
 
@@ -72,13 +72,15 @@ public:
     LCID defaultMenuLanguage = 0x0409;
     LCID defaultAudioLanguage = 0x0409;
     LCID defaultSubpictureLanguage = 0x0409;
-    bool hideVersion2 = false;  // tests: offer only the first-version interfaces
+    bool hideVersion2 = false;    // tests: offer only the first-version interfaces
+    bool hideSubpicture = false;  // tests: a navigator without the "SubPicture" pin
 
 private:
     explicit DvdNavigator(IUnknown* outer, HRESULT* phr);
     ~DvdNavigator() override;
 
     void describeStreams(const dvdnav::Disc* disc);
+    void readTestSwitches();
     void startReader();
     void stopReader();
     void readerLoop();

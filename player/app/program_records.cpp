@@ -3,6 +3,7 @@
 // classes that later work brings have records without a factory until then.
 #include "../framework/nx_frame.h"
 #include "../engines/downloader_impl.h"
+#include "../engines/dvd_playback_engine_impl.h"
 #include "../engines/file_playback_engine.h"
 #include "../engines/snapshot_writer.h"
 #include "../engines/system_utilities_impl.h"
@@ -22,7 +23,8 @@ ComponentRegistrar filePlaybackRegistrar(filePlaybackRecord, COMPONENT_ID_FILE_P
                                          FilePlaybackEngineImpl::create);
 ComponentRegistrar systemUtilitiesRegistrar(systemUtilitiesRecord, COMPONENT_ID_SYSTEM_UTILITIES,
                                             SystemUtilitiesImpl::create);
-ComponentRegistrar dvdPlaybackRegistrar(dvdPlaybackRecord, COMPONENT_ID_DVD_PLAYBACK_ENGINE, nullptr);
+ComponentRegistrar dvdPlaybackRegistrar(dvdPlaybackRecord, COMPONENT_ID_DVD_PLAYBACK_ENGINE,
+                                        DvdPlaybackEngineImpl::create);
 }  // namespace
 
 // Each \n below is the two characters backslash and n: a translation turns them into line breaks.

@@ -107,12 +107,12 @@ TEST(Framework, AvailabilityAndCreation) {
         uint32_t id;
         bool created;
     } cases[] = {
-        {0x7001, true},                             // hook true
-        {0x7006, false},                            // hook false: unavailable
-        {0x7007, true},                             // no hook: available
-        {0x7008, false},                            // no factory
-        {0x12345, false},                           // no record
-        {COMPONENT_ID_DVD_PLAYBACK_ENGINE, false},  // its engine comes later
+        {0x7001, true},    // hook true
+        {0x7006, false},   // hook false: unavailable
+        {0x7007, true},    // no hook: available
+        {0x7008, false},   // no factory
+        {0x12345, false},  // no record
+        {COMPONENT_ID_DVD_PLAYBACK_ENGINE, true},
         {COMPONENT_ID_SETTINGS_STORE, true},
     };
     for (const Case& c : cases) {

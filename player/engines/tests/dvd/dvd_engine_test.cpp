@@ -1,0 +1,741 @@
+// The DVD engine in real graphs under Wine on the navigator stand-in and the
+// corpus disc (first play -> manager menu with two buttons; title 1 of three
+// chapters, two audio languages and a subtitle; title 2 of one chapter that
+// ends in the stop domain).
+#include <dvdevcod.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "../../../app/program_strings.h"
+#include "../../../framework/nx_frame.h"
+#include "../../../framework/player_components.h"
+#include "../../dvd_core/engine_rules.h"
+#include "../../dvd_core/time_codes.h"
+#include "../../dvd_identities.h"
+#include "dvd_engine_fixture.h"
+
+namespace {
+
+DVD_DOMAIN domainOf(IDvdInfo2* info) {
+    DVD_DOMAIN d = DVD_DOMAIN(0);
+    if (info) info->GetCurrentDomain(&d);
+    return d;
+}
+
+ULONG currentButton(IDvdInfo2* info) {
+    ULONG count = 0, current = 0;
+    if (info) info->GetCurrentButton(&count, &current);
+    return current;
+}
+
+std::string tempPath(const char* name) {
+    char dir[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + name;
+}
+
+}  // namespace
+
+TEST_F(DvdEngineTest, OpensTheDiscWithEveryFilterAndFindsTheMainTitle) {
+    ASSERT_TRUE(openDisc());
+    EXPECT_EQ(engine->isDvd(), 1);
+    EXPECT_TRUE(engine->hasDvd2Interfaces());
+    EXPECT_EQ(engine->getTitleCount(), 2u);
+    EXPECT_EQ(engine->getChapterCount(1), 3u);
+    EXPECT_EQ(engine->getChapterCount(2), 1u);
+    EXPECT_EQ(engine->getMainTitle(), 1u);
+    EXPECT_EQ(hostLog().attached, 1);
+    for (const wchar_t* name :
+         {L"DVD Navigator", L"Overlay Mixer", L"Quintaro Audio Decoder Filter", L"Quintaro Video Decoder Filter",
+          L"Video Renderer", L"Default DirectSound Device", L"Line 21 Decoder"}) {
+        IBaseFilter* filter = findFilter(name);
+        EXPECT_NE(filter, nullptr) << std::string(name, name + wcslen(name));
+        if (filter) filter->Release();
+    }
+    EXPECT_TRUE(engine->hasLine21Decoder());
+    EXPECT_FALSE(engine->areCaptionsOn());  // switched off at open
+    EXPECT_EQ(engine->areDecoderPinsConnected(), 1);
+    int w = 0, h = 0;
+    EXPECT_TRUE(engine->getVideoSize(&w, &h));
+    VideoWindowHost* host = nullptr;
+    engine->getHost(&host);
+    EXPECT_NE(host, nullptr);
+    EXPECT_EQ(engine->getState(), PLAYBACK_STATE_STOPPED);
+
+    engine->close();
+    engine->getHost(&host);
+    EXPECT_EQ(host, nullptr);
+    EXPECT_EQ(engine->getBrightness(), -1);
+    EXPECT_EQ(engine->getContrast(), -1);
+    EXPECT_FALSE(engine->canSnapshot());
+    EXPECT_FALSE(engine->getVideoSize(&w, &h));
+    EXPECT_FALSE(engine->hasLine21Decoder());
+    EXPECT_EQ(engine->playTitle(1), E_UNEXPECTED);
+}
+
+TEST_F(DvdEngineTest, ANavigatorWithoutSubpicturePinStillOpensAndPlays) {
+    ASSERT_TRUE(openDisc("subpicture"));
+    IBaseFilter* navigator = findFilter(L"DVD Navigator");
+    ASSERT_NE(navigator, nullptr);
+    IPin* pin = nullptr;
+    EXPECT_TRUE(FAILED(navigator->FindPin(L"SubPicture", &pin)) || !pin);
+    if (pin) pin->Release();
+    navigator->Release();
+    EXPECT_TRUE(playToMenu());
+}
+
+TEST_F(DvdEngineTest, PlaysFromTheFirstPlayMenuAndTheMenuKeysWorkOnlyInTheMenuState) {
+    ASSERT_TRUE(openDisc());
+    EXPECT_TRUE(engine->takeChangedFlag() == false);
+    ASSERT_TRUE(playToMenu());
+    ASSERT_TRUE(waitFor([&] { return engine->takeChangedFlag(); }));  // the domain changes
+    // The engine follows the navigator's domain: the manager menu is its menu state.
+    ASSERT_TRUE(waitFor([&] { return static_cast<DvdPlaybackEngine*>(engine)->getState() == 1; }));
+    ASSERT_EQ(currentButton(info2()), 1u);
+    HostMessageCallback relay = hostLog().callback;
+    void* context = hostLog().context;
+    ASSERT_TRUE(relay);
+
+    // Paused in the menu: keys and the mouse are ignored.
+    engine->pause();
+    EXPECT_EQ(engine->getState(), PLAYBACK_STATE_PAUSED);
+    relay(WM_KEYUP, VK_DOWN, 0, context);
+    relay(WM_MOUSEMOVE, 0, MAKELPARAM(150, 340), context);
+    pump(200);
+    EXPECT_EQ(currentButton(info2()), 1u);
+
+    // Back in the menu state (showMenu): down, up, the mouse over the second
+    // button select; Enter on the first plays title 1.
+    ASSERT_TRUE(engine->showMenu(DVD_MENU_Title));
+    engine->play();
+    ASSERT_TRUE(engine->showMenu(DVD_MENU_Title));
+    relay(WM_KEYUP, VK_DOWN, 0, context);
+    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 3000));
+    relay(WM_KEYDOWN, VK_UP, 0, context);  // key downs are not the menu's
+    pump(100);
+    EXPECT_EQ(currentButton(info2()), 2u);
+    relay(WM_KEYUP, VK_UP, 0, context);
+    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 3000));
+    relay(WM_MOUSEMOVE, 0, MAKELPARAM(150, 340), context);
+    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 3000));
+    relay(WM_KEYUP, VK_UP, 0, context);
+    ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 3000));
+    relay(WM_KEYUP, VK_RETURN, 0, context);
+    ASSERT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_Title && engine->getCurrentTitle() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return static_cast<DvdPlaybackEngine*>(engine)->getState() == 1; }));
+    EXPECT_TRUE(engine->takeChangedFlag());
+    EXPECT_FALSE(engine->takeChangedFlag());  // once
+
+    // Playing a title: the arrow keys do nothing (the navigator would refuse
+    // them anyway; the engine does not even ask).
+    relay(WM_KEYUP, VK_DOWN, 0, context);
+    relay(WM_LBUTTONUP, 0, MAKELPARAM(150, 340), context);
+    pump(200);
+    EXPECT_EQ(engine->getCurrentTitle(), 1u);
+    EXPECT_EQ(domainOf(info2()), DVD_DOMAIN_Title);
+}
+
+TEST_F(DvdEngineTest, TransportFollowsTheTableInTheRealGraph) {
+    ASSERT_TRUE(openDisc());
+    engine->pause();  // stopped: nothing
+    EXPECT_EQ(graphState(), State_Stopped);
+    EXPECT_EQ(engine->getState(), PLAYBACK_STATE_STOPPED);
+    engine->stop();
+    EXPECT_EQ(graphState(), State_Stopped);
+    engine->play();
+    EXPECT_EQ(graphState(), State_Running);
+    EXPECT_EQ(engine->getState(), PLAYBACK_STATE_PLAYING);
+    engine->play();  // playing: nothing
+    EXPECT_EQ(graphState(), State_Running);
+    engine->pause();
+    EXPECT_EQ(graphState(), State_Paused);
+    EXPECT_EQ(engine->getState(), PLAYBACK_STATE_PAUSED);
+    engine->pause();
+    EXPECT_EQ(graphState(), State_Paused);
+    engine->seek(3);  // paused: no seek
+    engine->stop();
+    EXPECT_EQ(graphState(), State_Stopped);
+    EXPECT_EQ(engine->getState(), PLAYBACK_STATE_STOPPED);
+    engine->play();
+    EXPECT_EQ(graphState(), State_Running);
+    // From the menu state play resumes; pause from there pauses the graph.
+    ASSERT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_VideoManagerMenu; }));
+    ASSERT_TRUE(engine->showMenu(DVD_MENU_Title));
+    engine->pause();
+    EXPECT_EQ(graphState(), State_Paused);
+    ASSERT_TRUE(engine->showMenu(DVD_MENU_Title));
+    engine->play();
+    EXPECT_EQ(graphState(), State_Running);
+    EXPECT_EQ(engine->getState(), PLAYBACK_STATE_PLAYING);
+}
+
+TEST_F(DvdEngineTest, CloseStopsSoThatPlayOnTheNextDiscRunsIt) {
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(playToMenu());
+    engine->close();
+    EXPECT_EQ(engine->getState(), PLAYBACK_STATE_STOPPED);
+    ASSERT_TRUE(openDisc());
+    engine->play();
+    EXPECT_EQ(graphState(), State_Running);
+    EXPECT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_VideoManagerMenu; }));
+}
+
+TEST_F(DvdEngineTest, GraphEventsChangeTheStateAndTheFlag) {
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(playToMenu());
+    pump(300);
+    engine->takeChangedFlag();
+    auto* impl = static_cast<DvdPlaybackEngine*>(engine);
+    struct Case {
+        long code;
+        LONG_PTR p1;
+        int reported;  // getState afterwards
+        bool changed;
+    } cases[] = {
+        {EC_DVD_DOMAIN_CHANGE, DVD_DOMAIN_Stop, PLAYBACK_STATE_STOPPED, true},
+        {EC_DVD_DOMAIN_CHANGE, DVD_DOMAIN_FirstPlay, PLAYBACK_STATE_STOPPED, true},  // keeps the state
+        {EC_DVD_DOMAIN_CHANGE, DVD_DOMAIN_VideoTitleSetMenu, PLAYBACK_STATE_PLAYING, true},
+        {EC_DVD_DOMAIN_CHANGE, DVD_DOMAIN_Stop, PLAYBACK_STATE_STOPPED, true},
+        {EC_DVD_CHAPTER_START, 2, PLAYBACK_STATE_PLAYING, false},
+        {EC_DVD_TITLE_CHANGE, 1, PLAYBACK_STATE_PLAYING, true},
+        {EC_DVD_DOMAIN_CHANGE, DVD_DOMAIN_Title, PLAYBACK_STATE_PLAYING, true},
+        {EC_DVD_CURRENT_HMSF_TIME, 0, PLAYBACK_STATE_PLAYING, false},
+    };
+    for (const Case& c : cases) {
+        notify(c.code, c.p1);
+        sendGraphNotify();
+        EXPECT_EQ(impl->getState(), c.reported) << c.code << " " << c.p1;
+        EXPECT_EQ(engine->takeChangedFlag(), c.changed) << c.code << " " << c.p1;
+        EXPECT_FALSE(engine->takeChangedFlag());
+    }
+    // EC_COMPLETE tells the host and leaves the state. The graph itself
+    // passes it on only once every renderer has finished.
+    IMediaEvent* events = nullptr;
+    ASSERT_EQ(graphOfEngine()->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)), S_OK);
+    events->CancelDefaultHandling(EC_COMPLETE);
+    events->Release();
+    notify(EC_COMPLETE, S_OK);
+    sendGraphNotify();
+    EXPECT_EQ(hostLog().commands, std::vector<int>{HOST_CMD_PLAYBACK_COMPLETE});
+    EXPECT_EQ(impl->getState(), PLAYBACK_STATE_PLAYING);
+}
+
+TEST_F(DvdEngineTest, TheGraphMessageIsHandledInEveryState) {
+    ASSERT_TRUE(openDisc());
+    auto check = [&](const char* where) {
+        engine->takeChangedFlag();
+        notify(EC_DVD_TITLE_CHANGE, 1);
+        sendGraphNotify();
+        EXPECT_TRUE(engine->takeChangedFlag()) << where;
+    };
+    check("stopped");
+    ASSERT_TRUE(playToMenu());
+    pump(300);
+    check("menu");
+    engine->pause();
+    check("paused");
+    engine->play();
+    ASSERT_EQ(engine->playTitle(1), S_OK);
+    ASSERT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_Title; }));
+    pump(300);
+    check("playing");
+    engine->stop();
+    check("stopped again");
+    engine->close();
+    // Without a graph the message is ignored.
+    HostMessageCallback relay = hostLog().callback;
+    if (relay) relay(WM_DVDGRAPH_NOTIFY, 0, 0, hostLog().context);
+}
+
+TEST_F(DvdEngineTest, NoFirstPlayProgramStartsTitleOne) {
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(playToMenu());
+    notify(EC_DVD_NO_FP_PGC, 0);
+    sendGraphNotify();
+    EXPECT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_Title && engine->getCurrentTitle() == 1; }));
+}
+
+TEST_F(DvdEngineTest, EndOfTheDiscTellsTheHost) {
+    ASSERT_TRUE(openDisc());
+    // Straight from first play: after another title has played in a
+    // running graph the navigator stand-in stalls at the start of title 2.
+    engine->play();
+    ASSERT_EQ(engine->playTitle(2), S_OK);  // two seconds, then the stop domain
+    EXPECT_TRUE(waitFor([&] { return engine->isStopDomain(); }, 15000));
+    EXPECT_TRUE(waitFor([&] { return engine->getState() == PLAYBACK_STATE_STOPPED; }, 3000));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (int c : hostLog().commands)
+                if (c == HOST_CMD_PLAYBACK_COMPLETE) return true;
+            return false;
+        },
+        10000));
+}
+
+TEST_F(DvdEngineTest, EveryErrorAndWarningBoxWithItsTextAndCaption) {
+    ASSERT_TRUE(openDisc());
+    struct Case {
+        long code;
+        LONG_PTR p1;
+        LocalizedString* text;  // null: no box
+        LocalizedString* caption;
+    } cases[] = {
+        {EC_DVD_ERROR, 1, &strDvdErrorUnexpected, &strError},
+        {EC_DVD_ERROR, 2, nullptr, nullptr},
+        {EC_DVD_ERROR, 3, &strDvdErrorInvalidDvd10Disc, &strError},
+        {EC_DVD_ERROR, 4, &strDvdErrorInvalidDiscRegion, &strError},
+        {EC_DVD_ERROR, 5, &strDvdErrorLowParentalLevel, &strError},
+        {EC_DVD_ERROR, 6, nullptr, nullptr},
+        {EC_DVD_ERROR, 7, &strDvdErrorSystemDecoderRegions, &strError},
+        {EC_DVD_ERROR, 8, &strDvdErrorDiscDecoderRegions, &strError},
+        {EC_DVD_WARNING, 3, nullptr, nullptr},
+        {EC_DVD_WARNING, 4, &strDvdWarningOpen, &strWarning},
+        {EC_DVD_WARNING, 5, &strDvdWarningSeek, &strWarning},
+        {EC_DVD_WARNING, 6, &strDvdWarningRead, &strWarning},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        hostLog().commands.clear();
+        notify(c.code, c.p1);
+        sendGraphNotify();
+        if (!c.text) {
+            EXPECT_TRUE(boxes.empty()) << c.code << " " << c.p1;
+            EXPECT_TRUE(hostLog().commands.empty()) << c.code << " " << c.p1;
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << c.code << " " << c.p1;
+        EXPECT_EQ(boxes[0].caption, c.caption->getText());
+        EXPECT_EQ(boxes[0].text, c.text->getText());
+        EXPECT_EQ(hostLog().commands,
+                  c.code == EC_DVD_ERROR ? std::vector<int>{HOST_CMD_DVD_ERROR} : std::vector<int>{});
+    }
+    // A language file's translation is what the box shows.
+    const std::string file = tempPath("dvd_engine_language.ini");
+    auto writeLanguage = [&](const char* error, const char* unexpected) {
+        char errorId[LOCALIZED_STRING_ID_SIZE], unexpectedId[LOCALIZED_STRING_ID_SIZE];
+        strError.getId(errorId);
+        strDvdErrorUnexpected.getId(unexpectedId);
+        std::ofstream ini(file, std::ios::trunc);
+        ini << "[Strings]\n" << errorId << "=" << error << "\n" << unexpectedId << "=" << unexpected << "\n";
+    };
+    auto* languages = static_cast<MultiLanguageEngine*>(createComponent(COMPONENT_ID_MULTI_LANGUAGE_ENGINE));
+    ASSERT_NE(languages, nullptr);
+    writeLanguage("Fehler", "Unerwarteter Fehler.\\nDiese DVD kann nicht gespielt werden.");
+    languages->setLanguageFile(file.c_str());
+    languages->applyLanguage();
+    boxes.clear();
+    notify(EC_DVD_ERROR, DVD_ERROR_Unexpected);
+    sendGraphNotify();
+    writeLanguage("Error",
+                  "An unexpected error (possibly incorrectly authored content) \\nwas encountered. "
+                  "\\nCan't playback this DVD-Video disc. ");
+    languages->applyLanguage();
+    languages->release();
+    DeleteFileA(file.c_str());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Fehler");
+    EXPECT_EQ(boxes[0].text, "Unerwarteter Fehler.\nDiese DVD kann nicht gespielt werden.");
+}
+
+TEST_F(DvdEngineTest, ABoxDoesNotRunTheEventsInsideItself) {
+    ASSERT_TRUE(openDisc());
+    // While the first box is up its message loop dispatches the next
+    // notification to the engine.
+    onBox = [&](const ShownBox&) {
+        if (boxes.size() == 1) {
+            notify(EC_DVD_WARNING, DVD_WARNING_Read);
+            SendMessageA(hostLog().notifyWindow, WM_DVDGRAPH_NOTIFY, 0, 0);
+        }
+    };
+    notify(EC_DVD_ERROR, DVD_ERROR_Unexpected);
+    notify(EC_DVD_WARNING, DVD_WARNING_Open);
+    sendGraphNotify();
+    pump(300);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].text, strDvdErrorUnexpected.getText());
+    EXPECT_EQ(boxes[1].text, strDvdWarningOpen.getText());
+    EXPECT_EQ(boxes[2].text, strDvdWarningRead.getText());
+    for (const ShownBox& b : boxes) EXPECT_EQ(b.nesting, 0);
+    EXPECT_EQ(hostLog().commands, std::vector<int>{HOST_CMD_DVD_ERROR});
+}
+
+TEST_F(DvdEngineTest, ClosingTheDiscFromInsideABoxIsSafe) {
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(playToMenu());
+    onBox = [&](const ShownBox&) { engine->close(); };
+    notify(EC_DVD_ERROR, DVD_ERROR_Unexpected);
+    notify(EC_DVD_ERROR, DVD_ERROR_InvalidDiscRegion);  // of the closed graph: no second box
+    sendGraphNotify();
+    pump(200);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(engine->getState(), PLAYBACK_STATE_STOPPED);
+    VideoWindowHost* host = nullptr;
+    engine->getHost(&host);
+    EXPECT_EQ(host, nullptr);
+    // And the engine opens again.
+    onBox = nullptr;
+    EXPECT_TRUE(openDisc());
+    EXPECT_TRUE(playToMenu());
+}
+
+TEST_F(DvdEngineTest, DurationPositionAndSeekInTitleOne) {
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(playToMenu());
+    ASSERT_EQ(engine->playChapterInTitle(1, 2), S_OK);
+    ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1 && engine->getCurrentChapter() == 2; }));
+    EXPECT_EQ(engine->getDuration(), 6);
+    EXPECT_GE(engine->getPosition(), 1);
+    EXPECT_LE(engine->getPosition(), 4);
+    ASSERT_EQ(engine->playChapter(1), S_OK);
+    EXPECT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 1; }));
+    // The navigator starts the cell that holds the time: chapter 3 from 3.76 s.
+    engine->seek(4);
+    EXPECT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 3 && engine->getPosition() >= 3; }, 3000));
+}
+
+TEST_F(DvdEngineTest, StreamsLanguagesAndSubpictures) {
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(playToMenu());
+    EXPECT_TRUE(engine->canSelectAudio());
+    EXPECT_TRUE(engine->canSelectSubpicture());
+    EXPECT_TRUE(engine->canSelectAngle());
+    ASSERT_EQ(engine->playTitle(1), S_OK);
+    ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1; }));
+    EXPECT_EQ(engine->getAudioCount(), 2u);
+    LCID language = 0;
+    EXPECT_EQ(engine->getAudioLanguage(1, &language), S_OK);
+    EXPECT_EQ(PRIMARYLANGID(language), LANG_GERMAN);
+    EXPECT_EQ(engine->selectAudio(1), S_OK);
+    EXPECT_EQ(engine->getCurrentAudio(), 1u);
+    EXPECT_EQ(engine->getSubpictureCount(), 1u);
+    EXPECT_EQ(engine->getSubpictureLanguage(0, &language), S_OK);
+    EXPECT_EQ(PRIMARYLANGID(language), LANG_ENGLISH);
+    EXPECT_EQ(engine->showSubpicture(1), S_OK);
+    EXPECT_TRUE(engine->isSubpictureShown());
+    EXPECT_EQ(engine->showSubpicture(0), S_OK);
+    EXPECT_FALSE(engine->isSubpictureShown());
+    EXPECT_EQ(engine->getAngleCount(), 1u);
+    EXPECT_EQ(engine->getCurrentAngle(), 1u);
+    uint64_t id = 0;
+    EXPECT_EQ(engine->getDiscId(&id), S_OK);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(engine->setCaptions(1), S_OK);
+    EXPECT_TRUE(engine->areCaptionsOn());
+    EXPECT_EQ(engine->setCaptions(0), S_OK);
+    EXPECT_FALSE(engine->areCaptionsOn());
+}
+
+TEST_F(DvdEngineTest, MenuLanguagesAreReadOnlyInTheStopDomain) {
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(engine->isStopDomain());
+    ASSERT_TRUE(engine->readMenuLanguages());
+    const unsigned count = engine->getMenuLanguageCount();
+    EXPECT_LE(count, 32u);
+    LCID language = 0x1234;
+    EXPECT_FALSE(engine->getMenuLanguage(count, &language));
+    EXPECT_EQ(language, 0x1234u);
+    ASSERT_TRUE(playToMenu());
+    EXPECT_FALSE(engine->readMenuLanguages());
+    EXPECT_EQ(engine->getMenuLanguageCount(), count);
+    EXPECT_TRUE(engine->selectDefaultMenuLanguage(0x0407));
+    EXPECT_EQ(engine->getDefaultMenuLanguage(&language), S_OK);
+    EXPECT_EQ(language, 0x0407u);
+}
+
+TEST_F(DvdEngineTest, AudioDelayIsTheDecodersOffset) {
+    ASSERT_TRUE(openDisc());
+    IBaseFilter* audio = findFilter(L"Quintaro Audio Decoder Filter");
+    ASSERT_NE(audio, nullptr);
+    IAudioDecoderControl* control = nullptr;
+    ASSERT_EQ(audio->QueryInterface(IID_IAudioDecoderControl, reinterpret_cast<void**>(&control)), S_OK);
+    audio->Release();
+    struct Case {
+        int ms;
+        REFERENCE_TIME offset;
+    } cases[] = {{250, 2500000}, {-40, -400000}, {300000, REFERENCE_TIME(3000000000)}, {0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine->setAudioDelay(c.ms), S_OK);
+        REFERENCE_TIME offset = -1;
+        control->GetTimeOffset(&offset);
+        EXPECT_EQ(offset, c.offset) << c.ms;
+        EXPECT_EQ(engine->getAudioDelay(), c.ms);
+    }
+    control->Release();
+}
+
+TEST_F(DvdEngineTest, PictureAndSoundSettingsReachTheGraph) {
+    ASSERT_TRUE(openDisc());
+    engine->setVolume(1);
+    EXPECT_EQ(engine->getVolume(), 1);
+    engine->setVolume(1000);
+    EXPECT_EQ(engine->getVolume(), 250);
+    engine->setBalance(-125);
+    EXPECT_EQ(engine->getBalance(), -125);
+    engine->setContrast(63);
+    const int contrast = engine->getContrast();
+    engine->setContrast(64);
+    EXPECT_EQ(engine->getContrast(), 64);
+    EXPECT_NE(contrast, 63);
+    engine->setBrightness(140);
+    EXPECT_EQ(engine->getBrightness(), 140);
+    engine->setStrideAdjust(65);
+    EXPECT_EQ(engine->getStrideAdjust(), 0);
+    engine->setStrideAdjust(-64);
+    EXPECT_EQ(engine->getStrideAdjust(), -64);
+    engine->setStrideAdjust(0);
+}
+
+TEST_F(DvdEngineTest, BookmarksSaveReuseAndResume) {
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(playToMenu());
+    ASSERT_EQ(engine->playChapterInTitle(1, 2), S_OK);
+    ASSERT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 2; }));
+    // Paused, so that both saves below keep chapter 2 (it lasts under two seconds).
+    engine->pause();
+    const std::string path = tempPath("dvd_engine_bookmark.bmk");
+    DeleteFileA(path.c_str());
+    ASSERT_TRUE(engine->saveBookmark(path.c_str()));
+
+    // One compound file, one stream, the navigator's state class first.
+    auto streamClass = [&](CLSID* clsid, int* streams) {
+        std::wstring wide(path.begin(), path.end());
+        IStorage* storage = nullptr;
+        if (FAILED(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &storage)))
+            return false;
+        IEnumSTATSTG* list = nullptr;
+        *streams = 0;
+        if (SUCCEEDED(storage->EnumElements(0, nullptr, 0, &list))) {
+            STATSTG st;
+            while (list->Next(1, &st, nullptr) == S_OK) {
+                ++*streams;
+                CoTaskMemFree(st.pwcsName);
+            }
+            list->Release();
+        }
+        IStream* stream = nullptr;
+        bool ok =
+            SUCCEEDED(storage->OpenStream(L"DVDBookmarks", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream));
+        if (ok) {
+            ok = SUCCEEDED(ReadClassStm(stream, clsid));
+            stream->Release();
+        }
+        storage->Release();
+        return ok;
+    };
+    CLSID saved{};
+    int streams = 0;
+    ASSERT_TRUE(streamClass(&saved, &streams));
+    EXPECT_EQ(streams, 1);
+    const dvdcore::ClassId& k = dvdcore::kNavigatorStateClass;
+    EXPECT_EQ(saved.Data1, k.data1);
+
+    // Saving again reuses the file.
+    ASSERT_TRUE(engine->saveBookmark(path.c_str()));
+    ASSERT_TRUE(streamClass(&saved, &streams));
+    EXPECT_EQ(streams, 1);
+
+    // Further on in the title, then back to the bookmark.
+    engine->play();
+    ASSERT_EQ(engine->playChapterInTitle(1, 3), S_OK);
+    ASSERT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 3; }));
+    ASSERT_TRUE(engine->loadBookmark(path.c_str()));
+    EXPECT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1 && engine->getCurrentChapter() == 2; }))
+        << "title " << engine->getCurrentTitle() << " chapter " << engine->getCurrentChapter() << " at "
+        << engine->getPosition() << " s, domain " << domainOf(info2());
+    DeleteFileA(path.c_str());
+    EXPECT_FALSE(engine->loadBookmark(path.c_str()));  // no file
+}
+
+namespace {
+
+// A class that must never be created from a bookmark.
+const CLSID kForeignClass = {0x5d1c9a40, 0x1b2e, 0x4c3d, {0x9a, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}};
+int foreignCreated = 0;
+
+class ForeignFactory : public IClassFactory {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *ppv = this;
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CreateInstance(IUnknown*, REFIID, void** ppv) override {
+        ++foreignCreated;
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+};
+
+// A compound file at path with one stream of the given name holding clsid
+// and a few bytes.
+bool writeBookmarkFile(const std::string& path, const wchar_t* streamName, const CLSID& clsid) {
+    std::wstring wide(path.begin(), path.end());
+    IStorage* storage = nullptr;
+    if (FAILED(StgCreateDocfile(wide.c_str(), STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, &storage)))
+        return false;
+    IStream* stream = nullptr;
+    bool ok =
+        SUCCEEDED(storage->CreateStream(streamName, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream));
+    if (ok) {
+        ok = SUCCEEDED(WriteClassStm(stream, clsid));
+        const char data[16] = "not a place";
+        ULONG written = 0;
+        ok = ok && SUCCEEDED(stream->Write(data, sizeof data, &written));
+        stream->Release();
+    }
+    storage->Release();
+    return ok;
+}
+
+}  // namespace
+
+TEST_F(DvdEngineTest, BookmarksOfOtherShapesAreRefused) {
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(playToMenu());
+    static ForeignFactory factory;
+    DWORD cookie = 0;
+    ASSERT_EQ(CoRegisterClassObject(kForeignClass, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+    foreignCreated = 0;
+    const std::string path = tempPath("dvd_engine_foreign.bmk");
+
+    // The right stream naming a foreign class: refused without creating it.
+    ASSERT_TRUE(writeBookmarkFile(path, L"DVDBookmarks", kForeignClass));
+    EXPECT_FALSE(engine->loadBookmark(path.c_str()));
+    EXPECT_EQ(foreignCreated, 0);
+    // A compound file without the stream.
+    ASSERT_TRUE(writeBookmarkFile(path, L"Other", dvdengine::kDvdNavigatorClass));
+    EXPECT_FALSE(engine->loadBookmark(path.c_str()));
+    // The navigator's class with data that is no saved place.
+    CLSID state{};
+    const dvdcore::ClassId& k = dvdcore::kNavigatorStateClass;
+    state.Data1 = k.data1;
+    state.Data2 = k.data2;
+    state.Data3 = k.data3;
+    for (int i = 0; i < 8; ++i) state.Data4[i] = k.data4[i];
+    ASSERT_TRUE(writeBookmarkFile(path, L"DVDBookmarks", state));
+    EXPECT_FALSE(engine->loadBookmark(path.c_str()));
+    // Saving to a compound file without the stream is not repaired.
+    ASSERT_TRUE(writeBookmarkFile(path, L"Other", kForeignClass));
+    EXPECT_FALSE(engine->saveBookmark(path.c_str()));
+    // A file that is no compound file is replaced.
+    {
+        std::ofstream plain(path, std::ios::binary | std::ios::trunc);
+        plain << "plain text";
+    }
+    EXPECT_TRUE(engine->saveBookmark(path.c_str()));
+    EXPECT_TRUE(engine->loadBookmark(path.c_str()));
+    CoRevokeClassObject(cookie);
+    DeleteFileA(path.c_str());
+}
+
+TEST_F(DvdEngineTest, FirstVersionRoad) {
+    ASSERT_TRUE(openDisc("version2"));
+    EXPECT_FALSE(engine->hasDvd2Interfaces());
+    EXPECT_EQ(engine->getTitleCount(), 2u);
+    EXPECT_EQ(engine->getMainTitle(), 1u);
+    EXPECT_EQ(engine->getChapterCount(1), 3u);
+    EXPECT_TRUE(engine->isStopDomain());
+    EXPECT_FALSE(engine->readMenuLanguages());
+    uint64_t id = 0;
+    EXPECT_TRUE(FAILED(engine->getDiscId(&id)));
+    EXPECT_FALSE(engine->saveBookmark(tempPath("dvd_engine_v1.bmk").c_str()));
+    LCID language = 0;
+    EXPECT_TRUE(FAILED(engine->getDefaultMenuLanguage(&language)));
+    EXPECT_FALSE(engine->selectDefaultMenuLanguage(0x0409));
+
+    engine->play();
+    ASSERT_TRUE(waitFor([&] {
+        return engine->getState() == PLAYBACK_STATE_PLAYING && !engine->isStopDomain() && engine->canSelectAudio();
+    }));
+    HostMessageCallback relay = hostLog().callback;
+    void* context = hostLog().context;
+    // The manager menu: down then Enter plays title 2 through ButtonActivate.
+    ASSERT_TRUE(waitFor([&] { return static_cast<DvdPlaybackEngine*>(engine)->getState() == 1; }));
+    pump(300);
+    relay(WM_KEYUP, VK_DOWN, 0, context);
+    pump(200);
+    relay(WM_KEYUP, VK_RETURN, 0, context);
+    ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 2; }));
+    ASSERT_EQ(engine->playChapterInTitle(1, 1), S_OK);
+    ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1; }));
+    EXPECT_EQ(engine->getDuration(), 6);  // from the BCD time code
+    ASSERT_EQ(engine->playChapter(2), S_OK);
+    EXPECT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 2; }));
+    // The seek waits (up to five seconds) until the navigator is there.
+    engine->seek(4);
+    EXPECT_GE(engine->getPosition(), 3);
+    EXPECT_EQ(engine->getCurrentChapter(), 3u);
+    // A place the title never reaches: the wait gives up after five seconds.
+    const DWORD start = GetTickCount();
+    engine->seek(1000);
+    const DWORD waited = GetTickCount() - start;
+    EXPECT_GE(waited, 5000u);
+    EXPECT_LT(waited, 15000u);
+    EXPECT_EQ(engine->getAudioCount(), 2u);
+    EXPECT_EQ(engine->selectAudio(1), S_OK);
+    EXPECT_EQ(engine->getCurrentAudio(), 1u);
+    EXPECT_EQ(engine->selectSubpicture(0), S_OK);
+}
+
+TEST_F(DvdEngineTest, PlayMainTitleReachesTheTitleWithMostChapters) {
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(playToMenu());
+    ASSERT_EQ(engine->playTitle(2), S_OK);
+    ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 2; }));
+    engine->playMainTitle();
+    EXPECT_EQ(engine->getCurrentTitle(), 1u);
+    EXPECT_EQ(domainOf(info2()), DVD_DOMAIN_Title);
+}
+
+namespace {
+
+// The slot a virtual operation occupies in the table packages call by
+// position (this compiler's pointer to a virtual member holds 1 + its byte
+// offset in the table).
+template <class F>
+long slotOf(F member) {
+    struct Raw {
+        uintptr_t ptr;
+        ptrdiff_t adjust;
+    } raw;
+    static_assert(sizeof(F) == sizeof(Raw), "a pointer to member of two words");
+    std::memcpy(&raw, &member, sizeof raw);
+    return (raw.ptr & 1) ? long((raw.ptr - 1) / sizeof(void*)) : -1;
+}
+
+}  // namespace
+
+TEST(DvdEngineTable, FiftyOperationsBehindTheSharedOnesInTheirOrder) {
+    using E = DvdPlaybackEngine;
+    struct Case {
+        long slot;
+        long actual;
+        const char* name;
+    } cases[] = {
+        {32, slotOf(&E::applyDecoderExtension), "applyDecoderExtension (last shared)"},
+        {33, slotOf(&E::playMainTitle), "playMainTitle"},
+        {36, slotOf(&E::playTitle), "playTitle"},
+        {42, slotOf(&E::showMenu), "showMenu"},
+        {47, slotOf(&E::selectSubpicture), "selectSubpicture"},
+        {52, slotOf(&E::selectAudio), "selectAudio"},
+        {59, slotOf(&E::isStopDomain), "isStopDomain"},
+        {62, slotOf(&E::hasDvd2Interfaces), "hasDvd2Interfaces"},
+        {64, slotOf(&E::saveBookmark), "saveBookmark"},
+        {65, slotOf(&E::loadBookmark), "loadBookmark"},
+        {66, slotOf(&E::readMenuLanguages), "readMenuLanguages"},
+        {71, slotOf(&E::hasLine21Decoder), "hasLine21Decoder"},
+        {73, slotOf(&E::setCaptions), "setCaptions"},
+        {80, slotOf(&E::getAudioDelay), "getAudioDelay"},
+        {81, slotOf(&E::setAudioDelay), "setAudioDelay"},
+        {82, slotOf(&E::takeChangedFlag), "takeChangedFlag (83 operations in all)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.actual, c.slot) << c.name;
+}
