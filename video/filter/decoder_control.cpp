@@ -113,8 +113,10 @@ STDMETHODIMP VideoDecoderFilter::getCurrentFrame(BYTE** planes, LONG* width, LON
     if (!planes) return E_POINTER;
     {
         // Decoding overwrites the frame stores: copy them while no picture is
-        // being decoded, rows the picture width apart.
-        CAutoLock lock(&m_csReceive);
+        // being decoded, rows the picture width apart. Not under the receive
+        // lock: a paused graph holds that in its delivery for as long as it
+        // stays paused.
+        FrameStoreLock::Scope storesLock(frameStores);
         mpeg2::FramePlanes stores = nullptr;
         const int32_t codedWidth = mpeg2::frameGeometry.codedWidth, codedHeight = mpeg2::frameGeometry.codedHeight;
         if (videoStreamState.pictureState != vfilter::kWaitSequence && codedWidth > 0)

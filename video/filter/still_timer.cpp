@@ -53,5 +53,6 @@ void VideoDecoderFilter::onStillTimer() {
     FILTER_STATE state = State_Stopped;
     if (GetState(0, &state) != S_OK || state != State_Running) return;
     CAutoLock lock(&m_csReceive);
+    FrameStoreLock::Scope stores(frameStores);
     road.stillTimerTick();
 }

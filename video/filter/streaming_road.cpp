@@ -8,6 +8,7 @@
 
 HRESULT VideoDecoderFilter::Receive(IMediaSample* sample) {
     CAutoLock lock(&m_csReceive);
+    FrameStoreLock::Scope stores(frameStores);
 
     AM_MEDIA_TYPE* type = nullptr;
     if (sample->GetMediaType(&type) == S_OK && type) {
@@ -61,6 +62,7 @@ void setFrameLength(IMediaSample* sample, const CMediaType& type) {
 }  // namespace
 
 bool VideoDecoderFilter::takeBuffer() {
+    FrameStoreLock::Waiting waiting(frameStores);
     frameSample = deliveryBuffer(&frameData);
     return frameSample != nullptr;
 }
@@ -102,7 +104,10 @@ void VideoDecoderFilter::deliver(const vfilter::RoadFrame& frame) {
             stampLogoAlways(data, size);
             break;
     }
-    m_pOutput->Deliver(sample);
+    {
+        FrameStoreLock::Waiting waiting(frameStores);
+        m_pOutput->Deliver(sample);
+    }
     sample->Release();
 
     if (frame.kind != vfilter::FrameKind::Streaming) return;
@@ -113,6 +118,7 @@ void VideoDecoderFilter::deliver(const vfilter::RoadFrame& frame) {
 
 HRESULT VideoDecoderFilter::StartStreaming() {
     CAutoLock lock(&m_csFilter);
+    FrameStoreLock::Scope stores(frameStores);
     road.startStreaming();
     rearmEndOfStream();
     startStillTimer();
@@ -129,14 +135,20 @@ HRESULT VideoDecoderFilter::StopStreaming() {
 HRESULT VideoDecoderFilter::EndOfStream() {
     CAutoLock lock(&m_csReceive);
     stopStillTimer();
-    road.drain();
+    {
+        FrameStoreLock::Scope stores(frameStores);
+        road.drain();
+    }
     videoInputEnded = true;
     return endOutputWhenInputsHaveEnded();
 }
 
 HRESULT VideoDecoderFilter::EndFlush() {
     CAutoLock lock(&m_csReceive);
-    road.endFlush();
+    {
+        FrameStoreLock::Scope stores(frameStores);
+        road.endFlush();
+    }
     rearmEndOfStream();
     return CTransformFilter::EndFlush();
 }

@@ -210,13 +210,17 @@ void VideoDecoderFilter::sendMediaTypeChange() {
     // Under the receive lock, so it never runs beside a frame delivery.
     CAutoLock lock(&m_csReceive);
     IMediaSample* sample = nullptr;
-    if (FAILED(m_pOutput->GetDeliveryBuffer(&sample, nullptr, nullptr, 0)) || !sample) return;
+    {
+        FrameStoreLock::Waiting waiting(frameStores);
+        if (FAILED(m_pOutput->GetDeliveryBuffer(&sample, nullptr, nullptr, 0)) || !sample) return;
+    }
     applyOutputTypeChange(sample);
     CMediaType type;
     const int base = m_pOutput->CurrentMediaType().formattype == FORMAT_VideoInfo ? 5 : 0;
     if (buildOutputType(base + outputGeometry.outputFormat, &type) == S_OK) {
         sample->SetMediaType(&type);
         sample->SetActualDataLength(0);
+        FrameStoreLock::Waiting waiting(frameStores);
         m_pOutput->Deliver(sample);
     }
     sample->Release();

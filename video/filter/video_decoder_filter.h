@@ -6,6 +6,7 @@
 #include "dshow/base_classes.h"
 #include "video/engine/video_decoder.h"
 #include "video/filter/core/receive_road.h"
+#include "video/filter/frame_store_lock.h"
 #include "video/filter/video_decoder_control.h"
 #include "video/filter/subpicture_pin.h"
 #include "video/filter/video_pins.h"
@@ -102,6 +103,8 @@ private:
     UINT_PTR stillTimerId = 0;
     DWORD stillTimerThread = 0;
     vfilter::ReceiveRoad road;
+    // Held while the road decodes; getCurrentFrame copies under it.
+    FrameStoreLock frameStores;
     // The buffer taken for the frame the road is about to hand over.
     IMediaSample* frameSample = nullptr;
     BYTE* frameData = nullptr;

@@ -173,4 +173,36 @@ TEST_F(SnapshotGraphTest, RendererRoadWritesTheRenderersImage) {
     EXPECT_EQ(readLe32(&image[4]), 352u) << "the renderer's picture width";
 }
 
+TEST_F(SnapshotGraphTest, DecoderRoadWorksWhileThePausedGraphHoldsItsDelivery) {
+    // Paused, the streaming thread waits in its delivery to the renderer for as
+    // long as the graph stays paused; a snapshot must not wait with it.
+    control->Pause();
+    OAFilterState state = State_Stopped;
+    ASSERT_TRUE(
+        pumpMessagesUntil([&] { return control->GetState(0, &state) == S_OK && state == State_Paused; }, 20000));
+    struct Call {
+        SnapshotWriter* writer;
+        IBasicVideo* renderer;
+        IVideoDecoderControl* decoder;
+        const char* path;
+        bool result;
+    } call{writer, basicVideo.get(), decoderControl.get(), path.c_str(), false};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* context) -> DWORD {
+            auto* c = static_cast<Call*>(context);
+            c->result = c->writer->saveSnapshot(c->renderer, c->path, c->decoder);
+            return 0;
+        },
+        &call, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const bool returned = pumpMessagesUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, 10000);
+    if (!returned) control->Stop();  // lets the thread go before the test ends
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    ASSERT_TRUE(returned) << "the snapshot waited for the paused graph";
+    EXPECT_TRUE(call.result);
+    EXPECT_EQ(readFileBytes(path).size(), size_t(54) + 3 * 352 * 288);
+}
+
 }  // namespace
