@@ -216,7 +216,9 @@ STDMETHODIMP Mpeg2SplitterFilter::Info(long index, AM_MEDIA_TYPE** type, DWORD* 
             if (SUCCEEDED(pin->GetMediaType(0, &audio))) *type = CreateMediaType(&audio);
         }
     }
-    if (flags) *flags = substream == selected_.load() ? AMSTREAMSELECTINFO_ENABLED | AMSTREAMSELECTINFO_EXCLUSIVE : 0;
+    // Enabled alone, as the platform's splitter reports it: players take a
+    // stream flagged enabled and exclusive together for another kind of entry.
+    if (flags) *flags = substream == selected_.load() ? AMSTREAMSELECTINFO_ENABLED : 0;
     // A program stream carries no language; the disc's IFO files would.
     if (lcid) *lcid = 0;
     if (group) *group = 1;

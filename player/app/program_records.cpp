@@ -3,6 +3,7 @@
 // classes that later work brings have records without a factory until then.
 #include "../framework/nx_frame.h"
 #include "../engines/downloader_impl.h"
+#include "../engines/file_playback_engine.h"
 #include "../engines/system_utilities_impl.h"
 #include "app_instance_engine.h"
 #include "multi_language_engine.h"
@@ -16,7 +17,8 @@ ComponentRecord multiLanguageRecord, settingsRecord, filePlaybackRecord, systemU
 ComponentRegistrar multiLanguageRegistrar(multiLanguageRecord, COMPONENT_ID_MULTI_LANGUAGE_ENGINE,
                                           MultiLanguageEngineImpl::create);
 ComponentRegistrar settingsRegistrar(settingsRecord, COMPONENT_ID_SETTINGS_STORE, SettingsStoreImpl::create);
-ComponentRegistrar filePlaybackRegistrar(filePlaybackRecord, COMPONENT_ID_FILE_PLAYBACK_ENGINE, nullptr);
+ComponentRegistrar filePlaybackRegistrar(filePlaybackRecord, COMPONENT_ID_FILE_PLAYBACK_ENGINE,
+                                         FilePlaybackEngineImpl::create);
 ComponentRegistrar systemUtilitiesRegistrar(systemUtilitiesRecord, COMPONENT_ID_SYSTEM_UTILITIES,
                                             SystemUtilitiesImpl::create);
 ComponentRegistrar dvdPlaybackRegistrar(dvdPlaybackRecord, COMPONENT_ID_DVD_PLAYBACK_ENGINE, nullptr);

@@ -1,0 +1,215 @@
+// The file engine's component life, transport, time, picture, sound and
+// stream operations; graph building is in file_graph.cpp.
+#include "file_playback_engine.h"
+
+#include "../../video/filter/video_decoder_control.h"
+#include "../framework/nx_frame.h"
+#include "mpeg1_helper_control.h"
+#include "playback_units.h"
+#include "stream_selection.h"
+
+FilePlaybackEngineImpl::~FilePlaybackEngineImpl() {
+    if (decoderExtension_) decoderExtension_->release();
+    decoderExtension_ = nullptr;
+    if (snapshotWriter_) snapshotWriter_->release();
+    snapshotWriter_ = nullptr;
+    close();
+}
+
+bool FilePlaybackEngineImpl::init() {
+    state_ = PLAYBACK_STATE_STOPPED;
+    fileClass_ = FILE_CLASS_NONE;
+    decoderExtension_ = static_cast<DecoderExtension*>(createComponent(COMPONENT_ID_DECODER_EXTENSION));
+    snapshotWriter_ = static_cast<SnapshotWriter*>(createComponent(COMPONENT_ID_SNAPSHOT_WRITER));
+    return true;
+}
+
+IVideoDecoderControl* FilePlaybackEngineImpl::decoder() const {
+    return fileClass_ == FILE_CLASS_MPEG2 ? videoDecoder_ : nullptr;
+}
+
+bool FilePlaybackEngineImpl::canSnapshot() {
+    return fileClass_ != FILE_CLASS_AUDIO_ONLY && basicVideo_ && snapshotWriter_;
+}
+
+bool FilePlaybackEngineImpl::snapshot(const char* path) {
+    if (!canSnapshot()) return false;
+    return snapshotWriter_->saveSnapshot(basicVideo_, path, decoder());
+}
+
+void FilePlaybackEngineImpl::play() {
+    if (!mediaControl_) return;
+    mediaControl_->Run();
+    state_ = PLAYBACK_STATE_PLAYING;
+}
+
+void FilePlaybackEngineImpl::pause() {
+    if (!mediaControl_) return;
+    mediaControl_->Pause();
+    state_ = PLAYBACK_STATE_PAUSED;
+}
+
+void FilePlaybackEngineImpl::stop() {
+    if (!mediaControl_) return;
+    seek(0);
+    mediaControl_->Stop();
+    state_ = PLAYBACK_STATE_STOPPED;
+}
+
+LONGLONG FilePlaybackEngineImpl::toMediaTime(LONGLONG value) {
+    GUID format = TIME_FORMAT_MEDIA_TIME;
+    mediaSeeking_->GetTimeFormat(&format);
+    if (IsEqualGUID(format, TIME_FORMAT_MEDIA_TIME)) return value;
+    LONGLONG converted = 0;
+    mediaSeeking_->ConvertTimeFormat(&converted, &TIME_FORMAT_MEDIA_TIME, value, &format);
+    return converted;
+}
+
+int FilePlaybackEngineImpl::getDuration() {
+    if (!mediaSeeking_) return 0;
+    LONGLONG duration = 0;
+    mediaSeeking_->GetDuration(&duration);
+    return durationSeconds(toMediaTime(duration));
+}
+
+int FilePlaybackEngineImpl::getPosition() {
+    if (!mediaSeeking_) return 0;
+    LONGLONG position = 0;
+    mediaSeeking_->GetCurrentPosition(&position);
+    return positionSeconds(toMediaTime(position));
+}
+
+void FilePlaybackEngineImpl::seek(int seconds) {
+    if (!mediaSeeking_) return;
+    LONGLONG target = seekTarget(seconds);
+    GUID format = TIME_FORMAT_MEDIA_TIME;
+    mediaSeeking_->GetTimeFormat(&format);
+    if (!IsEqualGUID(format, TIME_FORMAT_MEDIA_TIME)) {
+        LONGLONG converted = 0;
+        mediaSeeking_->ConvertTimeFormat(&converted, &format, target, &TIME_FORMAT_MEDIA_TIME);
+        target = converted;
+    }
+    mediaSeeking_->SetPositions(&target, AM_SEEKING_AbsolutePositioning | AM_SEEKING_SeekToKeyFrame, nullptr,
+                                AM_SEEKING_NoPositioning);
+}
+
+int FilePlaybackEngineImpl::getBrightness() {
+    signed char value = 0;
+    if (IVideoDecoderControl* video = decoder()) {
+        video->getBrightness(&value);
+        return value + 128;
+    }
+    if (fileClass_ == FILE_CLASS_MPEG1 && mpeg1Control_) {
+        mpeg1Control_->getBrightness(&value);
+        return value + 127;
+    }
+    return -1;
+}
+
+void FilePlaybackEngineImpl::setBrightness(int value) {
+    if (IVideoDecoderControl* video = decoder())
+        video->setBrightness(BYTE(value - 128));
+    else if (fileClass_ == FILE_CLASS_MPEG1 && mpeg1Control_)
+        mpeg1Control_->setBrightness(static_cast<signed char>(BYTE(value - 127)));
+}
+
+int FilePlaybackEngineImpl::getContrast() {
+    IVideoDecoderControl* video = decoder();
+    if (!video) return -1;
+    BYTE contrast = 0;
+    video->getContrast(&contrast);
+    return contrast;
+}
+
+void FilePlaybackEngineImpl::setContrast(unsigned value) {
+    IVideoDecoderControl* video = decoder();
+    if (video && contrastAccepted(value)) video->setContrast(BYTE(value));
+}
+
+unsigned char FilePlaybackEngineImpl::getFlip() {
+    IVideoDecoderControl* video = decoder();
+    BYTE flip = 0;
+    if (video) video->getFlip(&flip);
+    return flip;
+}
+
+void FilePlaybackEngineImpl::setFlip(unsigned char flip) {
+    if (IVideoDecoderControl* video = decoder()) video->setFlip(flip);
+}
+
+int FilePlaybackEngineImpl::getStrideAdjust() {
+    IVideoDecoderControl* video = decoder();
+    LONG bytes = 0;
+    if (video) video->getStrideAdjust(&bytes);
+    return bytes;
+}
+
+void FilePlaybackEngineImpl::setStrideAdjust(int bytes) {
+    IVideoDecoderControl* video = decoder();
+    if (video && strideAccepted(bytes)) video->setStrideAdjust(bytes);
+}
+
+unsigned char FilePlaybackEngineImpl::areDecoderPinsConnected() {
+    IVideoDecoderControl* video = decoder();
+    BYTE connected = 0;
+    if (video) video->arePinsConnected(&connected);
+    return connected;
+}
+
+int FilePlaybackEngineImpl::getVolume() {
+    if (!basicAudio_) return 0;
+    long volume = 0;
+    basicAudio_->get_Volume(&volume);
+    return fileVolumeFromBasicAudio(volume);
+}
+
+void FilePlaybackEngineImpl::setVolume(unsigned volume) {
+    if (basicAudio_) basicAudio_->put_Volume(basicAudioFromFileVolume(volume));
+}
+
+int FilePlaybackEngineImpl::getBalance() {
+    if (!basicAudio_) return 0;
+    long balance = 0;
+    basicAudio_->get_Balance(&balance);
+    return balanceFromBasicAudio(balance);
+}
+
+void FilePlaybackEngineImpl::setBalance(int balance) {
+    if (basicAudio_) basicAudio_->put_Balance(basicAudioFromBalance(balance));
+}
+
+bool FilePlaybackEngineImpl::getVideoSize(int* width, int* height) {
+    if (!basicVideo_) return false;
+    long w = 0, h = 0;
+    if (SUCCEEDED(basicVideo_->get_VideoWidth(&w))) *width = int(w);
+    if (SUCCEEDED(basicVideo_->get_VideoHeight(&h))) *height = int(h);
+    return true;
+}
+
+void FilePlaybackEngineImpl::applyDecoderExtension(int value) {
+    if (decoderExtension_) decoderExtension_->applyToDecoder(value, decoder());
+}
+
+bool FilePlaybackEngineImpl::hasStreamSelect() {
+    return fileClass_ == FILE_CLASS_MPEG2 && streamSelect_ && getStreamCount() != 0;
+}
+
+int FilePlaybackEngineImpl::getCurrentStream() {
+    if (fileClass_ != FILE_CLASS_MPEG2 || !streamSelect_) return -1;
+    return currentStreamOf(streamSelect_);
+}
+
+void FilePlaybackEngineImpl::selectStream(int index) {
+    if (fileClass_ == FILE_CLASS_MPEG2 && streamSelect_) streamSelect_->Enable(index, AMSTREAMSELECTENABLE_ENABLE);
+}
+
+void FilePlaybackEngineImpl::getStreamLanguage(int index, LCID* language) {
+    if (fileClass_ != FILE_CLASS_MPEG2 || !streamSelect_) return;
+    DWORD flags = 0;
+    streamSelect_->Info(index, nullptr, &flags, language, nullptr, nullptr, nullptr, nullptr);
+}
+
+unsigned FilePlaybackEngineImpl::getStreamCount() {
+    if (fileClass_ != FILE_CLASS_MPEG2 || !streamSelect_) return 0;
+    return streamCountOf(streamSelect_);
+}

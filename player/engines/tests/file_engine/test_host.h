@@ -1,0 +1,40 @@
+// Package-side components for the file engine tests: a video window host
+// with a message-only notification window that relays every message to the
+// engine's callback and records the commands posted to it, and a decoder
+// extension that records what it is handed.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+
+#include <vector>
+
+#include "player/framework/playback_components.h"
+
+struct PostedCommand {
+    int command, param1, param2;
+};
+
+// What the hosts and the extension saw, kept across their lifetimes.
+struct HostRecord {
+    std::vector<PostedCommand> commands;
+    bool refuseVideoWindow = false;  // attachVideoWindow answers false
+    int hostsAlive = 0;
+    struct Applied {
+        int value;
+        bool withDecoder;
+    };
+    std::vector<Applied> applied;
+    void clear() { *this = HostRecord(); }
+};
+HostRecord& hostRecord();
+
+// Registers both test components with the started framework (once).
+void registerTestComponents();
+
+// The graph behind the live host's video window, with a reference; null
+// without a live host.
+IGraphBuilder* liveGraph();
+
+// The live host's notification window, or null.
+HWND liveNotifyWindow();
