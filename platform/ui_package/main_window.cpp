@@ -176,6 +176,8 @@ void openPath(HWND window, WindowState& state, const std::string& path, const Pl
                                        command->dvdPosition.title, command->dvdPosition.hours,
                                        command->dvdPosition.minutes, command->dvdPosition.seconds);
             state.session.play();
+            playerServices().trace("QuintaroUi playback: playing %s, %d s", lastNameOf(path).c_str(),
+                                   state.session.duration());
             break;
         }
     }
@@ -210,9 +212,14 @@ void takeSnapshot(WindowState& state) {
 
 void onHostCommand(HWND window, WindowState& state, int command) {
     if (command == HOST_CMD_PLAYBACK_COMPLETE) {
-        state.session.stop();
+        playerServices().trace("QuintaroUi playback: complete at %d of %d s", state.session.position(),
+                               state.session.duration());
         addMessage(state, uiStrPlaybackEnded.getText());
-        if (state.closeAtEnd) PostMessageA(window, WM_CLOSE, 0, 0);
+        if (state.closeAtEnd) {
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        } else {
+            state.session.stop();
+        }
     } else if (command == HOST_CMD_DVD_ERROR) {
         state.session.close();
         addMessage(state, uiStrDvdError.getText());

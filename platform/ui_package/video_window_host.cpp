@@ -3,6 +3,8 @@
 #include <dvdmedia.h>
 #include <uuids.h>
 
+#include <string>
+
 #include "core/video_fit.h"
 #include "ui_package.h"
 
@@ -38,6 +40,73 @@ bool registerClass(const char* name, WNDPROC procedure, HBRUSH background) {
 LRESULT CALLBACK frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SIZE && VideoWindowHostImpl::current()) VideoWindowHostImpl::current()->layout();
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The display shape an MPEG-2 type upstream of the renderer carries (the
+// renderer's own type has square pixels): the first connected input whose
+// format begins with a VIDEOINFOHEADER2 with a shape in it.
+bool findDisplayShape(IVideoWindow* window, long* aspectX, long* aspectY) {
+    IFilterGraph* graph = nullptr;
+    if (FAILED(window->QueryInterface(IID_IFilterGraph, reinterpret_cast<void**>(&graph)))) return false;
+    bool found = false;
+    IEnumFilters* filters = nullptr;
+    if (SUCCEEDED(graph->EnumFilters(&filters))) {
+        for (IBaseFilter* filter = nullptr; !found && filters->Next(1, &filter, nullptr) == S_OK; filter->Release()) {
+            IEnumPins* pins = nullptr;
+            if (FAILED(filter->EnumPins(&pins))) continue;
+            for (IPin* pin = nullptr; !found && pins->Next(1, &pin, nullptr) == S_OK; pin->Release()) {
+                PIN_DIRECTION direction;
+                AM_MEDIA_TYPE type{};
+                if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_INPUT ||
+                    FAILED(pin->ConnectionMediaType(&type)))
+                    continue;
+                if ((type.formattype == FORMAT_VideoInfo2 || type.formattype == FORMAT_MPEG2Video) && type.pbFormat &&
+                    type.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+                    auto info = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
+                    if (info->dwPictAspectRatioX && info->dwPictAspectRatioY) {
+                        *aspectX = long(info->dwPictAspectRatioX);
+                        *aspectY = long(info->dwPictAspectRatioY);
+                        found = true;
+                    }
+                }
+                if (type.pbFormat) CoTaskMemFree(type.pbFormat);
+                if (type.pUnk) type.pUnk->Release();
+            }
+            pins->Release();
+        }
+        filters->Release();
+    }
+    graph->Release();
+    return found;
+}
+
+// The names of the graph's filters, for the trace: what a run really played through.
+std::string filterNames(IVideoWindow* window) {
+    std::string names;
+    IFilterGraph* graph = nullptr;
+    if (FAILED(window->QueryInterface(IID_IFilterGraph, reinterpret_cast<void**>(&graph)))) return names;
+    IEnumFilters* filters = nullptr;
+    if (SUCCEEDED(graph->EnumFilters(&filters))) {
+        for (IBaseFilter* filter = nullptr; filters->Next(1, &filter, nullptr) == S_OK; filter->Release()) {
+            FILTER_INFO info{};
+            if (FAILED(filter->QueryFilterInfo(&info))) continue;
+            if (info.pGraph) info.pGraph->Release();
+            char name[256];
+            WideCharToMultiByte(CP_ACP, 0, info.achName, -1, name, sizeof name, nullptr, nullptr);
+            // Filters added without a name are known by their class.
+            CLSID clsid = GUID_NULL;
+            filter->GetClassID(&clsid);
+            wchar_t clsidText[40] = {};
+            StringFromGUID2(clsid, clsidText, 40);
+            char clsidName[40];
+            WideCharToMultiByte(CP_ACP, 0, clsidText, -1, clsidName, sizeof clsidName, nullptr, nullptr);
+            if (!names.empty()) names += ", ";
+            names += std::string(name) + " " + clsidName;
+        }
+        filters->Release();
+    }
+    graph->Release();
+    return names;
 }
 
 }  // namespace
@@ -97,6 +166,7 @@ bool VideoWindowHostImpl::attachVideoWindow(IVideoWindow* window) {
     }
     playerServices().trace("QuintaroUi playback: video window attached (%s, %ldx%ld, aspect %ld:%ld)",
                            hasVideo_ ? "video" : "no video", videoWidth_, videoHeight_, aspectX_, aspectY_);
+    playerServices().trace("QuintaroUi playback: graph: %s", filterNames(window).c_str());
     return true;
 }
 
@@ -112,48 +182,6 @@ void VideoWindowHostImpl::detach() {
     videoWindow_ = nullptr;
     hasVideo_ = false;
 }
-
-namespace {
-
-// The display shape an MPEG-2 type upstream of the renderer carries (the
-// renderer's own type has square pixels): the first connected input whose
-// format begins with a VIDEOINFOHEADER2 with a shape in it.
-bool findDisplayShape(IVideoWindow* window, long* aspectX, long* aspectY) {
-    IFilterGraph* graph = nullptr;
-    if (FAILED(window->QueryInterface(IID_IFilterGraph, reinterpret_cast<void**>(&graph)))) return false;
-    bool found = false;
-    IEnumFilters* filters = nullptr;
-    if (SUCCEEDED(graph->EnumFilters(&filters))) {
-        for (IBaseFilter* filter = nullptr; !found && filters->Next(1, &filter, nullptr) == S_OK; filter->Release()) {
-            IEnumPins* pins = nullptr;
-            if (FAILED(filter->EnumPins(&pins))) continue;
-            for (IPin* pin = nullptr; !found && pins->Next(1, &pin, nullptr) == S_OK; pin->Release()) {
-                PIN_DIRECTION direction;
-                AM_MEDIA_TYPE type{};
-                if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_INPUT ||
-                    FAILED(pin->ConnectionMediaType(&type)))
-                    continue;
-                if ((type.formattype == FORMAT_VideoInfo2 || type.formattype == FORMAT_MPEG2Video) && type.pbFormat &&
-                    type.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
-                    auto info = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
-                    if (info->dwPictAspectRatioX && info->dwPictAspectRatioY) {
-                        *aspectX = long(info->dwPictAspectRatioX);
-                        *aspectY = long(info->dwPictAspectRatioY);
-                        found = true;
-                    }
-                }
-                if (type.pbFormat) CoTaskMemFree(type.pbFormat);
-                if (type.pUnk) type.pUnk->Release();
-            }
-            pins->Release();
-        }
-        filters->Release();
-    }
-    graph->Release();
-    return found;
-}
-
-}  // namespace
 
 void VideoWindowHostImpl::readPictureShape() {
     videoWidth_ = videoHeight_ = aspectX_ = aspectY_ = 0;
