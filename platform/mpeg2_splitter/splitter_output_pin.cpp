@@ -190,6 +190,16 @@ void SplitterOutputPin::stream() {
     std::vector<uint8_t> buffer;
     size_t pos = 0;
     HRESULT hr = S_OK;
+    std::vector<uint8_t> pending;
+    bool pendingHasTime = false;
+    REFERENCE_TIME pendingTime = 0;
+    const auto flushPending = [&]() -> HRESULT {
+        if (pending.empty()) return S_OK;
+        const HRESULT delivered = deliverPayload(pending.data(), pending.size(), pendingHasTime, pendingTime, first);
+        first = false;
+        pending.clear();
+        return delivered;
+    };
 
     while (!stopping_ && hr == S_OK) {
         if (!atEnd && buffer.size() - pos < kRefillBelow) {
@@ -247,9 +257,19 @@ void SplitterOutputPin::stream() {
             time = splitter::ptsToReferenceTime(step.packet.pts, origin) - segmentStart;
             if (segmentStop > segmentStart && time > segmentStop - segmentStart) break;
         }
-        hr = deliverPayload(payload, length, step.packet.hasPts, time, first);
-        first = false;
+        // Packets without a time stamp join the sample before them: a sample
+        // per 2 KB pack costs more in the graph than the decoding of it.
+        if (step.packet.hasPts || pending.size() + length > size_t(kBufferBytes)) {
+            hr = flushPending();
+            if (hr != S_OK) break;
+        }
+        if (pending.empty()) {
+            pendingHasTime = step.packet.hasPts;
+            pendingTime = time;
+        }
+        pending.insert(pending.end(), payload, payload + length);
     }
+    if (!stopping_ && hr == S_OK) hr = flushPending();
     if (!stopping_ && (hr == S_OK)) DeliverEndOfStream();
 }
 

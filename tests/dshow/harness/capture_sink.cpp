@@ -263,7 +263,8 @@ HRESULT CaptureSink::record(IMediaSample* sample) {
     CapturedSample captured;
     BYTE* data = nullptr;
     long length = sample->GetActualDataLength();
-    if (SUCCEEDED(sample->GetPointer(&data)) && data && length > 0) captured.bytes.assign(data, data + length);
+    if (keepBytes_ && SUCCEEDED(sample->GetPointer(&data)) && data && length > 0)
+        captured.bytes.assign(data, data + length);
     REFERENCE_TIME start = 0, stop = 0;
     HRESULT timed = sample->GetTime(&start, &stop);
     if (SUCCEEDED(timed)) {

@@ -96,6 +96,9 @@ public:
     void releaseHeldBuffers();
     // Block the streaming thread in Receive until unblocked, flushed or stopped.
     void blockReceive(bool block);
+    // Record samples without their bytes (a null renderer for benchmarks);
+    // set before the graph runs.
+    void keepBytes(bool keep) { keepBytes_ = keep; }
 
     std::vector<CapturedSample> samples();
     std::vector<CaptureEvent> events();
@@ -140,6 +143,7 @@ private:
     bool eosPending_ = false;  // end of stream seen while paused
     bool active_ = false;
     bool offerAllocator_ = true;
+    bool keepBytes_ = true;
     bool haveRequirements_ = false;
     ALLOCATOR_PROPERTIES requirements_{};
     std::vector<IMediaSample*> held_;

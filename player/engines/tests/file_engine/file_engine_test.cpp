@@ -180,6 +180,8 @@ TEST_F(FileEngineTest, ClassByExtensionThenByTheVideoTest) {
         {"movie.mpeg", fixtureFile("clip.mpg"), FILE_CLASS_MPEG1, false},
         {"MOVIE.Mpeg", fixtureFile("clip.mpg"), FILE_CLASS_MPEG1, false},
         {"AVSEQ01.DAT", fixtureFile("clip.mpg"), FILE_CLASS_MPEG1, false},
+        // No video window: audio only whatever the extension says.
+        {"sound.mpg", fixtureFile("sound.mpg"), FILE_CLASS_AUDIO_ONLY, false},
         {"a.vob", mediaFile("dvd_program.vob"), FILE_CLASS_MPEG2, true},
         {"a.M2V", mediaFile("dvd_program.video.m2v"), FILE_CLASS_MPEG2, true},
         {"a.avi", fixtureFile("clip.avi"), FILE_CLASS_VIDEO, false},

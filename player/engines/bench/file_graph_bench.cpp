@@ -1,0 +1,144 @@
+// file_graph_bench FILE [PASSES [video|audio]]: the MPEG-2 file graph at full speed, File
+// Source (Async) -> MPEG-2 Splitter -> both decoders -> null renderers, no
+// clock (or one of the two chains alone). Prints the frames, the decoded audio and the best pass's frames per
+// second. The filters must be registered in the prefix (tools/bench-file-graph).
+#include <windows.h>
+#include <dshow.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+
+#include "audio/filter/audio_decoder_identity.h"
+#include "harness/capture_sink.h"
+#include "platform/mpeg2_splitter/mpeg2_splitter_identity.h"
+#include "test_support.h"
+#include "video/filter/video_decoder_identity.h"
+
+namespace {
+
+IPin* pinOf(IBaseFilter* filter, PIN_DIRECTION wanted, const wchar_t* name = nullptr) {
+    IPin* pin = nullptr;
+    if (name) {
+        filter->FindPin(name, &pin);
+        return pin;
+    }
+    ComPtr<IEnumPins> pins;
+    filter->EnumPins(pins.out());
+    while (pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION direction;
+        pin->QueryDirection(&direction);
+        if (direction == wanted) return pin;
+        pin->Release();
+    }
+    return nullptr;
+}
+
+// User and kernel time of every thread of the process: the figure that a
+// loaded machine disturbs least.
+double processCpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& t) { return double((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7; };
+    return seconds(kernel) + seconds(user);
+}
+
+struct Pass {
+    double seconds = 0, cpuSeconds = 0;
+    size_t frames = 0, audioSamples = 0;
+    bool ok = false;
+};
+
+// Splitter pin -> decoder -> null sink.
+bool chain(IGraphBuilder* graph, IBaseFilter* splitter, const wchar_t* pinName, const CLSID& decoderClass,
+           ComPtr<IBaseFilter>& decoder, ComPtr<CaptureSink>& sink, const GUID& major) {
+    if (FAILED(CoCreateInstance(decoderClass, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, decoder.outVoid())))
+        return false;
+    sink.reset(CaptureSink::create());
+    sink->acceptOnly(major);
+    sink->keepBytes(false);
+    graph->AddFilter(decoder.get(), nullptr);
+    graph->AddFilter(sink.get(), nullptr);
+    ComPtr<IPin> out(pinOf(splitter, PINDIR_OUTPUT, pinName)), in(pinOf(decoder.get(), PINDIR_INPUT)),
+        decoded(pinOf(decoder.get(), PINDIR_OUTPUT));
+    return out && in && decoded && SUCCEEDED(graph->ConnectDirect(out.get(), in.get(), nullptr)) &&
+           SUCCEEDED(graph->ConnectDirect(decoded.get(), sink->pin(), nullptr));
+}
+
+Pass runOnce(const wchar_t* file, bool withVideo, bool withAudio) {
+    Pass pass;
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IBaseFilter> source, splitter, video, audio;
+    ComPtr<CaptureSink> videoSink, audioSink;
+    ComPtr<IFileSourceFilter> load;
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                graph.outVoid())) ||
+        FAILED(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                source.outVoid())) ||
+        FAILED(source->QueryInterface(IID_IFileSourceFilter, load.outVoid())) || FAILED(load->Load(file, nullptr)) ||
+        FAILED(CoCreateInstance(kMpeg2SplitterClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                splitter.outVoid()))) {
+        std::fprintf(stderr, "file_graph_bench: cannot create the source or the splitter\n");
+        return pass;
+    }
+    graph->AddFilter(source.get(), L"Reader");
+    graph->AddFilter(splitter.get(), nullptr);
+    ComPtr<IPin> out(pinOf(source.get(), PINDIR_OUTPUT)), in(pinOf(splitter.get(), PINDIR_INPUT));
+    if (!out || !in || FAILED(graph->ConnectDirect(out.get(), in.get(), nullptr)) ||
+        (withVideo &&
+         !chain(graph.get(), splitter.get(), L"Video", CLSID_VideoDecoderFilter, video, videoSink, MEDIATYPE_Video)) ||
+        (withAudio &&
+         !chain(graph.get(), splitter.get(), L"Audio", CLSID_AudioDecoderFilter, audio, audioSink, MEDIATYPE_Audio))) {
+        std::fprintf(stderr, "file_graph_bench: cannot build the graph\n");
+        return pass;
+    }
+    ComPtr<IMediaFilter> timing;
+    graph->QueryInterface(IID_IMediaFilter, timing.outVoid());
+    timing->SetSyncSource(nullptr);
+    ComPtr<IMediaControl> control;
+    graph->QueryInterface(IID_IMediaControl, control.outVoid());
+
+    LARGE_INTEGER frequency, begin, end;
+    QueryPerformanceFrequency(&frequency);
+    const double cpuBegin = processCpuSeconds();
+    QueryPerformanceCounter(&begin);
+    control->Run();
+    pass.ok = (!withVideo || videoSink->waitForEndOfStream(600000)) &&
+              (!withAudio || audioSink->waitForEndOfStream(600000));
+    QueryPerformanceCounter(&end);
+    pass.cpuSeconds = processCpuSeconds() - cpuBegin;
+    control->Stop();
+    pass.seconds = double(end.QuadPart - begin.QuadPart) / double(frequency.QuadPart);
+    pass.frames = withVideo ? videoSink->sampleCount() : 0;
+    pass.audioSamples = withAudio ? audioSink->sampleCount() : 0;
+    return pass;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: file_graph_bench FILE [PASSES]\n");
+        return 2;
+    }
+    const int passes = argc > 2 ? _wtoi(argv[2]) : 3;
+    const bool withVideo = argc <= 3 || wcscmp(argv[3], L"audio") != 0;
+    const bool withAudio = argc <= 3 || wcscmp(argv[3], L"video") != 0;
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    Pass best;
+    for (int i = 0; i < passes; ++i) {
+        Pass pass = runOnce(argv[1], withVideo, withAudio);
+        if (!pass.ok) {
+            std::fprintf(stderr, "file_graph_bench: pass %d did not reach the end\n", i + 1);
+            return 1;
+        }
+        std::printf("pass %d: %zu frames, %zu audio buffers, %.3f s (%.3f s of processor time), %.0f frames/s\n",
+                    i + 1, pass.frames, pass.audioSamples, pass.seconds, pass.cpuSeconds,
+                    double(pass.frames) / pass.seconds);
+        if (!best.ok || pass.seconds < best.seconds) best = pass;
+    }
+    std::printf("best: %.0f frames/s (%zu frames in %.3f s, %.0f frames per processor second)\n",
+                double(best.frames) / best.seconds, best.frames, best.seconds, double(best.frames) / best.cpuSeconds);
+    CoUninitialize();
+    return 0;
+}
