@@ -426,7 +426,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             return 0;
         case WM_DESTROY:
             KillTimer(window, POSITION_TIMER);
-            if (state) state->session.close();
+            if (state) {
+                state->session.close();
+                playerServices().trace("QuintaroUi playback: closed");
+            }
             setVideoHostWindows(nullptr, nullptr);
             PostQuitMessage(0);
             return 0;

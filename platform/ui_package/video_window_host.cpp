@@ -45,9 +45,21 @@ LRESULT CALLBACK frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 // The display shape an MPEG-2 type upstream of the renderer carries (the
 // renderer's own type has square pixels): the first connected input whose
 // format begins with a VIDEOINFOHEADER2 with a shape in it.
-bool findDisplayShape(IVideoWindow* window, long* aspectX, long* aspectY) {
+// The graph of a video window: the graph's own interface, or the renderer's.
+IFilterGraph* graphOf(IVideoWindow* window) {
     IFilterGraph* graph = nullptr;
-    if (FAILED(window->QueryInterface(IID_IFilterGraph, reinterpret_cast<void**>(&graph)))) return false;
+    if (SUCCEEDED(window->QueryInterface(IID_IFilterGraph, reinterpret_cast<void**>(&graph)))) return graph;
+    IBaseFilter* renderer = nullptr;
+    if (FAILED(window->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&renderer)))) return nullptr;
+    FILTER_INFO info{};
+    if (SUCCEEDED(renderer->QueryFilterInfo(&info))) graph = info.pGraph;
+    renderer->Release();
+    return graph;
+}
+
+bool findDisplayShape(IVideoWindow* window, long* aspectX, long* aspectY) {
+    IFilterGraph* graph = graphOf(window);
+    if (!graph) return false;
     bool found = false;
     IEnumFilters* filters = nullptr;
     if (SUCCEEDED(graph->EnumFilters(&filters))) {
@@ -83,8 +95,8 @@ bool findDisplayShape(IVideoWindow* window, long* aspectX, long* aspectY) {
 // The names of the graph's filters, for the trace: what a run really played through.
 std::string filterNames(IVideoWindow* window) {
     std::string names;
-    IFilterGraph* graph = nullptr;
-    if (FAILED(window->QueryInterface(IID_IFilterGraph, reinterpret_cast<void**>(&graph)))) return names;
+    IFilterGraph* graph = graphOf(window);
+    if (!graph) return names;
     IEnumFilters* filters = nullptr;
     if (SUCCEEDED(graph->EnumFilters(&filters))) {
         for (IBaseFilter* filter = nullptr; filters->Next(1, &filter, nullptr) == S_OK; filter->Release()) {
