@@ -1,5 +1,6 @@
 #include "audio/ac3/ac3_decoder.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "audio/ac3/ac3_audio_block.h"
@@ -22,7 +23,19 @@ int32_t streamSampleRate;
 // crc2 closes the frame: a block that reaches into it ran past its frame.
 constexpr int64_t kCrc2Bits = 16;
 
+std::atomic<const void*> decoderOwner{nullptr};
+
 }  // namespace
+
+bool claimDecoder(const void* owner) {
+    const void* expected = nullptr;
+    return owner && (decoderOwner.compare_exchange_strong(expected, owner) || expected == owner);
+}
+
+void releaseDecoder(const void* owner) {
+    const void* expected = owner;
+    decoderOwner.compare_exchange_strong(expected, nullptr);
+}
 
 int ac3DecoderInit() {
     std::memset(&syncInfo, 0, sizeof syncInfo);

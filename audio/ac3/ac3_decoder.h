@@ -8,6 +8,13 @@ namespace ac3 {
 constexpr uint32_t kMaxFrameBytes = 3840;   // 640 kbit/s at 32 kHz
 constexpr uint32_t kMaxOutputBytes = 6144;  // six blocks of 256 S16LE stereo pairs
 
+// The decoder serves one owner at a time (a filter instance): claimDecoder
+// succeeds for the first caller and again for the same owner, and fails
+// while another holds it; releaseDecoder by anyone but the owner does
+// nothing. Only the owner may then reset or stop the decoder.
+bool claimDecoder(const void* owner);
+void releaseDecoder(const void* owner);
+
 // Resets the decoder for a new stream (state, tables, overlap rows, dither).
 // Always returns 1.
 int ac3DecoderInit();

@@ -19,12 +19,27 @@ audiofilter::Ac3StreamBuffer streamBuffer;
 
 CUnknown* CALLBACK AudioDecoderFilter::CreateInstance(IUnknown* outer, HRESULT* phr) {
     auto* filter = new (std::nothrow) AudioDecoderFilter(outer, phr);
-    if (!filter && phr) *phr = E_OUTOFMEMORY;
+    if (!filter) {
+        if (phr) *phr = E_OUTOFMEMORY;
+        return nullptr;
+    }
+    // The core and its ring are process-wide: a second instance would reset
+    // them under the first one's stream.
+    if (!filter->ownsDecoder_) {
+        delete filter;
+        if (phr) *phr = E_AUDIO_DECODER_IN_USE;
+        return nullptr;
+    }
     return filter;
 }
 
 AudioDecoderFilter::AudioDecoderFilter(IUnknown* outer, HRESULT*)
-    : CTransformFilter(NAME("Quintaro audio decoder"), outer, CLSID_AudioDecoderFilter) {}
+    : CTransformFilter(NAME("Quintaro audio decoder"), outer, CLSID_AudioDecoderFilter),
+      ownsDecoder_(ac3::claimDecoder(this)) {}
+
+AudioDecoderFilter::~AudioDecoderFilter() {
+    if (ownsDecoder_) ac3::releaseDecoder(this);
+}
 
 STDMETHODIMP AudioDecoderFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;

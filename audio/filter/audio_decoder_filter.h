@@ -16,6 +16,7 @@ public:
     static CUnknown* CALLBACK CreateInstance(IUnknown* outer, HRESULT* phr);
 
     AudioDecoderFilter(IUnknown* outer, HRESULT* phr);
+    ~AudioDecoderFilter() override;
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -53,6 +54,8 @@ private:
     // connected one and downstream takes it.
     void followStreamRate(IMediaSample* out);
 
+    // Claimed at construction; an instance without the core is never handed out.
+    const bool ownsDecoder_;
     bool resetPending_ = false;
     bool packMode_ = false;
     // The player writes it from its own thread while we stream.

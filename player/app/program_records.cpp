@@ -4,6 +4,7 @@
 #include "../framework/nx_frame.h"
 #include "../engines/downloader_impl.h"
 #include "../engines/file_playback_engine.h"
+#include "../engines/snapshot_writer.h"
 #include "../engines/system_utilities_impl.h"
 #include "app_instance_engine.h"
 #include "multi_language_engine.h"
@@ -57,7 +58,7 @@ LocalizedString strDvdWarningRead(programStringChain(),
                                   "Could not read part of a file on the DVD disc. Playback may not continue.");
 
 namespace {
-ComponentRegistrar snapshotRegistrar(snapshotRecord, COMPONENT_ID_SNAPSHOT_WRITER, nullptr);
+ComponentRegistrar snapshotRegistrar(snapshotRecord, COMPONENT_ID_SNAPSHOT_WRITER, SnapshotWriterImpl::create);
 ComponentRegistrar downloaderRegistrar(downloaderRecord, COMPONENT_ID_DOWNLOADER, DownloaderImpl::create);
 ComponentRegistrar appInstanceRegistrar(appInstanceRecord, COMPONENT_ID_APP_INSTANCE_ENGINE,
                                         AppInstanceEngineImpl::create);

@@ -30,6 +30,7 @@ void expectPackedStateClear(const std::string& after);
 std::vector<Entry> videoEngineEntries();
 std::vector<Entry> converterEntries();
 std::vector<Entry> ac3Entries();
+std::vector<Entry> snapshotEntries();
 
 // Path of a corpus file; empty (with a test failure) when the corpus lacks it.
 std::string mediaFile(const std::string& name);

@@ -47,7 +47,7 @@ namespace {
 
 std::vector<Entry> allEntries() {
     std::vector<Entry> all;
-    for (auto table : {videoEngineEntries, converterEntries, ac3Entries}) {
+    for (auto table : {videoEngineEntries, converterEntries, ac3Entries, snapshotEntries}) {
         std::vector<Entry> part = table();
         all.insert(all.end(), part.begin(), part.end());
     }

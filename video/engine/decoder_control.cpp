@@ -1,5 +1,6 @@
 // The functions the filter drives the engine through: opening a sequence,
 // one picture at a time, display order and field pairing.
+#include <atomic>
 #include <cstring>
 
 #include "video/engine/bitstream_ring.h"
@@ -12,6 +13,20 @@
 #include "video/engine/video_decoder.h"
 
 namespace mpeg2 {
+
+namespace {
+std::atomic<const void*> engineOwner{nullptr};
+}  // namespace
+
+bool claimEngine(const void* owner) {
+    const void* expected = nullptr;
+    return owner && (engineOwner.compare_exchange_strong(expected, owner) || expected == owner);
+}
+
+void releaseEngine(const void* owner) {
+    const void* expected = owner;
+    engineOwner.compare_exchange_strong(expected, nullptr);
+}
 
 int initDecoder() {
     resetBitstream();

@@ -11,6 +11,13 @@
 
 namespace mpeg2 {
 
+// The engine serves one owner at a time (a filter instance): claimEngine
+// succeeds for the first caller and again for the same owner, and fails
+// while another holds it; releaseEngine by anyone but the owner does nothing.
+// Only the owner may then reset or close the engine.
+bool claimEngine(const void* owner);
+void releaseEngine(const void* owner);
+
 // Empties the ring and detects the CPU level; always 1.
 int initDecoder();
 // Empties the ring and frees the frame stores.

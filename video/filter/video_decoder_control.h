@@ -13,6 +13,10 @@ typedef BYTE** VideoFramePlanes;
 // planes, picture width, picture height, aspect X, aspect Y.
 typedef void(CALLBACK* FrameCallback)(VideoFramePlanes planes, LONG width, LONG height, LONG aspectX, LONG aspectY);
 
+// Returned by the class factory while another instance of the filter in this
+// process owns the decoding engine (one decoding instance per process).
+constexpr HRESULT E_VIDEO_DECODER_IN_USE = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0xA101);
+
 // {D4C4A372-2FCC-4B3D-8E5D-551E7DCE4C07}
 extern "C" const IID IID_IVideoDecoderControl;
 

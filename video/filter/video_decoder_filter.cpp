@@ -10,22 +10,37 @@
 
 CUnknown* CALLBACK VideoDecoderFilter::CreateInstance(IUnknown* outer, HRESULT* phr) {
     auto* filter = new (std::nothrow) VideoDecoderFilter(outer);
-    if (!filter && phr) *phr = E_OUTOFMEMORY;
+    if (!filter) {
+        if (phr) *phr = E_OUTOFMEMORY;
+        return nullptr;
+    }
+    // The engine is process-wide: a second instance would reset and free
+    // what the first one is decoding with.
+    if (!filter->ownsEngine) {
+        delete filter;
+        if (phr) *phr = E_VIDEO_DECODER_IN_USE;
+        return nullptr;
+    }
     return filter;
 }
 
 VideoDecoderFilter::VideoDecoderFilter(IUnknown* outer)
     : CTransformFilter(NAME("Quintaro Video Decoder Filter"), outer, CLSID_VideoDecoderFilter),
+      ownsEngine(mpeg2::claimEngine(this)),
       road(videoStreamState, filmDetectState, presentationSettings.deinterlaceMode, *this) {
+    if (!ownsEngine) return;
     activeFilter = this;
     resetDecoderState();
 }
 
 VideoDecoderFilter::~VideoDecoderFilter() {
     stopStillTimer();
-    // The timer must never reach a filter that is gone.
-    if (activeFilter == this) activeFilter = nullptr;
-    mpeg2::closeDecoder();
+    if (ownsEngine) {
+        // The timer must never reach a filter that is gone.
+        if (activeFilter == this) activeFilter = nullptr;
+        mpeg2::closeDecoder();
+        mpeg2::releaseEngine(this);
+    }
     destroyPins();
 }
 

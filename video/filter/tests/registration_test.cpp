@@ -105,4 +105,61 @@ TEST_F(VideoRendererTest, ConnectsAndPlaysToTheEnd) {
     EXPECT_TRUE(waitForCompletion(graph.get(), 60000));
 }
 
+// Graph building while a graph of ours decodes: intelligent connect tries
+// the registered decoder again, is refused, and must leave the first graph
+// decoding; once that graph is gone, building finds the decoder again.
+bool graphHoldsDecoder(IGraphBuilder* graph) {
+    ComPtr<IEnumFilters> filters;
+    if (FAILED(graph->EnumFilters(filters.out()))) return false;
+    bool found = false;
+    for (IBaseFilter* f = nullptr; filters->Next(1, &f, nullptr) == S_OK;) {
+        CLSID clsid{};
+        if (SUCCEEDED(f->GetClassID(&clsid)) && clsid == CLSID_VideoDecoderFilter) found = true;
+        f->Release();
+    }
+    return found;
+}
+
+struct RenderedGraph {
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<PushSource> source;
+    HRESULT rendered = E_FAIL;
+    explicit RenderedGraph(const std::vector<uint8_t>& stream) {
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid());
+        source.reset(
+            PushSource::create(mpeg2InputType(MEDIATYPE_Video, 352, 288, 4, 3), elementaryStreamChunks(stream, 8192)));
+        graph->AddFilter(source.get(), L"source");
+        rendered = graph->Render(source->GetPin(0));
+    }
+};
+
+TEST_F(RegistrationTest, GraphBuildingSkipsTheDecoderWhileAnotherGraphDecodes) {
+    std::vector<uint8_t> stream;
+    READ_CORPUS_OR_SKIP("ipb_progressive.m2v", stream);
+    Library library;
+    ASSERT_TRUE(library.module);
+    ASSERT_EQ(library.call("DllRegisterServer"), S_OK);
+    {
+        RenderedGraph first(stream);
+        ASSERT_EQ(first.rendered, S_OK);
+        ASSERT_TRUE(graphHoldsDecoder(first.graph.get()));
+        ComPtr<IMediaControl> control;
+        ASSERT_EQ(first.graph->QueryInterface(IID_IMediaControl, control.outVoid()), S_OK);
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        {
+            // Whatever else renders it, it is not a second decoder of ours.
+            RenderedGraph second(stream);
+            EXPECT_FALSE(graphHoldsDecoder(second.graph.get())) << std::hex << second.rendered;
+        }
+        EXPECT_TRUE(waitForCompletion(first.graph.get(), 60000)) << "the first graph did not play to its end";
+        control->Stop();
+    }
+    {
+        RenderedGraph again(stream);
+        EXPECT_EQ(again.rendered, S_OK);
+        EXPECT_TRUE(graphHoldsDecoder(again.graph.get()));
+    }
+    EXPECT_EQ(library.call("DllUnregisterServer"), S_OK);
+}
+
 }  // namespace
