@@ -250,6 +250,35 @@ TEST(PlayerWindow, StopsAtTheEndAndOnStopAndStillCloses) {
     }
 }
 
+TEST(PlayerWindow, ASnapshotOfAProgramStreamIsA24BitPictureOfItsSize) {
+    tracedFrom = traced().size();
+    auto process = start(player(), "/close " + media("two_audio.vob"));
+    ASSERT_TRUE(waitForLine("QuintaroUi playback: playing two_audio.vob", 60000));
+    HWND window = playerWindow();
+    ASSERT_NE(window, nullptr);
+    Sleep(500);  // a frame decoded
+    PostMessageA(window, WM_COMMAND, CMD_SNAPSHOT, 0);
+    ASSERT_TRUE(waitForLine("QuintaroUi playback: Snapshot saved: ", 10000));
+    std::string file = lineStarting("QuintaroUi playback: Snapshot saved: ").substr(37);
+    EXPECT_NE(file.find("\\Quintaro\\two_audio "), std::string::npos) << file;
+    HANDLE bitmap = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(bitmap, INVALID_HANDLE_VALUE) << file;
+    BITMAPFILEHEADER header{};
+    BITMAPINFOHEADER info{};
+    DWORD got = 0;
+    ReadFile(bitmap, &header, sizeof header, &got, nullptr);
+    ReadFile(bitmap, &info, sizeof info, &got, nullptr);
+    DWORD size = GetFileSize(bitmap, nullptr);
+    CloseHandle(bitmap);
+    EXPECT_EQ(header.bfType, 0x4D42);
+    EXPECT_EQ(info.biWidth, 352);
+    EXPECT_EQ(info.biHeight, 288);
+    EXPECT_EQ(info.biBitCount, 24);
+    EXPECT_EQ(size, header.bfOffBits + 352u * 3 * 288);
+    EXPECT_EQ(process->exitCode(60000), 0);
+    DeleteFileA(file.c_str());
+}
+
 TEST(PlayerWindow, ADvdPathWithoutItsEngineSaysSoAndTheWindowStays) {
     tracedFrom = traced().size();
     auto process = start(player(), "/close \"" + media("dvd\\basic\\VIDEO_TS\\VIDEO_TS.IFO") + "\"");
