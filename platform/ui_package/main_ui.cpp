@@ -23,6 +23,7 @@ int MainUiImpl::run() {
     // Without a window nothing could ever end the loop.
     MSG message{};
     while (window_ && GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (handlePlayerKey(window_, message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }

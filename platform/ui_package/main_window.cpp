@@ -1,66 +1,366 @@
 #include "main_window.h"
 
-#include <vector>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <deque>
+#include <memory>
 
 #include "../../player/framework/player_components.h"
+#include "core/key_actions.h"
+#include "core/media_paths.h"
+#include "core/player_command.h"
+#include "core/time_text.h"
+#include "open_dialogs.h"
+#include "playback_session.h"
+#include "player_menu.h"
+#include "player_settings.h"
 #include "ui_package.h"
 #include "ui_strings.h"
+#include "video_window_host.h"
 
 namespace {
 
 constexpr UINT WM_REFRESH_TEXTS = WM_APP + 1;
-constexpr int TEXT_CONTROL_ID = 100;
+constexpr UINT WM_OPEN_COMMAND_LINE = WM_APP + 2;
+constexpr UINT_PTR POSITION_TIMER = 1;
+constexpr UINT POSITION_TIMER_MS = 250;
+constexpr int BAR_HEIGHT = 30, TIME_WIDTH = 130, VOLUME_WIDTH = 110, GAP = 4;
+constexpr size_t MESSAGE_LINES_KEPT = 40;
 // More than any path; a longer record is cut.
 constexpr size_t MAX_HANDED_OVER_TEXT = 32768;
+constexpr const char* VIDEO_AREA_CLASS = "QuintaroVideoArea";
 
 struct WindowState {
     std::string ownCommandLine;
-    std::vector<std::string> handedOver;
-    HWND text = nullptr;
+    HWND messages = nullptr, area = nullptr, positionBar = nullptr, timeText = nullptr, volumeBar = nullptr;
+    HMENU menu = nullptr;
+    PlaybackSession session;
+    PlayerSettings settings;
+    std::deque<std::string> lines;
+    bool closeAtEnd = false;
+    DvdStartPosition dvdPosition;
+    bool draggingPosition = false;
+    bool fullScreen = false;
+    WINDOWPLACEMENT placement = {};
+    LONG_PTR windowedStyle = 0;
 };
 
+WindowState* stateOf(HWND window) { return reinterpret_cast<WindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
+
+HINSTANCE packageModule() {
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&createPlayerWindow), &module);
+    return module;
+}
+
 // Line feeds of translations become the edit control's line breaks.
-void appendLine(std::string& out, const char* text) {
-    for (; *text; ++text) {
-        if (*text == '\n')
+void appendLine(std::string& out, const std::string& text) {
+    for (char c : text) {
+        if (c == '\n')
             out += "\r\n";
         else
-            out += *text;
+            out += c;
     }
     out += "\r\n";
 }
 
-void refreshTexts(HWND window, WindowState& state) {
+void showMessages(WindowState& state) {
     std::string shown;
     appendLine(shown, uiStrStartedWith.getText());
-    appendLine(shown, ("    " + (state.ownCommandLine.empty() ? std::string(uiStrNoCommandLine.getText())
-                                                              : state.ownCommandLine))
-                          .c_str());
-    if (!state.handedOver.empty()) {
-        appendLine(shown, uiStrHandedOver.getText());
-        for (const std::string& line : state.handedOver) appendLine(shown, ("    " + line).c_str());
+    appendLine(shown, "    " + (state.ownCommandLine.empty() ? std::string(uiStrNoCommandLine.getText())
+                                                             : state.ownCommandLine));
+    if (state.lines.empty()) appendLine(shown, uiStrNothingPlayed.getText());
+    for (const std::string& line : state.lines) appendLine(shown, line);
+    SetWindowTextA(state.messages, shown.c_str());
+    int count = int(SendMessageA(state.messages, EM_GETLINECOUNT, 0, 0));
+    SendMessageA(state.messages, EM_LINESCROLL, 0, count);
+}
+
+void addMessage(WindowState& state, const std::string& line) {
+    playerServices().trace("QuintaroUi playback: %s", line.c_str());
+    state.lines.push_back(line);
+    while (state.lines.size() > MESSAGE_LINES_KEPT) state.lines.pop_front();
+    showMessages(state);
+}
+
+void updateTitle(HWND window, WindowState& state) {
+    std::string title = PLAYER_WINDOW_TITLE;
+    if (state.session.isOpen()) title += " - " + lastNameOf(state.session.path());
+    SetWindowTextA(window, title.c_str());
+}
+
+void layout(HWND window, WindowState& state) {
+    RECT client;
+    GetClientRect(window, &client);
+    int width = client.right, height = client.bottom;
+    bool bar = !state.fullScreen;
+    int areaHeight = bar ? height - BAR_HEIGHT : height;
+    if (areaHeight < 0) areaHeight = 0;
+    MoveWindow(state.area, 0, 0, width, areaHeight, TRUE);
+    MoveWindow(state.messages, 0, 0, width, areaHeight, TRUE);
+    int barTop = areaHeight + 3, barHeight = BAR_HEIGHT - 6;
+    int positionWidth = width - TIME_WIDTH - VOLUME_WIDTH - 4 * GAP;
+    for (HWND control : {state.positionBar, state.timeText, state.volumeBar})
+        ShowWindow(control, bar ? SW_SHOWNA : SW_HIDE);
+    MoveWindow(state.positionBar, GAP, barTop, positionWidth > 0 ? positionWidth : 0, barHeight, TRUE);
+    MoveWindow(state.timeText, 2 * GAP + positionWidth, barTop + 4, TIME_WIDTH, barHeight - 4, TRUE);
+    MoveWindow(state.volumeBar, width - VOLUME_WIDTH - GAP, barTop, VOLUME_WIDTH, barHeight, TRUE);
+    if (VideoWindowHostImpl* host = VideoWindowHostImpl::current()) host->layout();
+}
+
+// The messages cover the video area while no picture shows.
+void showVideoOrMessages(WindowState& state) {
+    bool video = state.session.isOpen() && state.session.hasVideo();
+    ShowWindow(state.messages, video ? SW_HIDE : SW_SHOWNA);
+    if (VideoWindowHostImpl* host = VideoWindowHostImpl::current()) host->setVisible(video);
+}
+
+void updatePosition(WindowState& state) {
+    int position = state.session.isOpen() ? state.session.position() : 0;
+    int duration = state.session.isOpen() ? state.session.duration() : 0;
+    SendMessageA(state.positionBar, TBM_SETRANGEMAX, TRUE, duration > 0 ? duration : 0);
+    if (!state.draggingPosition) SendMessageA(state.positionBar, TBM_SETPOS, TRUE, position);
+    SetWindowTextA(state.timeText, formatPositionText(position, duration).c_str());
+}
+
+void setVolume(WindowState& state, int volume) {
+    state.session.setVolume(volume);
+    SendMessageA(state.volumeBar, TBM_SETPOS, TRUE, state.session.volume());
+    state.settings.setVolume(state.session.volume());
+}
+
+void setFullScreen(HWND window, WindowState& state, bool on) {
+    if (on == state.fullScreen) return;
+    state.fullScreen = on;
+    if (on) {
+        state.placement.length = sizeof state.placement;
+        GetWindowPlacement(window, &state.placement);
+        state.windowedStyle = GetWindowLongPtrA(window, GWL_STYLE);
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+        SetMenu(window, nullptr);
+        SetWindowLongPtrA(window, GWL_STYLE, (state.windowedStyle & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
+        const RECT& r = monitor.rcMonitor;
+        SetWindowPos(window, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    } else {
+        SetWindowLongPtrA(window, GWL_STYLE, state.windowedStyle);
+        SetMenu(window, state.menu);
+        SetWindowPlacement(window, &state.placement);
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
     }
-    shown += "\r\n";
-    appendLine(shown, uiStrNothingPlayed.getText());
-    SetWindowTextA(state.text, shown.c_str());
+    layout(window, state);
+    playerServices().trace("QuintaroUi playback: full screen %s", on ? "on" : "off");
+}
+
+void openPath(HWND window, WindowState& state, const std::string& path, const PlayerCommand* command) {
+    OpenResult result = state.session.open(path);
+    updateTitle(window, state);
+    switch (result) {
+        // The path itself stands in the lines above (the command line or
+        // the hand-over) or in the title.
+        case OpenResult::EngineMissing:
+            addMessage(state,
+                       dvdFolderOf(path).empty() ? uiStrFileNotAvailable.getText() : uiStrDvdNotAvailable.getText());
+            break;
+        case OpenResult::Failed: addMessage(state, uiStrCannotPlay.getText()); break;
+        case OpenResult::Opened: {
+            state.settings.setLastFolder(state.session.isDvd() ? folderOf(dvdFolderOf(path)) : folderOf(path));
+            if (command && command->startMilliseconds > 0) state.session.seek(int(command->startMilliseconds / 1000));
+            if (command && command->dvdPosition.given && state.session.isDvd())
+                playerServices().trace("QuintaroUi playback: disc position title %u at %02u:%02u:%02u kept",
+                                       command->dvdPosition.title, command->dvdPosition.hours,
+                                       command->dvdPosition.minutes, command->dvdPosition.seconds);
+            state.session.play();
+            playerServices().trace("QuintaroUi playback: playing %s, %d s", lastNameOf(path).c_str(),
+                                   state.session.duration());
+            break;
+        }
+    }
+    layout(window, state);
+    showVideoOrMessages(state);
+    updatePosition(state);
+}
+
+void runCommand(HWND window, WindowState& state, const std::string& line, bool handedOver) {
+    if (handedOver) addMessage(state, std::string(uiStrHandedOver.getText()) + " " + line);
+    PlayerCommand command = parsePlayerCommand(line);
+    if (!command.rejected.empty())
+        playerServices().trace("QuintaroUi playback: not understood: %s", command.rejected.c_str());
+    // The switches of a hand-over apply to the path it brings.
+    if (command.path.empty()) return;
+    state.closeAtEnd = command.closeAtEnd;
+    state.dvdPosition = command.dvdPosition;
+    openPath(window, state, command.path, &command);
+}
+
+void takeSnapshot(WindowState& state) {
+    std::string folder = snapshotFolder();
+    std::string file =
+        folder.empty()
+            ? std::string()
+            : folder + "\\" + snapshotFileName(state.session.path(), state.session.isDvd(), state.session.position());
+    if (!file.empty() && state.session.snapshot(file))
+        addMessage(state, std::string(uiStrSnapshotSaved.getText()) + " " + file);
+    else
+        addMessage(state, uiStrSnapshotFailed.getText());
+}
+
+void onHostCommand(HWND window, WindowState& state, int command) {
+    if (command == HOST_CMD_PLAYBACK_COMPLETE) {
+        playerServices().trace("QuintaroUi playback: complete at %d of %d s", state.session.position(),
+                               state.session.duration());
+        addMessage(state, uiStrPlaybackEnded.getText());
+        if (state.closeAtEnd) {
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        } else {
+            state.session.stop();
+        }
+    } else if (command == HOST_CMD_DVD_ERROR) {
+        state.session.close();
+        addMessage(state, uiStrDvdError.getText());
+        updateTitle(window, state);
+        showVideoOrMessages(state);
+    }
+    updatePosition(state);
+}
+
+void runAction(HWND window, WindowState& state, PlayerAction action) {
+    PlaybackSession& session = state.session;
+    switch (action) {
+        case PlayerAction::PlayPause: session.playPause(); break;
+        case PlayerAction::SeekBack:
+        case PlayerAction::SeekForward:
+            session.seek(steppedPosition(session.position(),
+                                         action == PlayerAction::SeekBack ? -SEEK_STEP_SECONDS : SEEK_STEP_SECONDS,
+                                         session.duration()));
+            break;
+        case PlayerAction::VolumeUp: setVolume(state, steppedVolume(session.volume(), VOLUME_STEP)); break;
+        case PlayerAction::VolumeDown: setVolume(state, steppedVolume(session.volume(), -VOLUME_STEP)); break;
+        case PlayerAction::NextAudioStream: session.nextAudioStream(); break;
+        case PlayerAction::NextSubtitleStream: break;  // files list none; discs through their engine
+        case PlayerAction::ToggleCaptions: session.toggleCaptions(); break;
+        case PlayerAction::ToggleFullScreen: setFullScreen(window, state, !state.fullScreen); break;
+        case PlayerAction::LeaveFullScreen: setFullScreen(window, state, false); break;
+        case PlayerAction::DvdMenuKey:
+        case PlayerAction::None: break;
+    }
+    updatePosition(state);
+}
+
+void onKey(HWND window, WindowState& state, UINT message, WPARAM key) {
+    PlayerAction action = keyAction(unsigned(key), state.session.isOpen() && state.session.isDvd());
+    if (action == PlayerAction::DvdMenuKey) {
+        // The disc's menus take the key when it is let go, as from the video window.
+        if (message == WM_KEYUP)
+            if (VideoWindowHostImpl* host = VideoWindowHostImpl::current()) host->relayToEngine(WM_KEYUP, key, 0);
+        return;
+    }
+    if (message == WM_KEYDOWN) runAction(window, state, action);
+}
+
+void onCommand(HWND window, WindowState& state, UINT id) {
+    if (id >= CMD_AUDIO_STREAM_FIRST && id <= CMD_AUDIO_STREAM_LAST) {
+        state.session.selectAudioStream(int(id - CMD_AUDIO_STREAM_FIRST));
+        return;
+    }
+    switch (id) {
+        case CMD_OPEN_FILE: {
+            std::string path = chooseMediaFile(window, state.settings.lastFolder());
+            if (path.empty()) break;
+            addMessage(state, path);
+            openPath(window, state, path, nullptr);
+            break;
+        }
+        case CMD_OPEN_DVD: {
+            std::string folder = chooseDvdFolder(window);
+            if (folder.empty()) break;
+            std::string dvd = discFolderIn(folder);
+            if (dvd.empty()) {
+                addMessage(state, folder + ": " + uiStrNotADvdFolder.getText());
+            } else {
+                addMessage(state, dvd);
+                openPath(window, state, dvd, nullptr);
+            }
+            break;
+        }
+        case CMD_SNAPSHOT: takeSnapshot(state); break;
+        case CMD_EXIT: PostMessageA(window, WM_CLOSE, 0, 0); break;
+        case CMD_PLAY_PAUSE: runAction(window, state, PlayerAction::PlayPause); break;
+        case CMD_STOP:
+            state.session.stop();
+            updatePosition(state);
+            break;
+        case CMD_CAPTIONS: runAction(window, state, PlayerAction::ToggleCaptions); break;
+        case CMD_FULL_SCREEN: runAction(window, state, PlayerAction::ToggleFullScreen); break;
+    }
+}
+
+LRESULT CALLBACK videoAreaProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SIZE:
+            if (VideoWindowHostImpl* host = VideoWindowHostImpl::current()) host->layout();
+            return 0;
+        case WM_LBUTTONDBLCLK: PostMessageA(GetParent(window), WM_PLAYER_VIDEO_DOUBLE_CLICK, wParam, lParam); return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND createChild(const char* className, DWORD style, int id, HWND parent, HINSTANCE module) {
+    return CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(INT_PTR(id)), module, nullptr);
+}
+
+void onCreate(HWND window, WindowState& state, HINSTANCE module) {
+    state.area = createChild(VIDEO_AREA_CLASS, WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, window, module);
+    state.messages = createChild("EDIT", WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, MESSAGE_CONTROL_ID,
+                                 window, module);
+    state.positionBar = createChild(TRACKBAR_CLASSA, TBS_HORZ | TBS_NOTICKS, POSITION_BAR_ID, window, module);
+    state.timeText = createChild("STATIC", SS_CENTER, TIME_TEXT_ID, window, module);
+    state.volumeBar = createChild(TRACKBAR_CLASSA, TBS_HORZ | TBS_NOTICKS, VOLUME_BAR_ID, window, module);
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    for (HWND control : {state.messages, state.timeText})
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    SendMessageA(state.volumeBar, TBM_SETRANGE, TRUE, MAKELPARAM(0, VOLUME_MAX));
+    state.menu = createPlayerMenu();
+    SetMenu(window, state.menu);
+    state.settings.load();
+    state.session.setVolume(state.settings.volume());
+    SendMessageA(state.volumeBar, TBM_SETPOS, TRUE, state.session.volume());
+    setVideoHostWindows(state.area, window);
+    DragAcceptFiles(window, TRUE);
+    SetTimer(window, POSITION_TIMER, POSITION_TIMER_MS, nullptr);
+    showMessages(state);
+    updatePosition(state);
+}
+
+void refreshTexts(HWND window, WindowState& state) {
+    HMENU old = state.menu;
+    state.menu = createPlayerMenu();
+    if (!state.fullScreen) SetMenu(window, state.menu);
+    DestroyMenu(old);
+    showMessages(state);
 }
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto state = reinterpret_cast<WindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    WindowState* state = stateOf(window);
     switch (message) {
         case WM_CREATE: {
             auto create = reinterpret_cast<CREATESTRUCTA*>(lParam);
             state = static_cast<WindowState*>(create->lpCreateParams);
             SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
-            state->text = CreateWindowExA(
-                0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0,
-                0, 0, window, reinterpret_cast<HMENU>(TEXT_CONTROL_ID), create->hInstance, nullptr);
-            SendMessageA(state->text, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
-            refreshTexts(window, *state);
+            onCreate(window, *state, create->hInstance);
             return 0;
         }
         case WM_SIZE:
-            if (state && state->text) MoveWindow(state->text, 8, 8, LOWORD(lParam) - 16, HIWORD(lParam) - 16, TRUE);
+            if (state) layout(window, *state);
+            return 0;
+        case WM_OPEN_COMMAND_LINE:
+            if (state) runCommand(window, *state, state->ownCommandLine, false);
             return 0;
         case WM_COPYDATA: {
             auto record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
@@ -68,19 +368,71 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             if (!state || !record || record->dwData != 0 || !record->lpData) return FALSE;
             std::string text = copyDataText(record);
             playerServices().trace("QuintaroUi: handed over: %s", text.c_str());
-            state->handedOver.push_back(text);
-            refreshTexts(window, *state);
+            // Opened once the sender has its answer: it waits for it.
+            auto queued = new std::string(text);
+            if (!PostMessageA(window, WM_APP + 3, 0, reinterpret_cast<LPARAM>(queued))) delete queued;
             return TRUE;
+        }
+        case WM_APP + 3: {
+            std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+            if (state && text) runCommand(window, *state, *text, true);
+            return 0;
         }
         case WM_PLAYER_ACTIVATE:
             playerServices().trace("QuintaroUi: activated");
             if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
             SetForegroundWindow(window);
             return 0;
+        case WM_HOST_COMMAND:
+            if (state) onHostCommand(window, *state, int(wParam));
+            return 0;
+        case WM_PLAYER_VIDEO_KEY:
+            if (state) onKey(window, *state, WM_KEYDOWN, wParam);
+            return 0;
+        case WM_PLAYER_VIDEO_DOUBLE_CLICK:
+            if (state) runAction(window, *state, PlayerAction::ToggleFullScreen);
+            return 0;
+        case WM_COMMAND:
+            if (state && HIWORD(wParam) == 0) onCommand(window, *state, LOWORD(wParam));
+            return 0;
+        case WM_INITMENUPOPUP:
+            if (state) updatePlayerMenu(state->menu, state->session);
+            return 0;
+        case WM_HSCROLL:
+            if (state && reinterpret_cast<HWND>(lParam) == state->positionBar) {
+                int at = int(SendMessageA(state->positionBar, TBM_GETPOS, 0, 0));
+                state->draggingPosition = LOWORD(wParam) == TB_THUMBTRACK;
+                if (!state->draggingPosition && LOWORD(wParam) != TB_ENDTRACK) state->session.seek(at);
+            } else if (state && reinterpret_cast<HWND>(lParam) == state->volumeBar) {
+                setVolume(*state, int(SendMessageA(state->volumeBar, TBM_GETPOS, 0, 0)));
+            }
+            return 0;
+        case WM_TIMER:
+            if (state && wParam == POSITION_TIMER) updatePosition(*state);
+            return 0;
+        case WM_DROPFILES: {
+            auto drop = reinterpret_cast<HDROP>(wParam);
+            char path[MAX_PATH] = {};
+            UINT length = DragQueryFileA(drop, 0, path, sizeof path);
+            DragFinish(drop);
+            if (state && length > 0 && length < sizeof path) {
+                addMessage(*state, path);
+                openPath(window, *state, path, nullptr);
+            }
+            return 0;
+        }
         case WM_REFRESH_TEXTS:
             if (state) refreshTexts(window, *state);
             return 0;
-        case WM_DESTROY: PostQuitMessage(0); return 0;
+        case WM_DESTROY:
+            KillTimer(window, POSITION_TIMER);
+            if (state) {
+                state->session.close();
+                playerServices().trace("QuintaroUi playback: closed");
+            }
+            setVideoHostWindows(nullptr, nullptr);
+            PostQuitMessage(0);
+            return 0;
         case WM_NCDESTROY:
             delete state;
             SetWindowLongPtrA(window, GWLP_USERDATA, 0);
@@ -89,11 +441,26 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HINSTANCE packageModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&windowProcedure), &module);
-    return module;
+bool registerClasses(HINSTANCE module, HICON icon) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = module;
+    windowClass.hIcon = icon;
+    windowClass.hIconSm = icon;
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = PLAYER_WINDOW_CLASS;
+    if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    WNDCLASSEXA areaClass{};
+    areaClass.cbSize = sizeof areaClass;
+    areaClass.style = CS_DBLCLKS;
+    areaClass.lpfnWndProc = videoAreaProcedure;
+    areaClass.hInstance = module;
+    areaClass.hCursor = windowClass.hCursor;
+    areaClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    areaClass.lpszClassName = VIDEO_AREA_CLASS;
+    return RegisterClassExA(&areaClass) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 }  // namespace
@@ -122,20 +489,14 @@ std::string ownCommandLine() {
 
 HWND createPlayerWindow(HICON icon, const std::string& commandLine) {
     HINSTANCE module = packageModule();
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProcedure;
-    windowClass.hInstance = module;
-    windowClass.hIcon = icon;
-    windowClass.hIconSm = icon;
-    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = PLAYER_WINDOW_CLASS;
-    if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
-    auto state = new WindowState{commandLine, {}, nullptr};
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    if (!registerClasses(module, icon)) return nullptr;
+    auto state = new WindowState;
+    state->ownCommandLine = commandLine;
     playerServices().trace("QuintaroUi: started with: %s", commandLine.c_str());
-    HWND window = CreateWindowExA(0, PLAYER_WINDOW_CLASS, PLAYER_WINDOW_TITLE, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 520, 320, nullptr, nullptr, module, state);
+    HWND window = CreateWindowExA(0, PLAYER_WINDOW_CLASS, PLAYER_WINDOW_TITLE, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 720, 540, nullptr, nullptr, module, state);
     if (!window) {
         delete state;
         return nullptr;
@@ -144,9 +505,22 @@ HWND createPlayerWindow(HICON icon, const std::string& commandLine) {
     SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
+    // Opened from the loop, once the window stands.
+    PostMessageA(window, WM_OPEN_COMMAND_LINE, 0, 0);
     return window;
 }
 
 void requestPlayerWindowRefresh(HWND window) {
     if (window) PostMessageA(window, WM_REFRESH_TEXTS, 0, 0);
+}
+
+bool handlePlayerKey(HWND window, const MSG& message) {
+    if (message.message != WM_KEYDOWN && message.message != WM_KEYUP) return false;
+    if (message.hwnd != window && !IsChild(window, message.hwnd)) return false;
+    WindowState* state = stateOf(window);
+    if (!state) return false;
+    if (keyAction(unsigned(message.wParam), state->session.isOpen() && state->session.isDvd()) == PlayerAction::None)
+        return false;
+    onKey(window, *state, message.message, message.wParam);
+    return true;
 }

@@ -8,5 +8,33 @@ StringChain& uiStringChain() {
 LocalizedString uiStrStartedWith(uiStringChain(), "Started with:");
 LocalizedString uiStrHandedOver(uiStringChain(), "Handed over by a later start:");
 LocalizedString uiStrNoCommandLine(uiStringChain(), "(no command line)");
-LocalizedString uiStrNothingPlayed(uiStringChain(),
-                                   "Nothing is played yet: this version only shows what it was given.");
+LocalizedString uiStrNothingPlayed(uiStringChain(), "Open a file or a DVD folder, or drop a file here.");
+
+LocalizedString uiStrMenuFile(uiStringChain(), "&File");
+LocalizedString uiStrMenuOpenFile(uiStringChain(), "&Open file...");
+LocalizedString uiStrMenuOpenDvd(uiStringChain(), "Open &DVD folder...");
+LocalizedString uiStrMenuSnapshot(uiStringChain(), "S&napshot");
+LocalizedString uiStrMenuExit(uiStringChain(), "E&xit");
+LocalizedString uiStrMenuPlay(uiStringChain(), "&Play");
+LocalizedString uiStrMenuPlayPause(uiStringChain(), "&Play/Pause\tSpace");
+LocalizedString uiStrMenuStop(uiStringChain(), "&Stop");
+LocalizedString uiStrMenuFullScreen(uiStringChain(), "&Full screen\tF");
+LocalizedString uiStrMenuCaptions(uiStringChain(), "&Captions\tC");
+LocalizedString uiStrMenuAudioStream(uiStringChain(), "&Audio stream");
+LocalizedString uiStrMenuSubtitleStream(uiStringChain(), "S&ubtitle stream");
+LocalizedString uiStrMenuSubtitleOff(uiStringChain(), "Off");
+LocalizedString uiStrMenuNoStreams(uiStringChain(), "(none)");
+LocalizedString uiStrStreamNumber(uiStringChain(), "Stream %d");
+
+LocalizedString uiStrDvdNotAvailable(uiStringChain(), "DVD playback is not available in this version.");
+LocalizedString uiStrFileNotAvailable(uiStringChain(), "File playback is not available in this version.");
+LocalizedString uiStrCannotPlay(uiStringChain(), "This file cannot be played.");
+LocalizedString uiStrNotADvdFolder(uiStringChain(), "This folder holds no VIDEO_TS folder.");
+LocalizedString uiStrSnapshotSaved(uiStringChain(), "Snapshot saved:");
+LocalizedString uiStrSnapshotFailed(uiStringChain(), "The snapshot could not be saved.");
+LocalizedString uiStrPlaybackEnded(uiStringChain(), "Playback ended.");
+LocalizedString uiStrDvdError(uiStringChain(), "The disc was closed after an error.");
+LocalizedString uiStrVolume(uiStringChain(), "Volume");
+LocalizedString uiStrFilterMedia(uiStringChain(), "Media files");
+LocalizedString uiStrFilterAll(uiStringChain(), "All files");
+LocalizedString uiStrChooseDvdFolder(uiStringChain(), "Choose a DVD's VIDEO_TS folder (or the disc holding it)");

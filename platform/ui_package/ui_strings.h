@@ -1,10 +1,19 @@
+// The package's user-visible texts, registered with the player's languages.
 #pragma once
 
 #include "../../player/framework/localized_string.h"
 
 StringChain& uiStringChain();
 
-extern LocalizedString uiStrStartedWith;
-extern LocalizedString uiStrHandedOver;
-extern LocalizedString uiStrNoCommandLine;
-extern LocalizedString uiStrNothingPlayed;
+extern LocalizedString uiStrStartedWith, uiStrHandedOver, uiStrNoCommandLine, uiStrNothingPlayed;
+
+// Menus.
+extern LocalizedString uiStrMenuFile, uiStrMenuOpenFile, uiStrMenuOpenDvd, uiStrMenuSnapshot, uiStrMenuExit;
+extern LocalizedString uiStrMenuPlay, uiStrMenuPlayPause, uiStrMenuStop, uiStrMenuFullScreen, uiStrMenuCaptions;
+extern LocalizedString uiStrMenuAudioStream, uiStrMenuSubtitleStream, uiStrMenuSubtitleOff, uiStrMenuNoStreams;
+extern LocalizedString uiStrStreamNumber;
+
+// Messages in the video area.
+extern LocalizedString uiStrDvdNotAvailable, uiStrFileNotAvailable, uiStrCannotPlay, uiStrNotADvdFolder;
+extern LocalizedString uiStrSnapshotSaved, uiStrSnapshotFailed, uiStrPlaybackEnded, uiStrDvdError;
+extern LocalizedString uiStrVolume, uiStrFilterMedia, uiStrFilterAll, uiStrChooseDvdFolder;
