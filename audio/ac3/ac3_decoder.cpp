@@ -1,3 +1,4 @@
+#include "common/engine_owner.h"
 #include "audio/ac3/ac3_decoder.h"
 
 #include <atomic>
@@ -23,19 +24,15 @@ int32_t streamSampleRate;
 // crc2 closes the frame: a block that reaches into it ran past its frame.
 constexpr int64_t kCrc2Bits = 16;
 
-std::atomic<const void*> decoderOwner{nullptr};
+EngineOwner decoderOwner;
 
 }  // namespace
 
-bool claimDecoder(const void* owner) {
-    const void* expected = nullptr;
-    return owner && (decoderOwner.compare_exchange_strong(expected, owner) || expected == owner);
-}
-
-void releaseDecoder(const void* owner) {
-    const void* expected = owner;
-    decoderOwner.compare_exchange_strong(expected, nullptr);
-}
+bool claimDecoder(const void* owner) { return decoderOwner.claim(owner); }
+void releaseDecoder(const void* owner) { decoderOwner.release(owner); }
+bool decoderOwnedBy(const void* owner) { return decoderOwner.ownedBy(owner); }
+bool startDecoderStreaming(const void* owner) { return decoderOwner.startStreaming(owner); }
+void stopDecoderStreaming(const void* owner) { decoderOwner.stopStreaming(owner); }
 
 int ac3DecoderInit() {
     std::memset(&syncInfo, 0, sizeof syncInfo);

@@ -8,12 +8,14 @@ namespace ac3 {
 constexpr uint32_t kMaxFrameBytes = 3840;   // 640 kbit/s at 32 kHz
 constexpr uint32_t kMaxOutputBytes = 6144;  // six blocks of 256 S16LE stereo pairs
 
-// The decoder serves one owner at a time (a filter instance): claimDecoder
-// succeeds for the first caller and again for the same owner, and fails
-// while another holds it; releaseDecoder by anyone but the owner does
-// nothing. Only the owner may then reset or stop the decoder.
+// The decoder serves one owner at a time (a filter instance), with the
+// engine's rules: a stopped owner gives way to a newer one, a streaming owner
+// never does; only the owner resets, stops or streams it.
 bool claimDecoder(const void* owner);
 void releaseDecoder(const void* owner);
+bool decoderOwnedBy(const void* owner);
+bool startDecoderStreaming(const void* owner);
+void stopDecoderStreaming(const void* owner);
 
 // Resets the decoder for a new stream (state, tables, overlap rows, dither).
 // Always returns 1.

@@ -25,7 +25,7 @@ CUnknown* CALLBACK AudioDecoderFilter::CreateInstance(IUnknown* outer, HRESULT* 
     }
     // The core and its ring are process-wide: a second instance would reset
     // them under the first one's stream.
-    if (!filter->ownsDecoder_) {
+    if (!ac3::decoderOwnedBy(filter)) {
         delete filter;
         if (phr) *phr = E_AUDIO_DECODER_IN_USE;
         return nullptr;
@@ -34,12 +34,11 @@ CUnknown* CALLBACK AudioDecoderFilter::CreateInstance(IUnknown* outer, HRESULT* 
 }
 
 AudioDecoderFilter::AudioDecoderFilter(IUnknown* outer, HRESULT*)
-    : CTransformFilter(NAME("Quintaro audio decoder"), outer, CLSID_AudioDecoderFilter),
-      ownsDecoder_(ac3::claimDecoder(this)) {}
-
-AudioDecoderFilter::~AudioDecoderFilter() {
-    if (ownsDecoder_) ac3::releaseDecoder(this);
+    : CTransformFilter(NAME("Quintaro audio decoder"), outer, CLSID_AudioDecoderFilter) {
+    ac3::claimDecoder(this);
 }
+
+AudioDecoderFilter::~AudioDecoderFilter() { ac3::releaseDecoder(this); }
 
 STDMETHODIMP AudioDecoderFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -115,6 +114,8 @@ HRESULT AudioDecoderFilter::SetMediaType(PIN_DIRECTION direction, const CMediaTy
 
 HRESULT AudioDecoderFilter::StartStreaming() {
     CAutoLock lock(&m_csFilter);
+    // An instance whose decoder went to a newer one stays stopped.
+    if (!ac3::startDecoderStreaming(this)) return E_AUDIO_DECODER_IN_USE;
     resetPending_ = true;
     refusedRate_ = 0;
     ac3::ac3DecoderInit();
@@ -125,7 +126,8 @@ HRESULT AudioDecoderFilter::StopStreaming() {
     CAutoLock lock(&m_csFilter);
     CAutoLock receiveLock(&m_csReceive);
     resetPending_ = true;
-    ac3::ac3DecoderStop();
+    if (ac3::decoderOwnedBy(this)) ac3::ac3DecoderStop();
+    ac3::stopDecoderStreaming(this);
     return S_OK;
 }
 

@@ -54,8 +54,6 @@ private:
     // connected one and downstream takes it.
     void followStreamRate(IMediaSample* out);
 
-    // Claimed at construction; an instance without the core is never handed out.
-    const bool ownsDecoder_;
     bool resetPending_ = false;
     bool packMode_ = false;
     // The player writes it from its own thread while we stream.

@@ -1,5 +1,6 @@
 // The functions the filter drives the engine through: opening a sequence,
 // one picture at a time, display order and field pairing.
+#include "common/engine_owner.h"
 #include <atomic>
 #include <cstring>
 
@@ -15,18 +16,14 @@
 namespace mpeg2 {
 
 namespace {
-std::atomic<const void*> engineOwner{nullptr};
+EngineOwner engineOwner;
 }  // namespace
 
-bool claimEngine(const void* owner) {
-    const void* expected = nullptr;
-    return owner && (engineOwner.compare_exchange_strong(expected, owner) || expected == owner);
-}
-
-void releaseEngine(const void* owner) {
-    const void* expected = owner;
-    engineOwner.compare_exchange_strong(expected, nullptr);
-}
+bool claimEngine(const void* owner) { return engineOwner.claim(owner); }
+void releaseEngine(const void* owner) { engineOwner.release(owner); }
+bool engineOwnedBy(const void* owner) { return engineOwner.ownedBy(owner); }
+bool startEngineStreaming(const void* owner) { return engineOwner.startStreaming(owner); }
+void stopEngineStreaming(const void* owner) { engineOwner.stopStreaming(owner); }
 
 int initDecoder() {
     resetBitstream();

@@ -12,11 +12,17 @@
 namespace mpeg2 {
 
 // The engine serves one owner at a time (a filter instance): claimEngine
-// succeeds for the first caller and again for the same owner, and fails
-// while another holds it; releaseEngine by anyone but the owner does nothing.
-// Only the owner may then reset or close the engine.
+// succeeds when the engine is free, held by the same owner, or held by an
+// owner that is not streaming (which then loses it); it fails while another
+// owner streams. releaseEngine by anyone but the owner does nothing. Only the
+// owner may reset or close the engine, and streams between
+// startEngineStreaming (false once the engine went to a newer owner) and
+// stopEngineStreaming.
 bool claimEngine(const void* owner);
 void releaseEngine(const void* owner);
+bool engineOwnedBy(const void* owner);
+bool startEngineStreaming(const void* owner);
+void stopEngineStreaming(const void* owner);
 
 // Empties the ring and detects the CPU level; always 1.
 int initDecoder();

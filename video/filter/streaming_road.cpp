@@ -118,6 +118,8 @@ void VideoDecoderFilter::deliver(const vfilter::RoadFrame& frame) {
 
 HRESULT VideoDecoderFilter::StartStreaming() {
     CAutoLock lock(&m_csFilter);
+    // An instance whose engine went to a newer one stays stopped.
+    if (!mpeg2::startEngineStreaming(this)) return E_VIDEO_DECODER_IN_USE;
     FrameStoreLock::Scope stores(frameStores);
     road.startStreaming();
     rearmEndOfStream();
@@ -129,6 +131,7 @@ HRESULT VideoDecoderFilter::StopStreaming() {
     CAutoLock filterLock(&m_csFilter);
     CAutoLock receiveLock(&m_csReceive);
     stopStillTimer();
+    mpeg2::stopEngineStreaming(this);
     return S_OK;
 }
 

@@ -16,7 +16,7 @@ CUnknown* CALLBACK VideoDecoderFilter::CreateInstance(IUnknown* outer, HRESULT* 
     }
     // The engine is process-wide: a second instance would reset and free
     // what the first one is decoding with.
-    if (!filter->ownsEngine) {
+    if (!mpeg2::engineOwnedBy(filter)) {
         delete filter;
         if (phr) *phr = E_VIDEO_DECODER_IN_USE;
         return nullptr;
@@ -26,18 +26,17 @@ CUnknown* CALLBACK VideoDecoderFilter::CreateInstance(IUnknown* outer, HRESULT* 
 
 VideoDecoderFilter::VideoDecoderFilter(IUnknown* outer)
     : CTransformFilter(NAME("Quintaro Video Decoder Filter"), outer, CLSID_VideoDecoderFilter),
-      ownsEngine(mpeg2::claimEngine(this)),
       road(videoStreamState, filmDetectState, presentationSettings.deinterlaceMode, *this) {
-    if (!ownsEngine) return;
+    if (!mpeg2::claimEngine(this)) return;
     activeFilter = this;
     resetDecoderState();
 }
 
 VideoDecoderFilter::~VideoDecoderFilter() {
     stopStillTimer();
-    if (ownsEngine) {
-        // The timer must never reach a filter that is gone.
-        if (activeFilter == this) activeFilter = nullptr;
+    // The timer must never reach a filter that is gone.
+    if (activeFilter == this) activeFilter = nullptr;
+    if (mpeg2::engineOwnedBy(this)) {
         mpeg2::closeDecoder();
         mpeg2::releaseEngine(this);
     }

@@ -76,9 +76,6 @@ public:
     bool packMode = false;
 
 private:
-    // Claimed at construction; an instance without the engine is never handed out.
-    const bool ownsEngine;
-
     int resetDecoderState();
     void destroyPins();
 

@@ -1,6 +1,7 @@
-// One filter instance at a time owns the process-wide engine: a further one
-// is refused by the class factory, so graph building that tries our filter
-// again while a graph decodes cannot reset or free what that graph uses.
+// One filter instance at a time owns the process-wide engine: while it
+// streams a further one is refused by the class factory, so graph building
+// that tries our filter again while a graph decodes cannot reset or free what
+// that graph uses; a stopped owner gives way to a newer instance.
 #include <gtest/gtest.h>
 
 #include "decoder_graph.h"
@@ -65,24 +66,28 @@ TEST_F(EngineGuardTest, ASecondInstanceIsRefusedAndTheFirstDecodesOnUnchanged) {
     EXPECT_EQ(outputOf(sink.get()), alone) << "the first instance's frames changed";
 }
 
-TEST_F(EngineGuardTest, TheEngineIsFreeAgainOnceTheOwnerIsGone) {
-    // The fixture's decoder owns the engine until it is released.
-    HRESULT hr = S_OK;
-    EXPECT_EQ(VideoDecoderFilter::CreateInstance(nullptr, &hr), nullptr);
-    EXPECT_EQ(hr, E_VIDEO_DECODER_IN_USE);
-    decoderControl.reset();
-    decoder.reset();
-    hr = S_OK;
-    CUnknown* next = VideoDecoderFilter::CreateInstance(nullptr, &hr);
-    ASSERT_NE(next, nullptr);
-    EXPECT_EQ(hr, S_OK);
-    next->NonDelegatingAddRef();
-    next->NonDelegatingRelease();
-    // Released, it leaves the engine to the next one again.
-    CUnknown* after = VideoDecoderFilter::CreateInstance(nullptr, &hr);
-    ASSERT_NE(after, nullptr);
-    after->NonDelegatingAddRef();
-    after->NonDelegatingRelease();
+TEST_F(EngineGuardTest, AStoppedOwnerGivesWayAndItsLaterEndLeavesTheNewOwnerAlone) {
+    std::vector<uint8_t> stream;
+    READ_CORPUS_OR_SKIP("ipb_progressive.m2v", stream);
+    const CMediaType type = mpeg2InputType(MEDIATYPE_Video, 352, 288, 4, 3);
+    build(type, elementaryStreamChunks(stream, 4096), MEDIASUBTYPE_YUY2);
+    runToEnd();
+    const Output alone = outputOf(sink.get());
+    ASSERT_EQ(alone.frames, 75u);
+
+    // A player's last graph can linger, stopped, while it builds the next:
+    // the lingering instance must neither keep the engine from the next one
+    // nor close it under the next one when it finally goes.
+    ASSERT_EQ(control->Stop(), S_OK);
+    ComPtr<IBaseFilter> lingering(decoder.get());
+    lingering->AddRef();
+    startOver();
+    build(type, elementaryStreamChunks(stream, 4096), MEDIASUBTYPE_YUY2);
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_TRUE(sink->waitForSamples(20, 30000));
+    lingering.reset();
+    ASSERT_TRUE(pumpMessagesUntil([&] { return sink->endOfStreamCount() > 0; }, 60000));
+    EXPECT_EQ(outputOf(sink.get()), alone) << "the newer instance's frames changed";
 }
 
 }  // namespace
