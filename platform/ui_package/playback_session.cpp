@@ -15,12 +15,10 @@ PlaybackSession::~PlaybackSession() {
 
 PlaybackEngine* PlaybackSession::engineFor(bool dvd) {
     // The engines are singletons: each is taken once and kept.
-    if (dvd) {
-        if (!dvdEngine_)
-            dvdEngine_ =
-                static_cast<PlaybackEngine*>(playerServices().createComponent(COMPONENT_ID_DVD_PLAYBACK_ENGINE));
-        return dvdEngine_;
-    }
+    // Discs are not offered yet: closing a disc's graph from this window
+    // never returns (in the video host's release after the graph's stop),
+    // so the player would hang on its way out.
+    if (dvd) return nullptr;
     if (!fileEngine_)
         fileEngine_ =
             static_cast<FilePlaybackEngine*>(playerServices().createComponent(COMPONENT_ID_FILE_PLAYBACK_ENGINE));
