@@ -22,6 +22,9 @@ constexpr REFERENCE_TIME kPtsTo100ns_den = 9;
 // its first picture (224 KiB).
 constexpr uint64_t kPrimeBytes = 256 * 1024;
 
+// How far ahead of the clock the reader keeps.
+constexpr REFERENCE_TIME kReaderLead = 10000000;
+
 REFERENCE_TIME ptsSpan(uint64_t from, uint64_t to) {
     return to > from ? REFERENCE_TIME(to - from) * kPtsTo100ns_num / kPtsTo100ns_den : 0;
 }
@@ -395,7 +398,7 @@ void DvdNavigator::keepPace(REFERENCE_TIME start, uint32_t generation) {
     // The reader keeps within a second of the clock (of the place where play
     // was paused, while paused), so that its place, and what the information
     // interfaces report, is the place on the screen and commands act at once.
-    constexpr REFERENCE_TIME kLead = 10000000;
+    constexpr REFERENCE_TIME kLead = kReaderLead;
     REFERENCE_TIME last = -1;
     DWORD stuckSince = GetTickCount();
     for (;;) {
@@ -448,6 +451,7 @@ void DvdNavigator::readerLoop() {
         postEvents();
     }
     bool endSent = false;
+    endQueued_ = false;
     bool first = true;
     clockMark_ = 0;
     shown_.clear();
@@ -459,7 +463,9 @@ void DvdNavigator::readerLoop() {
         CellPlan plan;
         if (machine_->domain() == Domain::Stop || !machine_->plan(plan)) {
             if (!endSent) {
-                for (NavigatorPin* pin : pins_) pin->pushEndOfStream();
+                if (!endQueued_)
+                    for (NavigatorPin* pin : pins_) pin->pushEndOfStream();
+                endQueued_ = false;
                 endSent = true;
             }
             playedGeneration_ = machine_->generation();
@@ -469,16 +475,23 @@ void DvdNavigator::readerLoop() {
             changed_.wait(held, [&] { return !readerRunning_ || machine_->generation() != at; });
             continue;
         }
+        if (endQueued_) {
+            // Left during the wait at the end: the flush below clears the end.
+            endQueued_ = false;
+            endSent = true;
+        }
         if (first || endSent || machine_->generation() != playedGeneration_) {
             // The disc's own course (a post command, the next chain) plays on
             // seamlessly; a command that leaves the place drops what is queued.
             if (!first && (flushPending_ || endSent)) {
                 flushAll();
                 // Continue the time line from the present, so that the renderers
-                // neither wait for nor drop what follows a jump.
+                // neither wait for nor drop what follows a jump. Not from where
+                // the reader was: it ran ahead of the clock (by its lead, by a
+                // whole menu cell before a still), and the new place would
+                // start seconds late.
                 REFERENCE_TIME now = 0;
-                if (m_State == State_Running && SUCCEEDED(StreamTime(now)))
-                    timeline_ = std::max(timeline_, now + 2000000);
+                if (m_State == State_Running && SUCCEEDED(StreamTime(now))) timeline_ = now + 2000000;
             }
             if (first || flushPending_ || endSent) {
                 for (NavigatorPin* pin : pins_) pin->pushNewSegment();
@@ -653,7 +666,24 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
             timeline_ = std::max(timeline_, afterStill());
         }
     }
+    // At the end of the disc the stop domain waits for the screen: a host
+    // stops the graph on it, and the last second read would never be shown.
+    if (!scan && endsInStop()) {
+        // The renderers play out what they hold meanwhile.
+        for (NavigatorPin* pin : pins_) pin->pushEndOfStream();
+        endQueued_ = true;
+        held.unlock();
+        keepPace(timeline_ + kReaderLead, generation);
+        held.lock();
+        if (!readerRunning_ || machine_->generation() != generation) return false;
+    }
     machine_->cellDone();
     postEvents();
     return true;
+}
+
+bool DvdNavigator::endsInStop() const {
+    dvdnav::PlaybackMachine probe(*machine_);
+    probe.cellDone();
+    return probe.domain() == Domain::Stop;
 }

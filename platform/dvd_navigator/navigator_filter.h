@@ -87,6 +87,8 @@ private:
     bool playCell(std::unique_lock<std::mutex>& held);
     void flushAll();
     void keepPace(REFERENCE_TIME start, uint32_t generation);
+    // Whether the cell's end leads to the stop domain (held: the lock).
+    bool endsInStop() const;
     void sendPalette();
     void sendComposite();
     void sendTimeEvent(uint64_t titleTicks);
@@ -116,6 +118,7 @@ private:
     std::atomic<bool> readerDone_{true};
     bool started_ = false;  // first play has run since the last reset
     bool stillReleased_ = false;
+    bool endQueued_ = false;     // end of stream sent ahead of the stop domain
     bool flushPending_ = false;  // a command left the place: drop what is queued
     bool paused_ = false;
     uint32_t playedGeneration_ = 0;  // the machine generation the reader plays

@@ -165,6 +165,15 @@ HRESULT NavigatorPin::deliverPack(const Item& item) {
     IMediaSample* sample = nullptr;
     HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
     if (FAILED(hr) || !sample) return hr;
+    {
+        // A flush while waiting for the buffer dropped this pack: delivered
+        // after the flush it would reach the new place with an old time.
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (item.epoch != epoch_) {
+            sample->Release();
+            return S_FALSE;
+        }
+    }
     BYTE* data = nullptr;
     sample->GetPointer(&data);
     if (data && sample->GetSize() >= 2048) {

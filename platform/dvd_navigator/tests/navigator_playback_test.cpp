@@ -235,3 +235,38 @@ TEST_F(NavigatorPlayback, RealTimePlaybackAndTimePlay) {
     EXPECT_EQ(flags, ULONG(DVD_TC_FLAG_25fps));
     EXPECT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 10000)) << "plays on to the title's end";
 }
+
+// A jump to title 2 after something else has played in the running graph
+// must play it: its place advances within a few seconds. Intermittent when
+// broken, so each road is taken more than once.
+TEST_F(NavigatorPlayback, TitleTwoPlaysAfterTheMenuOrTitleOneHasPlayed) {
+    if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
+    ASSERT_NO_FATAL_FAILURE(buildWithDecoders(basic(), true));
+    run();
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 10000));
+    auto advancesInTitleTwo = [&] {
+        DVD_PLAYBACK_LOCATION2 where{};
+        return info->GetCurrentLocation(&where) == S_OK && where.TitleNum == 2 &&
+               (where.TimeCode.bSeconds >= 1 || where.TimeCode.bFrames >= 10);
+    };
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
+        ASSERT_TRUE(waitFor([&] {
+            DVD_PLAYBACK_LOCATION2 where{};
+            return info->GetCurrentLocation(&where) == S_OK && where.TitleNum == 1 && where.TimeCode.bSeconds >= 1;
+        }));
+        if (round % 2 == 0) {
+            ASSERT_EQ(dvd->PlayTitle(2, DVD_CMD_FLAG_None, nullptr), S_OK);
+        } else {
+            // The manager menu's second button plays title 2.
+            ASSERT_EQ(dvd->ShowMenu(DVD_MENU_Title, DVD_CMD_FLAG_None, nullptr), S_OK);
+            ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 5000));
+            waitFor([] { return false; }, 700);
+            ASSERT_EQ(dvd->SelectAndActivateButton(2), S_OK);
+        }
+        EXPECT_TRUE(waitFor(advancesInTitleTwo, 5000)) << "title 2 stays at its start";
+        // It ends in the stop domain after its two seconds.
+        EXPECT_TRUE(waitForDomain(DVD_DOMAIN_Stop, 8000));
+    }
+}

@@ -257,11 +257,39 @@ TEST_F(DvdEngineTest, NoFirstPlayProgramStartsTitleOne) {
     EXPECT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_Title && engine->getCurrentTitle() == 1; }));
 }
 
+TEST_F(DvdEngineTest, TitleTwoPlaysAfterTitleOneByCommandAndByTheMenu) {
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(playToMenu());
+    HostMessageCallback relay = hostLog().callback;
+    void* context = hostLog().context;
+    ASSERT_TRUE(relay);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(engine->playTitle(1), S_OK);
+        ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1 && engine->getPosition() >= 1; }));
+        if (round % 2 == 0) {
+            ASSERT_EQ(engine->playTitle(2), S_OK);
+        } else {
+            // The manager menu: down then Enter on the second button.
+            ASSERT_TRUE(engine->showMenu(DVD_MENU_Title));
+            ASSERT_TRUE(waitFor([&] { return static_cast<DvdPlaybackEngine*>(engine)->getState() == 1; }));
+            ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 3000));
+            relay(WM_KEYUP, VK_DOWN, 0, context);
+            ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 3000));
+            relay(WM_KEYUP, VK_RETURN, 0, context);
+        }
+        EXPECT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 2 && engine->getPosition() >= 1; }, 5000))
+            << "title 2 stays at its start";
+        EXPECT_TRUE(waitFor([&] { return engine->isStopDomain(); }, 8000));
+    }
+}
+
 TEST_F(DvdEngineTest, EndOfTheDiscTellsTheHost) {
     ASSERT_TRUE(openDisc());
-    // Straight from first play: after another title has played in a
-    // running graph the navigator stand-in stalls at the start of title 2.
-    engine->play();
+    // Through the menu and title 1, as a person gets there.
+    ASSERT_TRUE(playToMenu());
+    ASSERT_EQ(engine->playTitle(1), S_OK);
+    ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1 && engine->getPosition() >= 1; }));
     ASSERT_EQ(engine->playTitle(2), S_OK);  // two seconds, then the stop domain
     EXPECT_TRUE(waitFor([&] { return engine->isStopDomain(); }, 15000));
     EXPECT_TRUE(waitFor([&] { return engine->getState() == PLAYBACK_STATE_STOPPED; }, 3000));
