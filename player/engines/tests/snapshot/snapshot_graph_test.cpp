@@ -187,14 +187,14 @@ TEST_F(SnapshotGraphTest, DecoderRoadWorksWhileThePausedGraphHoldsItsDelivery) {
         const char* path;
         bool result;
     } call{writer, basicVideo.get(), decoderControl.get(), path.c_str(), false};
-    HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](void* context) -> DWORD {
+    struct Worker {
+        static DWORD WINAPI run(void* context) {
             auto* c = static_cast<Call*>(context);
             c->result = c->writer->saveSnapshot(c->renderer, c->path, c->decoder);
             return 0;
-        },
-        &call, 0, nullptr);
+        }
+    };
+    HANDLE thread = CreateThread(nullptr, 0, Worker::run, &call, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     const bool returned = pumpMessagesUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, 10000);
     if (!returned) control->Stop();  // lets the thread go before the test ends
