@@ -111,6 +111,9 @@ TEST_F(DvdEngineTest, PlaysFromTheFirstPlayMenuAndTheMenuKeysWorkOnlyInTheMenuSt
     ASSERT_TRUE(engine->showMenu(DVD_MENU_Title));
     engine->play();
     ASSERT_TRUE(engine->showMenu(DVD_MENU_Title));
+    // The menu's buttons come with its first navigation pack on screen, a
+    // moment after the jump; a key before that meets the place being left.
+    pump(1000);
     relay(WM_KEYUP, VK_DOWN, 0, context);
     EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 3000));
     relay(WM_KEYDOWN, VK_UP, 0, context);  // key downs are not the menu's
@@ -522,6 +525,7 @@ TEST_F(DvdEngineTest, BookmarksSaveReuseAndResume) {
     ASSERT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 2; }));
     // Paused, so that both saves below keep chapter 2 (it lasts under two seconds).
     engine->pause();
+    const int savedAt = engine->getPosition();
     const std::string path = tempPath("dvd_engine_bookmark.bmk");
     DeleteFileA(path.c_str());
     ASSERT_TRUE(engine->saveBookmark(path.c_str()));
@@ -564,14 +568,21 @@ TEST_F(DvdEngineTest, BookmarksSaveReuseAndResume) {
     ASSERT_TRUE(streamClass(&saved, &streams));
     EXPECT_EQ(streams, 1);
 
-    // Further on in the title, then back to the bookmark.
+    // Elsewhere on the disc, then back to the bookmark: the reader runs ahead
+    // of the picture, so the place saved lies up to a second after the one
+    // shown, and chapter 2 lasts under two seconds: title 1 within a second
+    // of the saved time, in chapter 2 or just past it.
     engine->play();
-    ASSERT_EQ(engine->playChapterInTitle(1, 3), S_OK);
-    ASSERT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 3; }));
+    ASSERT_EQ(engine->playTitle(2), S_OK);
+    ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 2; }));
     ASSERT_TRUE(engine->loadBookmark(path.c_str()));
-    EXPECT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1 && engine->getCurrentChapter() == 2; }))
-        << "title " << engine->getCurrentTitle() << " chapter " << engine->getCurrentChapter() << " at "
-        << engine->getPosition() << " s, domain " << domainOf(info2());
+    EXPECT_TRUE(waitFor([&] {
+        const int chapter = engine->getCurrentChapter(), position = engine->getPosition();
+        return engine->getCurrentTitle() == 1 && (chapter == 2 || chapter == 3) && position >= savedAt - 1 &&
+               position <= savedAt + 1;
+    })) << "title "
+        << engine->getCurrentTitle() << " chapter " << engine->getCurrentChapter() << " at " << engine->getPosition()
+        << " s (saved at " << savedAt << " s), domain " << domainOf(info2());
     DeleteFileA(path.c_str());
     EXPECT_FALSE(engine->loadBookmark(path.c_str()));  // no file
 }
