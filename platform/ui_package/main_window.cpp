@@ -11,6 +11,7 @@
 #include "core/media_paths.h"
 #include "core/player_command.h"
 #include "core/time_text.h"
+#include "dvd_status.h"
 #include "open_dialogs.h"
 #include "playback_session.h"
 #include "player_menu.h"
@@ -44,6 +45,8 @@ struct WindowState {
     bool fullScreen = false;
     WINDOWPLACEMENT placement = {};
     LONG_PTR windowedStyle = 0;
+    // The disc's last traced status: a line is traced when it changes.
+    std::string dvdStatus;
 };
 
 WindowState* stateOf(HWND window) { return reinterpret_cast<WindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
@@ -125,6 +128,19 @@ void updatePosition(WindowState& state) {
     SetWindowTextA(state.timeText, formatPositionText(position, duration).c_str());
 }
 
+// What the disc does, traced when it changes (scripted runs follow the disc by it).
+void traceDvdStatus(WindowState& state) {
+    DvdPlaybackEngine* disc = state.session.dvdEngine();
+    if (!disc) {
+        state.dvdStatus.clear();
+        return;
+    }
+    std::string status = describeDvdStatus(readDvdStatus(*disc, VideoWindowHostImpl::current()));
+    if (status == state.dvdStatus) return;
+    state.dvdStatus = status;
+    playerServices().trace("QuintaroUi dvd: %s", status.c_str());
+}
+
 void setVolume(WindowState& state, int volume) {
     state.session.setVolume(volume);
     SendMessageA(state.volumeBar, TBM_SETPOS, TRUE, state.session.volume());
@@ -171,11 +187,14 @@ void openPath(HWND window, WindowState& state, const std::string& path, const Pl
         case OpenResult::Opened: {
             state.settings.setLastFolder(state.session.isDvd() ? folderOf(dvdFolderOf(path)) : folderOf(path));
             if (command && command->startMilliseconds > 0) state.session.seek(int(command->startMilliseconds / 1000));
-            if (command && command->dvdPosition.given && state.session.isDvd())
-                playerServices().trace("QuintaroUi playback: disc position title %u at %02u:%02u:%02u kept",
-                                       command->dvdPosition.title, command->dvdPosition.hours,
-                                       command->dvdPosition.minutes, command->dvdPosition.seconds);
             state.session.play();
+            if (command && command->dvdPosition.given && state.session.isDvd()) {
+                const DvdStartPosition& at = command->dvdPosition;
+                bool started = state.session.startAt(at);
+                playerServices().trace("QuintaroUi dvd: start at title %u, %02u:%02u:%02u: %s", at.title, at.hours,
+                                       at.minutes, at.seconds, started ? "done" : "failed");
+                if (!started) addMessage(state, uiStrNoSuchTitle.getText());
+            }
             playerServices().trace("QuintaroUi playback: playing %s, %d s", lastNameOf(path).c_str(),
                                    state.session.duration());
             break;
@@ -242,7 +261,7 @@ void runAction(HWND window, WindowState& state, PlayerAction action) {
         case PlayerAction::VolumeUp: setVolume(state, steppedVolume(session.volume(), VOLUME_STEP)); break;
         case PlayerAction::VolumeDown: setVolume(state, steppedVolume(session.volume(), -VOLUME_STEP)); break;
         case PlayerAction::NextAudioStream: session.nextAudioStream(); break;
-        case PlayerAction::NextSubtitleStream: break;  // files list none; discs through their engine
+        case PlayerAction::NextSubtitleStream: session.nextSubtitleStream(); break;  // files list none
         case PlayerAction::ToggleCaptions: session.toggleCaptions(); break;
         case PlayerAction::ToggleFullScreen: setFullScreen(window, state, !state.fullScreen); break;
         case PlayerAction::LeaveFullScreen: setFullScreen(window, state, false); break;
@@ -250,6 +269,7 @@ void runAction(HWND window, WindowState& state, PlayerAction action) {
         case PlayerAction::None: break;
     }
     updatePosition(state);
+    traceDvdStatus(state);
 }
 
 void onKey(HWND window, WindowState& state, UINT message, WPARAM key) {
@@ -258,6 +278,7 @@ void onKey(HWND window, WindowState& state, UINT message, WPARAM key) {
         // The disc's menus take the key when it is let go, as from the video window.
         if (message == WM_KEYUP)
             if (VideoWindowHostImpl* host = VideoWindowHostImpl::current()) host->relayToEngine(WM_KEYUP, key, 0);
+        traceDvdStatus(state);
         return;
     }
     if (message == WM_KEYDOWN) runAction(window, state, action);
@@ -266,6 +287,12 @@ void onKey(HWND window, WindowState& state, UINT message, WPARAM key) {
 void onCommand(HWND window, WindowState& state, UINT id) {
     if (id >= CMD_AUDIO_STREAM_FIRST && id <= CMD_AUDIO_STREAM_LAST) {
         state.session.selectAudioStream(int(id - CMD_AUDIO_STREAM_FIRST));
+        traceDvdStatus(state);
+        return;
+    }
+    if (id >= CMD_SUBTITLE_OFF && id <= CMD_SUBTITLE_LAST) {
+        state.session.selectSubtitle(int(id) - int(CMD_SUBTITLE_FIRST));
+        traceDvdStatus(state);
         return;
     }
     switch (id) {
@@ -297,6 +324,20 @@ void onCommand(HWND window, WindowState& state, UINT id) {
             break;
         case CMD_CAPTIONS: runAction(window, state, PlayerAction::ToggleCaptions); break;
         case CMD_FULL_SCREEN: runAction(window, state, PlayerAction::ToggleFullScreen); break;
+        case CMD_MAIN_TITLE:
+            state.session.playMainTitle();
+            traceDvdStatus(state);
+            break;
+        case CMD_SAVE_BOOKMARK:
+            if (state.session.dvdEngine())
+                addMessage(state, state.session.saveBookmark() ? uiStrBookmarkSaved.getText()
+                                                               : uiStrBookmarkNotSaved.getText());
+            break;
+        case CMD_LOAD_BOOKMARK:
+            if (state.session.dvdEngine() && !state.session.loadBookmark())
+                addMessage(state, uiStrBookmarkNotLoaded.getText());
+            traceDvdStatus(state);
+            break;
     }
 }
 
@@ -408,7 +449,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             }
             return 0;
         case WM_TIMER:
-            if (state && wParam == POSITION_TIMER) updatePosition(*state);
+            if (state && wParam == POSITION_TIMER) {
+                updatePosition(*state);
+                traceDvdStatus(*state);
+            }
             return 0;
         case WM_DROPFILES: {
             auto drop = reinterpret_cast<HDROP>(wParam);
@@ -417,7 +461,14 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             DragFinish(drop);
             if (state && length > 0 && length < sizeof path) {
                 addMessage(*state, path);
-                openPath(window, *state, path, nullptr);
+                // A dropped disc (or the folder holding its VIDEO_TS) plays as a disc.
+                std::string dropped = path;
+                DWORD attributes = GetFileAttributesA(path);
+                if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                    std::string disc = discFolderIn(dropped);
+                    if (!disc.empty()) dropped = disc;
+                }
+                openPath(window, *state, dropped, nullptr);
             }
             return 0;
         }

@@ -18,3 +18,7 @@ std::string discFolderIn(const std::string& folder);
 // The user's pictures folder with a "Quintaro" folder in it, made when
 // missing; empty when there is none.
 std::string snapshotFolder();
+
+// The user's application-data folder with "Quintaro\Bookmarks" in it, made
+// when missing; empty when there is none.
+std::string bookmarkFolder();

@@ -4,6 +4,7 @@
 #include "core/key_actions.h"
 #include "core/media_paths.h"
 #include "decoder_extension.h"
+#include "open_dialogs.h"
 #include "ui_package.h"
 #include "ui_strings.h"
 
@@ -15,10 +16,12 @@ PlaybackSession::~PlaybackSession() {
 
 PlaybackEngine* PlaybackSession::engineFor(bool dvd) {
     // The engines are singletons: each is taken once and kept.
-    // Discs are not offered yet: closing a disc's graph from this window
-    // never returns (in the video host's release after the graph's stop),
-    // so the player would hang on its way out.
-    if (dvd) return nullptr;
+    if (dvd) {
+        if (!dvdEngine_)
+            dvdEngine_ =
+                static_cast<DvdPlaybackEngine*>(playerServices().createComponent(COMPONENT_ID_DVD_PLAYBACK_ENGINE));
+        return dvdEngine_;
+    }
     if (!fileEngine_)
         fileEngine_ =
             static_cast<FilePlaybackEngine*>(playerServices().createComponent(COMPONENT_ID_FILE_PLAYBACK_ENGINE));
@@ -40,7 +43,12 @@ OpenResult PlaybackSession::open(const std::string& path) {
     path_ = path;
     audioStream_ = 0;
     engine_->setVolume(unsigned(volume_));
-    if (captions_ && engine_->hasDecoderExtension()) engine_->applyDecoderExtension(DECODER_EXTENSION_CAPTIONS_ON);
+    if (DvdPlaybackEngine* disc = dvdEngine()) {
+        // A disc's captions come through its Line 21 Decoder, which opens with them off.
+        if (captions_ && disc->hasLine21Decoder()) disc->setCaptions(1);
+    } else if (captions_ && engine_->hasDecoderExtension()) {
+        engine_->applyDecoderExtension(DECODER_EXTENSION_CAPTIONS_ON);
+    }
     return OpenResult::Opened;
 }
 
@@ -92,29 +100,51 @@ void PlaybackSession::setVolume(int volume) {
     if (engine_) engine_->setVolume(unsigned(volume_));
 }
 
+namespace {
+
+// "Stream 2 (German)"; the number alone when the language is not known.
+std::string streamName(unsigned index, LCID language) {
+    char name[128];
+    std::snprintf(name, sizeof name, uiStrStreamNumber.getText(), int(index + 1));
+    char languageName[64];
+    if (language && GetLocaleInfoA(language, LOCALE_SENGLANGUAGE, languageName, sizeof languageName))
+        return std::string(name) + " (" + languageName + ")";
+    return name;
+}
+
+}  // namespace
+
 std::vector<StreamEntry> PlaybackSession::audioStreams() {
     std::vector<StreamEntry> streams;
+    if (DvdPlaybackEngine* disc = dvdEngine()) {
+        unsigned count = disc->getAudioCount(), current = disc->getCurrentAudio();
+        for (unsigned i = 0; i < count; ++i) {
+            LCID language = 0;
+            if (FAILED(disc->getAudioLanguage(i, &language))) language = 0;
+            streams.push_back({streamName(i, language), i == current});
+        }
+        return streams;
+    }
     if (!engine_ || dvd_ || !fileEngine_->hasStreamSelect()) return streams;
     unsigned count = fileEngine_->getStreamCount();
     int current = fileEngine_->getCurrentStream();
     if (current < 0) current = audioStream_;
     for (unsigned i = 0; i < count; ++i) {
-        char name[128];
-        std::snprintf(name, sizeof name, uiStrStreamNumber.getText(), int(i + 1));
         LCID language = 0;
         fileEngine_->getStreamLanguage(int(i), &language);
-        char languageName[64];
-        if (language && GetLocaleInfoA(language, LOCALE_SENGLANGUAGE, languageName, sizeof languageName)) {
-            std::string withLanguage = std::string(name) + " (" + languageName + ")";
-            streams.push_back({withLanguage, int(i) == current});
-        } else {
-            streams.push_back({name, int(i) == current});
-        }
+        streams.push_back({streamName(i, language), int(i) == current});
     }
     return streams;
 }
 
 void PlaybackSession::selectAudioStream(int index) {
+    if (DvdPlaybackEngine* disc = dvdEngine()) {
+        // The first-play program may not be interrupted; nor may a stream the disc lacks be chosen.
+        if (index < 0 || unsigned(index) >= disc->getAudioCount() || !disc->canSelectAudio()) return;
+        HRESULT hr = disc->selectAudio(unsigned(index));
+        playerServices().trace("QuintaroUi dvd: audio stream %d: 0x%08lX", index, static_cast<unsigned long>(hr));
+        return;
+    }
     if (!engine_ || dvd_ || index < 0 || unsigned(index) >= fileEngine_->getStreamCount()) return;
     fileEngine_->selectStream(index);
     audioStream_ = index;
@@ -122,16 +152,112 @@ void PlaybackSession::selectAudioStream(int index) {
 }
 
 void PlaybackSession::nextAudioStream() {
+    if (DvdPlaybackEngine* disc = dvdEngine()) {
+        selectAudioStream(nextStreamIndex(int(disc->getCurrentAudio()), int(disc->getAudioCount()), false));
+        return;
+    }
     if (!engine_ || dvd_ || !fileEngine_->hasStreamSelect()) return;
     int current = fileEngine_->getCurrentStream();
     if (current < 0) current = audioStream_;
     selectAudioStream(nextStreamIndex(current, int(fileEngine_->getStreamCount()), false));
 }
 
+std::vector<StreamEntry> PlaybackSession::subtitleStreams() {
+    std::vector<StreamEntry> streams;
+    DvdPlaybackEngine* disc = dvdEngine();
+    if (!disc) return streams;  // files carry none the engine can list
+    unsigned count = disc->getSubpictureCount(), current = disc->getCurrentSubpicture();
+    bool shown = disc->isSubpictureShown();
+    for (unsigned i = 0; i < count; ++i) {
+        LCID language = 0;
+        if (FAILED(disc->getSubpictureLanguage(i, &language))) language = 0;
+        streams.push_back({streamName(i, language), shown && i == current});
+    }
+    return streams;
+}
+
+void PlaybackSession::selectSubtitle(int index) {
+    DvdPlaybackEngine* disc = dvdEngine();
+    if (!disc || !disc->canSelectSubpicture()) return;
+    HRESULT hr = S_OK;
+    if (index < 0) {
+        hr = disc->showSubpicture(0);
+    } else if (unsigned(index) < disc->getSubpictureCount()) {
+        hr = disc->selectSubpicture(unsigned(index));
+        if (SUCCEEDED(hr)) hr = disc->showSubpicture(1);
+    } else {
+        return;
+    }
+    playerServices().trace("QuintaroUi dvd: subtitle stream %d: 0x%08lX", index, static_cast<unsigned long>(hr));
+}
+
+void PlaybackSession::nextSubtitleStream() {
+    DvdPlaybackEngine* disc = dvdEngine();
+    if (!disc) return;
+    int current = disc->isSubpictureShown() ? int(disc->getCurrentSubpicture()) : -1;
+    selectSubtitle(nextStreamIndex(current, int(disc->getSubpictureCount()), true));
+}
+
+bool PlaybackSession::captionsOn() const {
+    if (DvdPlaybackEngine* disc = dvdEngine()) return disc->hasLine21Decoder() && disc->areCaptionsOn();
+    return captions_;
+}
+
 void PlaybackSession::toggleCaptions() {
-    captions_ = !captions_;
+    captions_ = !captionsOn();
+    if (DvdPlaybackEngine* disc = dvdEngine()) {
+        if (disc->hasLine21Decoder()) disc->setCaptions(captions_ ? 1 : 0);
+        playerServices().trace("QuintaroUi dvd: captions %s", captions_ ? "on" : "off");
+        return;
+    }
     if (engine_ && engine_->hasDecoderExtension())
         engine_->applyDecoderExtension(captions_ ? DECODER_EXTENSION_CAPTIONS_ON : DECODER_EXTENSION_CAPTIONS_OFF);
+}
+
+void PlaybackSession::playMainTitle() {
+    DvdPlaybackEngine* disc = dvdEngine();
+    if (!disc || !disc->getMainTitle()) return;
+    if (disc->getState() != PLAYBACK_STATE_PLAYING) disc->play();
+    disc->playMainTitle();
+    playerServices().trace("QuintaroUi dvd: main title %u", disc->getMainTitle());
+}
+
+bool PlaybackSession::startAt(const DvdStartPosition& position) {
+    DvdPlaybackEngine* disc = dvdEngine();
+    if (!disc || position.title < 1 || position.title > disc->getTitleCount()) return false;
+    if (disc->getState() != PLAYBACK_STATE_PLAYING) disc->play();
+    if (FAILED(disc->playTitle(position.title))) return false;
+    // The time is a place in the title: it is taken once the title plays.
+    DWORD start = GetTickCount();
+    while (disc->getCurrentTitle() != position.title && GetTickCount() - start < 5000) Sleep(10);
+    disc->seek(int(position.hours * 3600 + position.minutes * 60 + position.seconds));
+    return disc->getCurrentTitle() == position.title;
+}
+
+bool PlaybackSession::saveBookmark() {
+    std::string file = bookmarkFile();
+    bool saved = !file.empty() && dvdEngine()->saveBookmark(file.c_str());
+    playerServices().trace("QuintaroUi dvd: bookmark %s %s", saved ? "saved to" : "not saved to", file.c_str());
+    return saved;
+}
+
+bool PlaybackSession::loadBookmark() {
+    std::string file = bookmarkFile();
+    DvdPlaybackEngine* disc = dvdEngine();
+    if (file.empty()) return false;
+    // The saved place is resumed in a running graph.
+    if (disc->getState() != PLAYBACK_STATE_PLAYING) disc->play();
+    bool loaded = disc->loadBookmark(file.c_str());
+    playerServices().trace("QuintaroUi dvd: bookmark %s %s", loaded ? "loaded from" : "not loaded from", file.c_str());
+    return loaded;
+}
+
+std::string PlaybackSession::bookmarkFile() {
+    DvdPlaybackEngine* disc = dvdEngine();
+    uint64_t id = 0;
+    if (!disc || FAILED(disc->getDiscId(&id))) return {};
+    std::string folder = bookmarkFolder();
+    return folder.empty() ? std::string() : folder + "\\" + bookmarkFileName(id);
 }
 
 bool PlaybackSession::snapshot(const std::string& file) {

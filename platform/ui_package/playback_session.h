@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "../../player/framework/dvd_playback_engine.h"
 #include "../../player/framework/playback_components.h"
+#include "core/player_command.h"
 
 enum class OpenResult { Opened, EngineMissing, Failed };
 
@@ -45,16 +47,35 @@ public:
     void selectAudioStream(int index);
     void nextAudioStream();
 
-    bool captionsOn() const { return captions_; }
+    // A disc's subtitles: the streams, and whether one is shown (off: none checked).
+    std::vector<StreamEntry> subtitleStreams();
+    // index -1 switches the subtitles off.
+    void selectSubtitle(int index);
+    // The next stream, off after the last, the first after off.
+    void nextSubtitleStream();
+
+    bool captionsOn() const;
     void toggleCaptions();
+
+    // The open disc's engine, or null.
+    DvdPlaybackEngine* dvdEngine() const { return dvd_ && engine_ ? dvdEngine_ : nullptr; }
+    // Starts the title with most chapters (the disc's main feature).
+    void playMainTitle();
+    // Starts the title at the time given; false when the disc has no such title.
+    bool startAt(const DvdStartPosition& position);
+    // The disc's bookmark, one per disc in the user's bookmark folder.
+    bool saveBookmark();
+    bool loadBookmark();
 
     bool snapshot(const std::string& file);
 
 private:
     PlaybackEngine* engineFor(bool dvd);
+    // Empty without a disc id or a folder to keep it in.
+    std::string bookmarkFile();
 
     FilePlaybackEngine* fileEngine_ = nullptr;
-    PlaybackEngine* dvdEngine_ = nullptr;
+    DvdPlaybackEngine* dvdEngine_ = nullptr;
     PlaybackEngine* engine_ = nullptr;
     bool dvd_ = false;
     std::string path_;

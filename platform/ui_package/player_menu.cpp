@@ -39,6 +39,10 @@ HMENU createPlayerMenu() {
     AppendMenuA(play, MF_STRING, CMD_CAPTIONS, uiStrMenuCaptions.getText());
     AppendMenuA(play, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(play, MF_STRING, CMD_FULL_SCREEN, uiStrMenuFullScreen.getText());
+    AppendMenuA(play, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(play, MF_STRING, CMD_MAIN_TITLE, uiStrMenuMainTitle.getText());
+    AppendMenuA(play, MF_STRING, CMD_SAVE_BOOKMARK, uiStrMenuSaveBookmark.getText());
+    AppendMenuA(play, MF_STRING, CMD_LOAD_BOOKMARK, uiStrMenuLoadBookmark.getText());
     AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(play), uiStrMenuPlay.getText());
     return bar;
 }
@@ -52,6 +56,11 @@ void updatePlayerMenu(HMENU bar, PlaybackSession& session) {
     EnableMenuItem(bar, CMD_SNAPSHOT,
                    MF_BYCOMMAND | (session.engine() && session.engine()->canSnapshot() ? MF_ENABLED : MF_GRAYED));
     CheckMenuItem(bar, CMD_CAPTIONS, MF_BYCOMMAND | (session.captionsOn() ? MF_CHECKED : MF_UNCHECKED));
+    DvdPlaybackEngine* disc = session.dvdEngine();
+    UINT discState = disc ? MF_ENABLED : MF_GRAYED;
+    EnableMenuItem(bar, CMD_MAIN_TITLE, MF_BYCOMMAND | (disc && disc->getMainTitle() ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(bar, CMD_SAVE_BOOKMARK, MF_BYCOMMAND | discState);
+    EnableMenuItem(bar, CMD_LOAD_BOOKMARK, MF_BYCOMMAND | discState);
 
     HMENU audio = GetSubMenu(play, AUDIO_POSITION);
     clear(audio);
@@ -61,8 +70,18 @@ void updatePlayerMenu(HMENU bar, PlaybackSession& session) {
                     streams[i].name.c_str());
     if (streams.empty()) addNone(audio);
 
-    // Files carry no subtitle streams the engine can list.
+    // Files carry no subtitle streams the engine can list; a disc's come after "Off".
     HMENU subtitle = GetSubMenu(play, SUBTITLE_POSITION);
     clear(subtitle);
-    addNone(subtitle);
+    std::vector<StreamEntry> subtitles = session.subtitleStreams();
+    if (subtitles.empty()) {
+        addNone(subtitle);
+        return;
+    }
+    bool anyShown = false;
+    for (const StreamEntry& entry : subtitles) anyShown = anyShown || entry.current;
+    AppendMenuA(subtitle, MF_STRING | (anyShown ? 0 : MF_CHECKED), CMD_SUBTITLE_OFF, uiStrMenuSubtitleOff.getText());
+    for (size_t i = 0; i < subtitles.size() && CMD_SUBTITLE_FIRST + i <= CMD_SUBTITLE_LAST; ++i)
+        AppendMenuA(subtitle, MF_STRING | (subtitles[i].current ? MF_CHECKED : 0), CMD_SUBTITLE_FIRST + UINT(i),
+                    subtitles[i].name.c_str());
 }

@@ -12,8 +12,10 @@ extern LocalizedString uiStrMenuFile, uiStrMenuOpenFile, uiStrMenuOpenDvd, uiStr
 extern LocalizedString uiStrMenuPlay, uiStrMenuPlayPause, uiStrMenuStop, uiStrMenuFullScreen, uiStrMenuCaptions;
 extern LocalizedString uiStrMenuAudioStream, uiStrMenuSubtitleStream, uiStrMenuSubtitleOff, uiStrMenuNoStreams;
 extern LocalizedString uiStrStreamNumber;
+extern LocalizedString uiStrMenuMainTitle, uiStrMenuSaveBookmark, uiStrMenuLoadBookmark;
 
 // Messages in the video area.
 extern LocalizedString uiStrDvdNotAvailable, uiStrFileNotAvailable, uiStrCannotPlay, uiStrNotADvdFolder;
 extern LocalizedString uiStrSnapshotSaved, uiStrSnapshotFailed, uiStrPlaybackEnded, uiStrDvdError;
+extern LocalizedString uiStrBookmarkSaved, uiStrBookmarkNotSaved, uiStrBookmarkNotLoaded, uiStrNoSuchTitle;
 extern LocalizedString uiStrVolume, uiStrFilterMedia, uiStrFilterAll, uiStrChooseDvdFolder;

@@ -230,6 +230,8 @@ void VideoWindowHostImpl::layout() {
     videoWindow_->SetWindowPosition(fit.left, fit.top, fit.width, fit.height);
 }
 
+IFilterGraph* VideoWindowHostImpl::graph() const { return videoWindow_ ? graphOf(videoWindow_) : nullptr; }
+
 void VideoWindowHostImpl::setVisible(bool visible) {
     if (videoWindow_ && hasVideo_) videoWindow_->put_Visible(visible ? OA_TRUE : OA_FALSE);
 }

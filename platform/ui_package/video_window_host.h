@@ -45,6 +45,8 @@ public:
     // Hands a message to the engine as if the video window had sent it; a
     // mouse position in lParam is taken as one of the video area.
     void relayToEngine(unsigned message, WPARAM wParam, LPARAM lParam);
+    // The graph of the attached renderer (counted), or null.
+    IFilterGraph* graph() const;
     // Whether the attached renderer has a picture to show.
     bool hasVideo() const { return hasVideo_; }
     void setVisible(bool visible);

@@ -44,23 +44,6 @@ private:
     T* p_;
 };
 
-class HeldHost {
-public:
-    explicit HeldHost(VideoWindowHost* p) : p_(p) {
-        if (p_) p_->addRef();
-    }
-    ~HeldHost() {
-        if (p_) p_->release();
-    }
-    HeldHost(const HeldHost&) = delete;
-    HeldHost& operator=(const HeldHost&) = delete;
-    VideoWindowHost* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    VideoWindowHost* p_;
-};
-
 }  // namespace
 
 void DvdPlaybackEngineImpl::showBox(const char* text, const char* caption) {
@@ -86,15 +69,20 @@ bool DvdPlaybackEngineImpl::drainEvents() {
     Held<IMediaEventEx> events(mediaEvent_);
     Held<IDvdControl2> control2(dvdControl2_);
     Held<IDvdControl> control1(dvdControl_);
-    HeldHost host(host_);
+    // The host is not held: a package's host may have a single owner, for
+    // which addRef does nothing and release destroys it. It is read afresh
+    // wherever it is told something, and only while the drained graph is
+    // still the open one.
     IMediaEventEx* const drained = mediaEvent_;
+    // (The held queue keeps its graph alive, so no new graph can reuse its address.)
+    auto host = [&]() { return mediaEvent_ == drained ? host_ : nullptr; };
 
     long code = 0;
     LONG_PTR param1 = 0, param2 = 0;
     while (SUCCEEDED(events->GetEvent(&code, &param1, &param2, 0))) {
         switch (code) {
             case EVENT_COMPLETE:
-                if (host) host->postCommand(HOST_CMD_PLAYBACK_COMPLETE, 0, 0);
+                if (VideoWindowHost* h = host()) h->postCommand(HOST_CMD_PLAYBACK_COMPLETE, 0, 0);
                 break;
             case EVENT_DVD_DOMAIN_CHANGE:
                 state_ = stateAfterDomainChange(int(param1), state_);
@@ -105,7 +93,7 @@ bool DvdPlaybackEngineImpl::drainEvents() {
             case EVENT_DVD_ERROR:
                 if (LocalizedString* text = boxTextString(errorBoxText(long(param1)))) {
                     showBox(text->getText(), strError.getText());
-                    if (host) host->postCommand(HOST_CMD_DVD_ERROR, 0, 0);
+                    if (VideoWindowHost* h = host()) h->postCommand(HOST_CMD_DVD_ERROR, 0, 0);
                 }
                 break;
             case EVENT_DVD_WARNING:

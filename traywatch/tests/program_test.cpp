@@ -327,7 +327,8 @@ TEST_F(WithTheRealPlayer, AnArrivalForADriveHoldingADvdStartsItAndItShowsThePath
 
     char title[64] = {};
     GetWindowTextA(window, title, sizeof title);
-    EXPECT_STREQ(title, "Quintaro");
+    // The player names what it opened after its own name.
+    EXPECT_EQ(std::string(title).rfind("Quintaro", 0), 0u) << title;
     HWND text = GetDlgItem(window, 100);
     char shown[4096] = {};
     EXPECT_TRUE(WaitFor(

@@ -64,6 +64,12 @@ std::string snapshotFileName(const std::string& mediaPath, bool dvd, int positio
     return base + time;
 }
 
+std::string bookmarkFileName(uint64_t discId) {
+    char name[40];
+    std::snprintf(name, sizeof name, "%016llX.dvdbookmark", static_cast<unsigned long long>(discId));
+    return name;
+}
+
 int nextStreamIndex(int current, int count, bool offAfterLast) {
     if (count <= 0) return -1;
     if (current < 0) return 0;

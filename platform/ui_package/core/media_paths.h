@@ -2,6 +2,7 @@
 // are Windows paths ('\' or '/' between names, compared without case).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The disc folder to hand the DVD engine when the path names a "VIDEO_TS"
@@ -19,6 +20,9 @@ std::string lastNameOf(const std::string& path);
 // a file name cannot hold made '_'), then the position as HH-MM-SS, ".bmp".
 // A DVD (a folder path) is named "DVD".
 std::string snapshotFileName(const std::string& mediaPath, bool dvd, int positionSeconds);
+
+// The bookmark file of a disc: its 64-bit disc id in 16 hex digits, ".dvdbookmark".
+std::string bookmarkFileName(uint64_t discId);
 
 // The index after current in a list of count streams, wrapping; with
 // offAfterLast the step after the last stream gives -1 (off) and the one

@@ -131,6 +131,11 @@ TEST(MediaPaths, SnapshotNames) {
     EXPECT_EQ(snapshotFileName("", false, -4), "snapshot 00-00-00.bmp");
 }
 
+TEST(MediaPaths, BookmarkFileNamesTheDiscId) {
+    EXPECT_EQ(bookmarkFileName(0x0123456789ABCDEFull), "0123456789ABCDEF.dvdbookmark");
+    EXPECT_EQ(bookmarkFileName(1), "0000000000000001.dvdbookmark");
+}
+
 TEST(MediaPaths, NextStream) {
     EXPECT_EQ(nextStreamIndex(0, 2, false), 1);
     EXPECT_EQ(nextStreamIndex(1, 2, false), 0);

@@ -35,7 +35,10 @@ LRESULT CALLBACK notifyProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class TestHost final : public SingletonComponent<VideoWindowHost, TestHost> {
+// One object per request, as the player's package makes its host: addRef
+// does nothing and release destroys it, so an engine that counts on holding
+// it by reference fails here as it would in the player.
+class TestHost final : public OwnedComponent<VideoWindowHost, TestHost> {
 public:
     bool init() override {
         WNDCLASSA wc{};
@@ -131,10 +134,7 @@ void DvdEngineTest::SetUp() {
 }
 
 void DvdEngineTest::TearDown() {
-    if (graph_) graph_->Release();
-    graph_ = nullptr;
-    if (info2_) info2_->Release();
-    info2_ = nullptr;
+    forgetGraph();
     if (engine) {
         engine->close();
         engine->release();
@@ -170,11 +170,15 @@ LRESULT CALLBACK DvdEngineTest::cbtHook(int code, WPARAM wParam, LPARAM lParam) 
 bool DvdEngineTest::openDisc(const char* hide) {
     SetEnvironmentVariableA("QUINTARO_DVDNAV_HIDE", hide && *hide ? hide : nullptr);
     const bool ok = engine->open(corpusDisc().c_str());
+    forgetGraph();
+    return ok;
+}
+
+void DvdEngineTest::forgetGraph() {
     if (graph_) graph_->Release();
     graph_ = nullptr;
     if (info2_) info2_->Release();
     info2_ = nullptr;
-    return ok;
 }
 
 void DvdEngineTest::pump(DWORD ms) {

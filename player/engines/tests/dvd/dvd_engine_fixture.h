@@ -59,6 +59,8 @@ protected:
     // A filter of the engine's graph by name (counted; null when absent).
     IBaseFilter* findFilter(const wchar_t* name);
     IDvdInfo2* info2();  // not counted; null on the first-version road
+    // Drops the test's own references to the engine's graph.
+    void forgetGraph();
 
     // Boxes are closed by a CBT hook of the test thread; onBox runs while
     // each is up.

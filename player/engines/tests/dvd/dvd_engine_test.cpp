@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "../../../app/program_strings.h"
 #include "../../../framework/nx_frame.h"
@@ -183,6 +184,34 @@ TEST_F(DvdEngineTest, CloseStopsSoThatPlayOnTheNextDiscRunsIt) {
     engine->play();
     EXPECT_EQ(graphState(), State_Running);
     EXPECT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_VideoManagerMenu; }));
+}
+
+TEST_F(DvdEngineTest, CloseAfterPlayingLeavesTheHostToCloseAndNoFilterBehind) {
+    // The drains of a playing disc must not give the host back (the
+    // player's host has one owner), and close must leave no filter of the
+    // stopped graph referenced: a lingering decoder would keep its engine.
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(playToMenu());
+    sendGraphNotify();
+    EXPECT_NE(hostLog().notifyWindow, nullptr);
+    const wchar_t* const names[] = {L"DVD Navigator",
+                                    L"Overlay Mixer",
+                                    L"Quintaro Audio Decoder Filter",
+                                    L"Quintaro Video Decoder Filter",
+                                    L"Video Renderer",
+                                    L"Default DirectSound Device",
+                                    L"Line 21 Decoder"};
+    std::vector<IBaseFilter*> filters;
+    for (const wchar_t* name : names) filters.push_back(findFilter(name));
+    forgetGraph();
+    engine->close();
+    EXPECT_EQ(hostLog().notifyWindow, nullptr);  // given back by close
+    for (size_t i = 0; i < filters.size(); ++i) {
+        ASSERT_NE(filters[i], nullptr);
+        EXPECT_EQ(filters[i]->Release(), 0u) << std::string(names[i], names[i] + wcslen(names[i]));
+    }
+    ASSERT_TRUE(openDisc());
+    EXPECT_TRUE(playToMenu());
 }
 
 TEST_F(DvdEngineTest, GraphEventsChangeTheStateAndTheFlag) {

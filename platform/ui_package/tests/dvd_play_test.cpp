@@ -1,0 +1,235 @@
+// The corpus disc in the real Quintaro.exe under Wine, on the navigator,
+// mixer and caption stand-ins: its first-play menu, the buttons by keys and
+// by mouse, the main title, the streams and captions, /dvdpos, a bookmark
+// resumed after a restart, and closing. The player traces the disc's status
+// (the navigator's domain and button, the engine's place, streams and
+// captions) whenever it changes; the tests follow the disc by it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "../player_menu.h"
+#include "player_process.h"
+#include "screen_shot.h"
+
+using namespace playertest;
+
+namespace {
+
+constexpr int DOMAIN_VMG_MENU = 2, DOMAIN_TITLE = 4;
+// The corpus menu's buttons, in picture coordinates (tools/make-test-dvd).
+constexpr POINT BUTTON_1{200, 140}, BUTTON_2{200, 340};
+constexpr int PICTURE_WIDTH = 720, PICTURE_HEIGHT = 576;
+
+struct Status {
+    int domain = -1;
+    unsigned title = 0, chapter = 0;
+    int seconds = -1;
+    unsigned button = 0, buttons = 0, audio = 0, audioCount = 0, subtitle = 0, subtitleCount = 0;
+    bool subtitleShown = false, captions = false;
+};
+
+const char kStatus[] = "QuintaroUi dvd: domain ";
+
+bool parseStatus(const std::string& line, Status& s) {
+    char shown[8] = {}, captions[8] = {};
+    int n = std::sscanf(line.c_str(),
+                        "QuintaroUi dvd: domain %d, title %u, chapter %u, at %d s, button %u of %u, audio %u of %u, "
+                        "subtitle %u of %u %7[a-z], captions %7[a-z]",
+                        &s.domain, &s.title, &s.chapter, &s.seconds, &s.button, &s.buttons, &s.audio, &s.audioCount,
+                        &s.subtitle, &s.subtitleCount, shown, captions);
+    s.subtitleShown = std::string(shown) == "on";
+    s.captions = std::string(captions) == "on";
+    return n == 12;
+}
+
+// Waits for a status line since the mark that fulfils the condition; the
+// last status seen is left in last.
+template <class Condition>
+bool waitForStatus(Condition condition, DWORD timeoutMs, Status* last = nullptr) {
+    Status seen;
+    bool ok = waitFor(
+        [&] {
+            for (const std::string& line : sinceMark()) {
+                Status s;
+                if (line.rfind(kStatus, 0) != 0 || !parseStatus(line, s)) continue;
+                seen = s;
+                if (condition(s)) return true;
+            }
+            return false;
+        },
+        timeoutMs);
+    if (last) *last = seen;
+    if (!ok) std::printf("last status: %s\n", lastLineStarting(kStatus).c_str());
+    return ok;
+}
+
+void mark() { tracedFrom = traced().size(); }
+
+std::string disc() { return "\"" + media("dvd\\basic\\VIDEO_TS") + "\""; }
+
+void pressKey(HWND window, WPARAM key) {
+    PostMessageA(window, WM_KEYDOWN, key, 0);
+    PostMessageA(window, WM_KEYUP, key, 0xC0000001);
+}
+
+// The renderer's window inside the player's video area.
+HWND videoWindow(HWND player) {
+    HWND area = FindWindowExA(player, nullptr, "QuintaroVideoArea", nullptr);
+    return area ? GetWindow(area, GW_CHILD) : nullptr;
+}
+
+// A point of the picture in the renderer window's client coordinates.
+LPARAM atPicture(HWND video, POINT p) {
+    RECT client{};
+    GetClientRect(video, &client);
+    return MAKELPARAM(p.x * client.right / PICTURE_WIDTH, p.y * client.bottom / PICTURE_HEIGHT);
+}
+
+class PlayerDvd : public testing::Test {
+protected:
+    void SetUp() override { firstLine_ = traced().size(); }
+    void TearDown() override {
+        if (!HasFailure()) return;
+        std::vector<std::string> all = traced();
+        for (size_t i = firstLine_; i < all.size(); ++i) std::printf("traced: %s\n", all[i].c_str());
+    }
+    // Starts the player on the disc and waits for its window.
+    void startPlayer(const std::string& switches = "") {
+        mark();
+        process = start(player(), (switches.empty() ? "" : switches + " ") + disc());
+        ASSERT_TRUE(waitForLine("QuintaroUi playback: playing VIDEO_TS", 60000));
+        window = playerWindow();
+        ASSERT_NE(window, nullptr);
+    }
+    // Closing the disc and the player returns promptly: the player used to
+    // hang here (the engine gave its one-owner host back after each drain
+    // of the graph's events, and close gave it back again).
+    void closePlayer() {
+        mark();
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(process->exitCode(15000), 0);
+        EXPECT_NE(lineStarting("QuintaroUi playback: closed"), "");
+        process.reset();
+    }
+    void command(UINT id) { PostMessageA(window, WM_COMMAND, id, 0); }
+
+    std::unique_ptr<Process> process;
+    HWND window = nullptr;
+
+private:
+    size_t firstLine_ = 0;
+};
+
+TEST_F(PlayerDvd, TheMenuButtonsGoByKeysAndMouseAndTheMainTitleIsReached) {
+    startPlayer();
+    // First play jumps to the manager menu; its first button is selected.
+    ASSERT_TRUE(waitForStatus(
+        [](const Status& s) { return s.domain == DOMAIN_VMG_MENU && s.buttons == 2 && s.button == 1; }, 20000));
+    mark();
+    pressKey(window, VK_DOWN);
+    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.button == 2; }, 5000));
+    saveScreenShot(window, "dvd-menu.bmp");
+    mark();
+    pressKey(window, VK_UP);
+    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.button == 1; }, 5000));
+
+    // The mouse over the second button selects it, a click on it plays title 2.
+    HWND video = videoWindow(window);
+    ASSERT_NE(video, nullptr);
+    mark();
+    PostMessageA(video, WM_MOUSEMOVE, 0, atPicture(video, BUTTON_2));
+    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_VMG_MENU && s.button == 2; }, 5000));
+    mark();
+    PostMessageA(video, WM_LBUTTONUP, 0, atPicture(video, BUTTON_2));
+    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_TITLE && s.title == 2; }, 10000));
+
+    // The main title is the one with most chapters: title 1.
+    mark();
+    command(CMD_MAIN_TITLE);
+    ASSERT_TRUE(waitForLine("QuintaroUi dvd: main title 1", 15000));
+    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_TITLE && s.title == 1; }, 5000));
+    closePlayer();
+}
+
+TEST_F(PlayerDvd, StartsAtTheDvdposPlace) {
+    startPlayer("/dvdpos 1#00:00:03");
+    ASSERT_NE(lineStarting("QuintaroUi dvd: start at title 1, 00:00:03: done"), "");
+    // The first place shown (the screen reads 0 until the new place is up;
+    // the navigator starts at the picture group that holds the time).
+    Status first;
+    ASSERT_TRUE(
+        waitForStatus([](const Status& s) { return s.domain == DOMAIN_TITLE && s.seconds > 0; }, 15000, &first));
+    EXPECT_EQ(first.title, 1u);
+    EXPECT_NEAR(first.seconds, 3, 1);
+    closePlayer();
+}
+
+TEST_F(PlayerDvd, SwitchesStreamsSubtitlesAndCaptionsInTheTitle) {
+    startPlayer("/dvdpos 1#00:00:00");
+    Status first;
+    ASSERT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_TITLE; }, 15000, &first));
+    EXPECT_EQ(first.title, 1u);
+    EXPECT_EQ(first.audioCount, 2u);
+    EXPECT_EQ(first.subtitleCount, 1u);
+    EXPECT_FALSE(first.subtitleShown);
+    EXPECT_FALSE(first.captions);
+
+    // The title is six seconds long: every switch is taken at once.
+    struct Step {
+        WPARAM key;
+        bool (*done)(const Status&);
+    };
+    const Step steps[] = {
+        {'S', [](const Status& s) { return s.subtitleShown && s.subtitle == 0; }},
+        {'A', [](const Status& s) { return s.audio == 1; }},
+        {'A', [](const Status& s) { return s.audio == 0; }},
+        {'C', [](const Status& s) { return s.captions; }},
+        {'C', [](const Status& s) { return !s.captions; }},
+        {'S', [](const Status& s) { return !s.subtitleShown; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(char(step.key));
+        mark();
+        pressKey(window, step.key);
+        EXPECT_TRUE(waitForStatus(step.done, 3000));
+        // The subtitle (0.5 s to 3.5 s of the title) over the picture.
+        if (step.key == 'S' && &step == &steps[0]) saveScreenShot(window, "dvd-subtitle.bmp");
+    }
+    // The menu's lists: the second audio stream, then the subtitle chosen by number.
+    mark();
+    command(CMD_AUDIO_STREAM_FIRST + 1);
+    command(CMD_SUBTITLE_FIRST);
+    EXPECT_TRUE(
+        waitForStatus([](const Status& s) { return s.audio == 1 && s.subtitleShown && s.subtitle == 0; }, 3000));
+    closePlayer();
+}
+
+TEST_F(PlayerDvd, ABookmarkSavedMidTitleResumesThereAfterARestart) {
+    startPlayer();
+    ASSERT_TRUE(waitForStatus(
+        [](const Status& s) { return s.domain == DOMAIN_VMG_MENU && s.buttons == 2 && s.button == 1; }, 20000));
+    mark();
+    pressKey(window, VK_RETURN);  // the first button: title 1
+    Status saved;
+    ASSERT_TRUE(waitForStatus([](const Status& s) { return s.title == 1 && s.seconds >= 3; }, 15000, &saved));
+    command(CMD_SAVE_BOOKMARK);
+    ASSERT_TRUE(waitForLine("QuintaroUi dvd: bookmark saved to ", 5000));
+    closePlayer();
+
+    startPlayer();
+    ASSERT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_VMG_MENU; }, 20000));
+    mark();
+    command(CMD_LOAD_BOOKMARK);
+    ASSERT_TRUE(waitForLine("QuintaroUi dvd: bookmark loaded from ", 5000));
+    Status resumed;
+    ASSERT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_TITLE; }, 5000, &resumed));
+    EXPECT_EQ(resumed.title, 1u);
+    EXPECT_NEAR(resumed.seconds, saved.seconds, 1) << "saved at " << saved.seconds;
+    closePlayer();
+}
+
+}  // namespace
