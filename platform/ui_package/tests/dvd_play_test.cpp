@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "../player_menu.h"
@@ -229,6 +230,54 @@ TEST_F(PlayerDvd, ABookmarkSavedMidTitleResumesThereAfterARestart) {
     ASSERT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_TITLE; }, 5000, &resumed));
     EXPECT_EQ(resumed.title, 1u);
     EXPECT_NEAR(resumed.seconds, saved.seconds, 1) << "saved at " << saved.seconds;
+    closePlayer();
+}
+
+TEST_F(PlayerDvd, ALaterStartHandsTheDiscToTheRunningPlayer) {
+    mark();
+    process = start(player(), "");
+    ASSERT_TRUE(waitFor([&] { return (window = playerWindow()) != nullptr; }, 30000));
+    auto later = start(player(), disc());
+    EXPECT_EQ(later->exitCode(30000), 0);
+    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_VMG_MENU && s.buttons == 2; }, 20000));
+    closePlayer();
+}
+
+// A folder without a disc: the navigator's error is shown in a box, then
+// the disc is closed and the window says so.
+TEST_F(PlayerDvd, ANavigatorErrorClosesTheDisc) {
+    std::string folder = testDir() + "\\no disc";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    folder += "\\VIDEO_TS";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    mark();
+    process = start(player(), "\"" + folder + "\"");
+    HWND box = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            box = nullptr;
+            for (HWND w = FindWindowA("#32770", nullptr); w && !box; w = FindWindowExA(nullptr, w, "#32770", nullptr)) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                if (pid == process->info.dwProcessId) box = w;
+            }
+            return box != nullptr;
+        },
+        30000));
+    char caption[64] = {};
+    EXPECT_TRUE(waitFor([&] { return GetWindowTextA(box, caption, sizeof caption) > 0; }, 5000));
+    EXPECT_STREQ(caption, "Error");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    window = playerWindow();
+    ASSERT_NE(window, nullptr);
+    char shown[4096] = {};
+    EXPECT_TRUE(waitFor(
+        [&] {
+            SendMessageA(GetDlgItem(window, 100), WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+            return strstr(shown, "The disc was closed after an error.") != nullptr;
+        },
+        10000))
+        << shown;
     closePlayer();
 }
 
