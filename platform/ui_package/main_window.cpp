@@ -173,7 +173,17 @@ void setFullScreen(HWND window, WindowState& state, bool on) {
     playerServices().trace("QuintaroUi playback: full screen %s", on ? "on" : "off");
 }
 
-void openPath(HWND window, WindowState& state, const std::string& path, const PlayerCommand* command) {
+// A disc's root (or any folder holding a VIDEO_TS with its VIDEO_TS.IFO)
+// stands for the disc; every other path stands for itself.
+std::string discOrPath(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return path;
+    std::string disc = discFolderIn(path);
+    return disc.empty() ? path : disc;
+}
+
+void openPath(HWND window, WindowState& state, const std::string& given, const PlayerCommand* command) {
+    const std::string path = discOrPath(given);
     OpenResult result = state.session.open(path);
     updateTitle(window, state);
     switch (result) {
@@ -461,14 +471,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             DragFinish(drop);
             if (state && length > 0 && length < sizeof path) {
                 addMessage(*state, path);
-                // A dropped disc (or the folder holding its VIDEO_TS) plays as a disc.
-                std::string dropped = path;
-                DWORD attributes = GetFileAttributesA(path);
-                if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                    std::string disc = discFolderIn(dropped);
-                    if (!disc.empty()) dropped = disc;
-                }
-                openPath(window, *state, dropped, nullptr);
+                openPath(window, *state, path, nullptr);
             }
             return 0;
         }

@@ -237,7 +237,8 @@ TEST_F(PlayerDvd, ALaterStartHandsTheDiscToTheRunningPlayer) {
     mark();
     process = start(player(), "");
     ASSERT_TRUE(waitFor([&] { return (window = playerWindow()) != nullptr; }, 30000));
-    auto later = start(player(), disc());
+    // The folder holding the VIDEO_TS, as a disc's root is given.
+    auto later = start(player(), "\"" + media("dvd\\basic") + "\"");
     EXPECT_EQ(later->exitCode(30000), 0);
     EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_VMG_MENU && s.buttons == 2; }, 20000));
     closePlayer();
