@@ -282,4 +282,25 @@ TEST_F(PlayerDvd, ANavigatorErrorClosesTheDisc) {
     closePlayer();
 }
 
+// The disc's graph gives both decoders back when it closes: a file handed
+// over next plays through them to its end.
+TEST_F(PlayerDvd, AFileAfterTheDiscPlaysThroughTheOwnDecoders) {
+    startPlayer();
+    ASSERT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_VMG_MENU; }, 20000));
+    mark();
+    auto later = start(player(), "/close \"" + media("two_audio.vob") + "\"");
+    EXPECT_EQ(later->exitCode(30000), 0);
+    ASSERT_TRUE(waitForLine("QuintaroUi playback: graph: ", 30000));
+    std::string graph = lineStarting("QuintaroUi playback: graph: ");
+    EXPECT_NE(graph.find("{8C36E50C-1818-4B65-91BC-39E56E94A6AD}"), std::string::npos) << graph;
+    EXPECT_NE(graph.find("{DB791313-CABB-461C-B74A-4CDC16D1E236}"), std::string::npos) << graph;
+    EXPECT_EQ(process->exitCode(60000), 0);
+    std::string complete = lineStarting("QuintaroUi playback: complete at ");
+    int position = -1, duration = -1;
+    ASSERT_EQ(std::sscanf(complete.c_str(), "QuintaroUi playback: complete at %d of %d s", &position, &duration), 2)
+        << complete;
+    EXPECT_GE(position, duration - 1) << complete;
+    process.reset();
+}
+
 }  // namespace
