@@ -137,9 +137,10 @@ inline void packRgb(const PairColours& c, uint8_t* out) {
         packRgb24<Pixels, Exact>(c, out);
     } else if constexpr (Format == kOutputRgb32) {
         const __m128i b = _mm_packus_epi16(c.be, c.bo), g = _mm_packus_epi16(c.ge, c.go);
-        const __m128i r = _mm_packus_epi16(c.re, c.ro);
         const __m128i bgEven = _mm_unpacklo_epi8(b, g), bgOdd = _mm_unpackhi_epi8(b, g);
-        const __m128i rEven = _mm_unpacklo_epi8(r, zero), rOdd = _mm_unpackhi_epi8(r, zero);
+        // Red is clamped where it stands, as the word that also holds the zero byte.
+        const __m128i rEven = _mm_min_epi16(_mm_max_epi16(c.re, zero), words(255));
+        const __m128i rOdd = _mm_min_epi16(_mm_max_epi16(c.ro, zero), words(255));
         // Pixels 0 2 4 6 and 1 3 5 7, then joined in order.
         const __m128i even = _mm_unpacklo_epi16(bgEven, rEven), odd = _mm_unpacklo_epi16(bgOdd, rOdd);
         store16(out, _mm_unpacklo_epi32(even, odd));
@@ -152,16 +153,21 @@ inline void packRgb(const PairColours& c, uint8_t* out) {
     } else {
         const __m128i r = _mm_packus_epi16(c.re, c.ro), g = _mm_packus_epi16(c.ge, c.go);
         const __m128i b = _mm_packus_epi16(c.be, c.bo);
-        const __m128i rm = _mm_and_si128(r, bytes(0xF8));
-        const __m128i gm = _mm_and_si128(g, bytes(Format == kOutputRgb565 ? 0xFC : 0xF8));
-        constexpr int redShift = Format == kOutputRgb565 ? 0 : 1;  // red sits at bit 11 or 10
-        constexpr int greenShift = Format == kOutputRgb565 ? 3 : 2;
-        __m128i even = _mm_srli_epi16(_mm_unpacklo_epi8(zero, rm), redShift);
-        even = _mm_or_si128(even, _mm_slli_epi16(_mm_unpacklo_epi8(gm, zero), greenShift));
-        even = _mm_or_si128(even, _mm_srli_epi16(_mm_unpacklo_epi8(b, zero), 3));
-        __m128i odd = _mm_srli_epi16(_mm_unpackhi_epi8(zero, rm), redShift);
-        odd = _mm_or_si128(odd, _mm_slli_epi16(_mm_unpackhi_epi8(gm, zero), greenShift));
-        odd = _mm_or_si128(odd, _mm_srli_epi16(_mm_unpackhi_epi8(b, zero), 3));
+        // Each word's low and high byte built byte-wise on all sixteen pixels
+        // at once (a word shift, then a mask for what crossed into the other
+        // byte), then joined into words.
+        __m128i low, high;
+        if constexpr (Format == kOutputRgb565) {  // RRRRRGGG GGGBBBBB
+            low = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(b, 3), bytes(0x1F)),
+                               _mm_and_si128(_mm_slli_epi16(g, 3), bytes(0xE0)));
+            high = _mm_or_si128(_mm_and_si128(r, bytes(0xF8)), _mm_and_si128(_mm_srli_epi16(g, 5), bytes(0x07)));
+        } else {  // 0RRRRRGG GGGBBBBB
+            low = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(b, 3), bytes(0x1F)),
+                               _mm_and_si128(_mm_slli_epi16(g, 2), bytes(0xE0)));
+            high = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(r, 1), bytes(0x7C)),
+                                _mm_and_si128(_mm_srli_epi16(g, 6), bytes(0x03)));
+        }
+        const __m128i even = _mm_unpacklo_epi8(low, high), odd = _mm_unpackhi_epi8(low, high);
         store16(out, _mm_unpacklo_epi16(even, odd));
         if constexpr (Pixels == 16) store16(out + 16, _mm_unpackhi_epi16(even, odd));
     }
@@ -186,11 +192,11 @@ inline ChromaTerms chromaTerms(__m128i cb, __m128i cr) {
 // chroma samples.
 template <int Format, int Pixels, bool Exact, class Avg, bool Average, bool Bright, bool Contrast>
 inline void rgbStep(__m128i y, __m128i yBelow, const ChromaTerms& t, uint8_t* out, const Adjust& adj) {
-    const __m128i lowByte = words(0x00FF);
+    const __m128i times8 = words(0x07F8);  // a luma byte moved to bits 3-10 of its word
     const __m128i gain = words(kYGain);
     y = _mm_subs_epu8(lumaBytes<Avg, Average, Bright, Contrast>(y, yBelow, adj), bytes(kLumaOffset));
-    const __m128i ysEven = _mm_mulhi_epi16(_mm_slli_epi16(_mm_and_si128(y, lowByte), 3), gain);
-    const __m128i ysOdd = _mm_mulhi_epi16(_mm_slli_epi16(_mm_srli_epi16(y, 8), 3), gain);
+    const __m128i ysEven = _mm_mulhi_epi16(_mm_and_si128(_mm_slli_epi16(y, 3), times8), gain);
+    const __m128i ysOdd = _mm_mulhi_epi16(_mm_and_si128(_mm_srli_epi16(y, 5), times8), gain);
     const PairColours c{_mm_adds_epi16(ysEven, t.r), _mm_adds_epi16(ysOdd, t.r),  _mm_adds_epi16(ysEven, t.g),
                         _mm_adds_epi16(ysOdd, t.g),  _mm_adds_epi16(ysEven, t.b), _mm_adds_epi16(ysOdd, t.b)};
     packRgb<Format, Pixels, Exact>(c, out);
@@ -238,24 +244,35 @@ inline void convertRow(const ConverterFrameState& f, uint32_t lumaRow, uint32_t 
     }
 }
 
-// Two picture rows that share a chroma row (rows kept, not blended): the
-// chroma terms are formed once for both.
-template <int Format, bool Bright, bool Contrast>
-inline void convertRowPair(const ConverterFrameState& f, uint32_t lumaRow, uint8_t* out0, uint8_t* out1,
-                           const Adjust& adj) {
+// Two picture rows that share their chroma: kept rows 2i and 2i + 1, or
+// blended rows 2i + 1 and 2i + 2 (chroma rows i and i + 1 averaged, luma rows
+// 2i + 1 to 2i + 3). The chroma terms are formed once for both rows.
+template <int Format, class Avg, bool Average, bool Bright, bool Contrast>
+inline void convertRowPair(const ConverterFrameState& f, uint32_t lumaRow, uint32_t chromaRow, uint8_t* out0,
+                           uint8_t* out1, const Adjust& adj) {
     const uint8_t* y0 = f.yPlane + size_t{lumaRow} * f.lumaPitch;
     const uint8_t* y1 = y0 + f.lumaPitch;
-    const uint8_t* cb = f.cbPlane + size_t{lumaRow / 2} * f.chromaPitch;
-    const uint8_t* cr = f.crPlane + size_t{lumaRow / 2} * f.chromaPitch;
+    const uint8_t* y2 = Average ? y1 + f.lumaPitch : y1;  // read only when averaging
+    const uint8_t* cb0 = f.cbPlane + size_t{chromaRow} * f.chromaPitch;
+    const uint8_t* cr0 = f.crPlane + size_t{chromaRow} * f.chromaPitch;
+    const uint8_t* cb1 = Average ? cb0 + f.chromaPitch : cb0;
+    const uint8_t* cr1 = Average ? cr0 + f.chromaPitch : cr0;
     constexpr uint32_t stepBytes = 16 * kFormatBytesPerPixel[Format];
     const uint32_t steps = f.chromaWidth / 8;
     const bool halfStep = (f.chromaWidth & 4) != 0;
     auto step = [&](auto exact) {
         constexpr bool Exact = decltype(exact)::value;
-        const ChromaTerms t = chromaTerms(load8(cb), load8(cr));
-        rgbStep<Format, 16, Exact, RoundedAvg, false, Bright, Contrast>(load16(y0), __m128i{}, t, out0, adj);
-        rgbStep<Format, 16, Exact, RoundedAvg, false, Bright, Contrast>(load16(y1), __m128i{}, t, out1, adj);
-        y0 += 16, y1 += 16, cb += 8, cr += 8, out0 += stepBytes, out1 += stepBytes;
+        __m128i cb = load8(cb0), cr = load8(cr0);
+        if constexpr (Average) {
+            cb = Avg::apply(cb, load8(cb1));
+            cr = Avg::apply(cr, load8(cr1));
+        }
+        const ChromaTerms t = chromaTerms(cb, cr);
+        const __m128i middle = load16(y1);
+        rgbStep<Format, 16, Exact, Avg, Average, Bright, Contrast>(load16(y0), middle, t, out0, adj);
+        rgbStep<Format, 16, Exact, Avg, Average, Bright, Contrast>(middle, Average ? load16(y2) : __m128i{}, t, out1,
+                                                                   adj);
+        y0 += 16, y1 += 16, y2 += 16, cb0 += 8, cb1 += 8, cr0 += 8, cr1 += 8, out0 += stepBytes, out1 += stepBytes;
     };
     for (uint32_t s = 1; s < steps; ++s) step(std::false_type{});
     if (steps != 0) {
@@ -265,9 +282,15 @@ inline void convertRowPair(const ConverterFrameState& f, uint32_t lumaRow, uint8
             step(std::true_type{});
     }
     if (halfStep) {
-        const ChromaTerms t = chromaTerms(load4(cb), load4(cr));
-        rgbStep<Format, 8, true, RoundedAvg, false, Bright, Contrast>(load8(y0), __m128i{}, t, out0, adj);
-        rgbStep<Format, 8, true, RoundedAvg, false, Bright, Contrast>(load8(y1), __m128i{}, t, out1, adj);
+        __m128i cb = load4(cb0), cr = load4(cr0);
+        if constexpr (Average) {
+            cb = Avg::apply(cb, load4(cb1));
+            cr = Avg::apply(cr, load4(cr1));
+        }
+        const ChromaTerms t = chromaTerms(cb, cr);
+        const __m128i middle = load8(y1);
+        rgbStep<Format, 8, true, Avg, Average, Bright, Contrast>(load8(y0), middle, t, out0, adj);
+        rgbStep<Format, 8, true, Avg, Average, Bright, Contrast>(middle, Average ? load8(y2) : __m128i{}, t, out1, adj);
     }
 }
 
@@ -282,22 +305,25 @@ void convertPicture(const ConverterFrameState& f, const PictureAdjustConstants& 
         uint32_t r = 0;
         for (; r + 1 < h; r += 2) {
             uint8_t* out = f.destination + ptrdiff_t(r) * advance;
-            convertRowPair<Format, Bright, Contrast>(f, r, out, out + advance, adj);
+            convertRowPair<Format, Avg, false, Bright, Contrast>(f, r, r / 2, out, out + advance, adj);
         }
         if (r < h)
             convertRow<Format, Avg, false, Bright, Contrast>(f, r, r / 2, f.destination + ptrdiff_t(r) * advance, adj);
         return;
     }
-    for (uint32_t r = 0; r < h; ++r) {
+    if (h == 0) return;
+    convertRow<Format, Avg, false, Bright, Contrast>(f, 0, 0, f.destination, adj);
+    if (h == 1) return;
+    // Rows 1 and 2, 3 and 4, ... blend the same two chroma rows.
+    uint32_t r = 1;
+    for (; r + 2 < h; r += 2) {
         uint8_t* out = f.destination + ptrdiff_t(r) * advance;
-        if (r == 0) {
-            convertRow<Format, Avg, false, Bright, Contrast>(f, 0, 0, out, adj);
-        } else if (r == h - 1) {
-            convertRow<Format, Avg, false, Bright, Contrast>(f, r, h / 2 - 1, out, adj);
-        } else {
-            convertRow<Format, Avg, true, Bright, Contrast>(f, r, (r - 1) / 2, out, adj);
-        }
+        convertRowPair<Format, Avg, true, Bright, Contrast>(f, r, (r - 1) / 2, out, out + advance, adj);
     }
+    if (r + 1 < h)
+        convertRow<Format, Avg, true, Bright, Contrast>(f, r, (r - 1) / 2, f.destination + ptrdiff_t(r) * advance, adj);
+    convertRow<Format, Avg, false, Bright, Contrast>(f, h - 1, h / 2 - 1, f.destination + ptrdiff_t(h - 1) * advance,
+                                                     adj);
 }
 
 // Entries 0-3 keep the rows, 4-7 blend with the rounded average, 8-11 with
