@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "video/filter/converters/converter_constants.h"
@@ -83,81 +84,92 @@ inline __m128i lumaBytes(__m128i y, __m128i below, const Adjust& adj) {
     return y;
 }
 
-// Even and odd pixels as words, back to bytes in pixel order, clamped.
-inline __m128i interleaveClamped(__m128i even, __m128i odd) {
-    const __m128i p = _mm_packus_epi16(even, odd);  // e0..e7 o0..o7
-    return _mm_unpacklo_epi8(p, _mm_srli_si128(p, 8));
-}
+// The colours of a step before clamping, as words: even pixels (2k) and odd
+// pixels (2k + 1) apart, lane k for pixel pair k. The packers clamp them with
+// the unsigned byte pack and leave the even/odd split to their last shuffle,
+// so no colour is first put back into pixel order on its own.
+struct PairColours {
+    __m128i re, ro, ge, go, be, bo;
+};
 
-// Four 4-byte pixels (zero fourth byte) squeezed to two 6-byte pairs, one at
-// the bottom of each 64-bit half.
-inline __m128i squeezePairs(__m128i p) {
-    const __m128i low = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
-    const __m128i high = _mm_set_epi32(0x0000FFFF, int32_t(0xFF000000), 0x0000FFFF, int32_t(0xFF000000));
-    return _mm_or_si128(_mm_and_si128(p, low), _mm_and_si128(_mm_srli_epi64(p, 8), high));
-}
+inline void storeHigh8(uint8_t* p, __m128i v) { _mm_storeh_pi(reinterpret_cast<__m64*>(p), _mm_castsi128_ps(v)); }
 
-// Four 4-byte pixels (zero fourth byte) squeezed to 12 bytes at the bottom.
-inline __m128i squeezeQuad(__m128i p) {
-    const __m128i pairs = squeezePairs(p);
-    return _mm_or_si128(_mm_move_epi64(pairs), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
-}
-
-// Pixels = 16, or 8 for the tail step (the low halves of r, g, b).
-template <int Format, int Pixels>
-inline void packRgb(__m128i r, __m128i g, __m128i b, uint8_t* out) {
-    const __m128i zero = _mm_setzero_si128();
-    if constexpr (Format == kOutputRgb32 || Format == kOutputRgb24) {
-        const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
-        const __m128i r0Lo = _mm_unpacklo_epi8(r, zero), r0Hi = _mm_unpackhi_epi8(r, zero);
-        const __m128i p[4] = {_mm_unpacklo_epi16(bgLo, r0Lo), _mm_unpackhi_epi16(bgLo, r0Lo),
-                              _mm_unpacklo_epi16(bgHi, r0Hi), _mm_unpackhi_epi16(bgHi, r0Hi)};
-        constexpr int quads = Pixels / 4;
-        if constexpr (Format == kOutputRgb32) {
+// RGB24 from the three word streams of pixel pairs (B G | R B | G R per
+// pair): lane k of the pair vectors holds pair k's 6 bytes and 2 spare ones,
+// each pair goes out as one 8-byte store 6 bytes after the last, and the next
+// store overwrites the spare bytes. Exact = the step ends the row: its last
+// pair is stored as 4 + 2 bytes, so nothing behind the row is touched.
+template <int Pixels, bool Exact>
+inline void packRgb24(const PairColours& c, uint8_t* out) {
+    const __m128i p1 = _mm_packus_epi16(c.be, c.re);                  // Be | Re
+    const __m128i p2 = _mm_packus_epi16(c.ge, c.bo);                  // Ge | Bo
+    const __m128i p3 = _mm_packus_epi16(c.go, c.ro);                  // Go | Ro
+    const __m128i w0 = _mm_unpacklo_epi8(p1, p2);                     // Be Ge per pair
+    const __m128i w1 = _mm_unpackhi_epi8(p1, p2);                     // Re Bo
+    const __m128i w2 = _mm_unpacklo_epi8(p3, _mm_srli_si128(p3, 8));  // Go Ro
+    const __m128i a = _mm_unpacklo_epi16(w0, w1), spare = _mm_unpacklo_epi16(w2, w2);
+    __m128i pairs[4] = {_mm_unpacklo_epi32(a, spare), _mm_unpackhi_epi32(a, spare)};
+    if constexpr (Pixels == 16) {
+        const __m128i aHi = _mm_unpackhi_epi16(w0, w1), spareHi = _mm_unpackhi_epi16(w2, w2);
+        pairs[2] = _mm_unpacklo_epi32(aHi, spareHi);
+        pairs[3] = _mm_unpackhi_epi32(aHi, spareHi);
+    }
+    constexpr int vectors = Pixels / 4;
 #pragma GCC unroll 4
-            for (int q = 0; q < quads; ++q) store16(out + 16 * q, p[q]);
-        } else if constexpr (Pixels == 16) {
-            // Each quad squeezed to 12 bytes at the bottom of a register,
-            // then the four joined into three whole 16-byte stores.
-            const __m128i q0 = squeezeQuad(p[0]), q1 = squeezeQuad(p[1]);
-            const __m128i q2 = squeezeQuad(p[2]), q3 = squeezeQuad(p[3]);
-            store16(out, _mm_or_si128(q0, _mm_slli_si128(q1, 12)));
-            store16(out + 16, _mm_or_si128(_mm_srli_si128(q1, 4), _mm_slli_si128(q2, 8)));
-            store16(out + 32, _mm_or_si128(_mm_srli_si128(q2, 8), _mm_slli_si128(q3, 4)));
+    for (int v = 0; v < vectors; ++v) {
+        store8(out + 12 * v, pairs[v]);
+        if (!Exact || v < vectors - 1) {
+            storeHigh8(out + 12 * v + 6, pairs[v]);
         } else {
-            // The tail step: pairs of pixels, 6 bytes each, by 8-byte stores
-            // whose last two bytes the next store overwrites; the last pair
-            // exactly, 4 + 2.
-#pragma GCC unroll 2
-            for (int q = 0; q < quads; ++q) {
-                const __m128i pairs = squeezePairs(p[q]);
-                uint8_t* at = out + 12 * q;
-                store8(at, pairs);
-                const __m128i last = _mm_unpackhi_epi64(pairs, pairs);
-                if (q < quads - 1) {
-                    store8(at + 6, last);
-                } else {
-                    store4(at + 6, last);
-                    const uint16_t tail = uint16_t(_mm_extract_epi16(last, 2));
-                    std::memcpy(at + 10, &tail, 2);
-                }
-            }
+            const __m128i last = _mm_unpackhi_epi64(pairs[v], pairs[v]);
+            store4(out + 12 * v + 6, last);
+            const uint16_t tail = uint16_t(_mm_extract_epi16(last, 2));
+            std::memcpy(out + 12 * v + 10, &tail, 2);
+        }
+    }
+}
+
+// Pixels = 16, or 8 for the tail step (lanes 0-3 of the pair colours).
+template <int Format, int Pixels, bool Exact>
+inline void packRgb(const PairColours& c, uint8_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    if constexpr (Format == kOutputRgb24) {
+        packRgb24<Pixels, Exact>(c, out);
+    } else if constexpr (Format == kOutputRgb32) {
+        const __m128i b = _mm_packus_epi16(c.be, c.bo), g = _mm_packus_epi16(c.ge, c.go);
+        const __m128i bgEven = _mm_unpacklo_epi8(b, g), bgOdd = _mm_unpackhi_epi8(b, g);
+        // Red is clamped where it stands, as the word that also holds the zero byte.
+        const __m128i rEven = _mm_min_epi16(_mm_max_epi16(c.re, zero), words(255));
+        const __m128i rOdd = _mm_min_epi16(_mm_max_epi16(c.ro, zero), words(255));
+        // Pixels 0 2 4 6 and 1 3 5 7, then joined in order.
+        const __m128i even = _mm_unpacklo_epi16(bgEven, rEven), odd = _mm_unpacklo_epi16(bgOdd, rOdd);
+        store16(out, _mm_unpacklo_epi32(even, odd));
+        store16(out + 16, _mm_unpackhi_epi32(even, odd));
+        if constexpr (Pixels == 16) {
+            const __m128i evenHi = _mm_unpackhi_epi16(bgEven, rEven), oddHi = _mm_unpackhi_epi16(bgOdd, rOdd);
+            store16(out + 32, _mm_unpacklo_epi32(evenHi, oddHi));
+            store16(out + 48, _mm_unpackhi_epi32(evenHi, oddHi));
         }
     } else {
-        const __m128i rm = _mm_and_si128(r, bytes(0xF8));
-        const __m128i gm = _mm_and_si128(g, bytes(Format == kOutputRgb565 ? 0xFC : 0xF8));
-        constexpr int redShift = Format == kOutputRgb565 ? 0 : 1;  // red sits at bit 11 or 10
-        constexpr int greenShift = Format == kOutputRgb565 ? 3 : 2;
-        __m128i lo = _mm_srli_epi16(_mm_unpacklo_epi8(zero, rm), redShift);
-        lo = _mm_or_si128(lo, _mm_slli_epi16(_mm_unpacklo_epi8(gm, zero), greenShift));
-        lo = _mm_or_si128(lo, _mm_srli_epi16(_mm_unpacklo_epi8(b, zero), 3));
-        store16(out, lo);
-        if constexpr (Pixels == 16) {
-            __m128i hi = _mm_srli_epi16(_mm_unpackhi_epi8(zero, rm), redShift);
-            hi = _mm_or_si128(hi, _mm_slli_epi16(_mm_unpackhi_epi8(gm, zero), greenShift));
-            hi = _mm_or_si128(hi, _mm_srli_epi16(_mm_unpackhi_epi8(b, zero), 3));
-            store16(out + 16, hi);
+        const __m128i r = _mm_packus_epi16(c.re, c.ro), g = _mm_packus_epi16(c.ge, c.go);
+        const __m128i b = _mm_packus_epi16(c.be, c.bo);
+        // Each word's low and high byte built byte-wise on all sixteen pixels
+        // at once (a word shift, then a mask for what crossed into the other
+        // byte), then joined into words.
+        __m128i low, high;
+        if constexpr (Format == kOutputRgb565) {  // RRRRRGGG GGGBBBBB
+            low = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(b, 3), bytes(0x1F)),
+                               _mm_and_si128(_mm_slli_epi16(g, 3), bytes(0xE0)));
+            high = _mm_or_si128(_mm_and_si128(r, bytes(0xF8)), _mm_and_si128(_mm_srli_epi16(g, 5), bytes(0x07)));
+        } else {  // 0RRRRRGG GGGBBBBB
+            low = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(b, 3), bytes(0x1F)),
+                               _mm_and_si128(_mm_slli_epi16(g, 2), bytes(0xE0)));
+            high = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(r, 1), bytes(0x7C)),
+                                _mm_and_si128(_mm_srli_epi16(g, 6), bytes(0x03)));
         }
+        const __m128i even = _mm_unpacklo_epi8(low, high), odd = _mm_unpackhi_epi8(low, high);
+        store16(out, _mm_unpacklo_epi16(even, odd));
+        if constexpr (Pixels == 16) store16(out + 16, _mm_unpackhi_epi16(even, odd));
     }
 }
 
@@ -178,17 +190,16 @@ inline ChromaTerms chromaTerms(__m128i cb, __m128i cr) {
 
 // Pixels pixels from as many luma bytes and the chroma terms of half as many
 // chroma samples.
-template <int Format, int Pixels, class Avg, bool Average, bool Bright, bool Contrast>
+template <int Format, int Pixels, bool Exact, class Avg, bool Average, bool Bright, bool Contrast>
 inline void rgbStep(__m128i y, __m128i yBelow, const ChromaTerms& t, uint8_t* out, const Adjust& adj) {
-    const __m128i lowByte = words(0x00FF);
+    const __m128i times8 = words(0x07F8);  // a luma byte moved to bits 3-10 of its word
     const __m128i gain = words(kYGain);
     y = _mm_subs_epu8(lumaBytes<Avg, Average, Bright, Contrast>(y, yBelow, adj), bytes(kLumaOffset));
-    const __m128i ysEven = _mm_mulhi_epi16(_mm_slli_epi16(_mm_and_si128(y, lowByte), 3), gain);
-    const __m128i ysOdd = _mm_mulhi_epi16(_mm_slli_epi16(_mm_srli_epi16(y, 8), 3), gain);
-    const __m128i r = interleaveClamped(_mm_adds_epi16(ysEven, t.r), _mm_adds_epi16(ysOdd, t.r));
-    const __m128i g = interleaveClamped(_mm_adds_epi16(ysEven, t.g), _mm_adds_epi16(ysOdd, t.g));
-    const __m128i b = interleaveClamped(_mm_adds_epi16(ysEven, t.b), _mm_adds_epi16(ysOdd, t.b));
-    packRgb<Format, Pixels>(r, g, b, out);
+    const __m128i ysEven = _mm_mulhi_epi16(_mm_and_si128(_mm_slli_epi16(y, 3), times8), gain);
+    const __m128i ysOdd = _mm_mulhi_epi16(_mm_and_si128(_mm_srli_epi16(y, 5), times8), gain);
+    const PairColours c{_mm_adds_epi16(ysEven, t.r), _mm_adds_epi16(ysOdd, t.r),  _mm_adds_epi16(ysEven, t.g),
+                        _mm_adds_epi16(ysOdd, t.g),  _mm_adds_epi16(ysEven, t.b), _mm_adds_epi16(ysOdd, t.b)};
+    packRgb<Format, Pixels, Exact>(c, out);
 }
 
 template <int Format, class Avg, bool Average, bool Bright, bool Contrast>
@@ -202,47 +213,84 @@ inline void convertRow(const ConverterFrameState& f, uint32_t lumaRow, uint32_t 
     const uint8_t* cb1 = Average ? cb0 + f.chromaPitch : cb0;
     const uint8_t* cr1 = Average ? cr0 + f.chromaPitch : cr0;
     constexpr uint32_t stepBytes = 16 * kFormatBytesPerPixel[Format];
-    for (uint32_t s = 0; s < f.chromaWidth / 8; ++s) {
+    const uint32_t steps = f.chromaWidth / 8;
+    const bool halfStep = (f.chromaWidth & 4) != 0;
+    auto step = [&](auto exact) {
         __m128i cb = load8(cb0), cr = load8(cr0);
         if constexpr (Average) {
             cb = Avg::apply(cb, load8(cb1));
             cr = Avg::apply(cr, load8(cr1));
         }
-        rgbStep<Format, 16, Avg, Average, Bright, Contrast>(load16(y0), Average ? load16(y1) : __m128i{},
-                                                            chromaTerms(cb, cr), out, adj);
+        rgbStep<Format, 16, decltype(exact)::value, Avg, Average, Bright, Contrast>(
+            load16(y0), Average ? load16(y1) : __m128i{}, chromaTerms(cb, cr), out, adj);
         y0 += 16, y1 += 16, cb0 += 8, cb1 += 8, cr0 += 8, cr1 += 8, out += stepBytes;
+    };
+    // Only a step that ends the row must keep its stores inside it.
+    for (uint32_t s = 1; s < steps; ++s) step(std::false_type{});
+    if (steps != 0) {
+        if (halfStep)
+            step(std::false_type{});
+        else
+            step(std::true_type{});
     }
-    if (f.chromaWidth & 4) {
+    if (halfStep) {
         __m128i cb = load4(cb0), cr = load4(cr0);
         if constexpr (Average) {
             cb = Avg::apply(cb, load4(cb1));
             cr = Avg::apply(cr, load4(cr1));
         }
-        rgbStep<Format, 8, Avg, Average, Bright, Contrast>(load8(y0), Average ? load8(y1) : __m128i{},
-                                                           chromaTerms(cb, cr), out, adj);
+        rgbStep<Format, 8, true, Avg, Average, Bright, Contrast>(load8(y0), Average ? load8(y1) : __m128i{},
+                                                                 chromaTerms(cb, cr), out, adj);
     }
 }
 
-// Two picture rows that share a chroma row (rows kept, not blended): the
-// chroma terms are formed once for both.
-template <int Format, bool Bright, bool Contrast>
-inline void convertRowPair(const ConverterFrameState& f, uint32_t lumaRow, uint8_t* out0, uint8_t* out1,
-                           const Adjust& adj) {
+// Two picture rows that share their chroma: kept rows 2i and 2i + 1, or
+// blended rows 2i + 1 and 2i + 2 (chroma rows i and i + 1 averaged, luma rows
+// 2i + 1 to 2i + 3). The chroma terms are formed once for both rows.
+template <int Format, class Avg, bool Average, bool Bright, bool Contrast>
+inline void convertRowPair(const ConverterFrameState& f, uint32_t lumaRow, uint32_t chromaRow, uint8_t* out0,
+                           uint8_t* out1, const Adjust& adj) {
     const uint8_t* y0 = f.yPlane + size_t{lumaRow} * f.lumaPitch;
     const uint8_t* y1 = y0 + f.lumaPitch;
-    const uint8_t* cb = f.cbPlane + size_t{lumaRow / 2} * f.chromaPitch;
-    const uint8_t* cr = f.crPlane + size_t{lumaRow / 2} * f.chromaPitch;
+    const uint8_t* y2 = Average ? y1 + f.lumaPitch : y1;  // read only when averaging
+    const uint8_t* cb0 = f.cbPlane + size_t{chromaRow} * f.chromaPitch;
+    const uint8_t* cr0 = f.crPlane + size_t{chromaRow} * f.chromaPitch;
+    const uint8_t* cb1 = Average ? cb0 + f.chromaPitch : cb0;
+    const uint8_t* cr1 = Average ? cr0 + f.chromaPitch : cr0;
     constexpr uint32_t stepBytes = 16 * kFormatBytesPerPixel[Format];
-    for (uint32_t s = 0; s < f.chromaWidth / 8; ++s) {
-        const ChromaTerms t = chromaTerms(load8(cb), load8(cr));
-        rgbStep<Format, 16, RoundedAvg, false, Bright, Contrast>(load16(y0), __m128i{}, t, out0, adj);
-        rgbStep<Format, 16, RoundedAvg, false, Bright, Contrast>(load16(y1), __m128i{}, t, out1, adj);
-        y0 += 16, y1 += 16, cb += 8, cr += 8, out0 += stepBytes, out1 += stepBytes;
+    const uint32_t steps = f.chromaWidth / 8;
+    const bool halfStep = (f.chromaWidth & 4) != 0;
+    auto step = [&](auto exact) {
+        constexpr bool Exact = decltype(exact)::value;
+        __m128i cb = load8(cb0), cr = load8(cr0);
+        if constexpr (Average) {
+            cb = Avg::apply(cb, load8(cb1));
+            cr = Avg::apply(cr, load8(cr1));
+        }
+        const ChromaTerms t = chromaTerms(cb, cr);
+        const __m128i middle = load16(y1);
+        rgbStep<Format, 16, Exact, Avg, Average, Bright, Contrast>(load16(y0), middle, t, out0, adj);
+        rgbStep<Format, 16, Exact, Avg, Average, Bright, Contrast>(middle, Average ? load16(y2) : __m128i{}, t, out1,
+                                                                   adj);
+        y0 += 16, y1 += 16, y2 += 16, cb0 += 8, cb1 += 8, cr0 += 8, cr1 += 8, out0 += stepBytes, out1 += stepBytes;
+    };
+    for (uint32_t s = 1; s < steps; ++s) step(std::false_type{});
+    if (steps != 0) {
+        if (halfStep)
+            step(std::false_type{});
+        else
+            step(std::true_type{});
     }
-    if (f.chromaWidth & 4) {
-        const ChromaTerms t = chromaTerms(load4(cb), load4(cr));
-        rgbStep<Format, 8, RoundedAvg, false, Bright, Contrast>(load8(y0), __m128i{}, t, out0, adj);
-        rgbStep<Format, 8, RoundedAvg, false, Bright, Contrast>(load8(y1), __m128i{}, t, out1, adj);
+    if (halfStep) {
+        __m128i cb = load4(cb0), cr = load4(cr0);
+        if constexpr (Average) {
+            cb = Avg::apply(cb, load4(cb1));
+            cr = Avg::apply(cr, load4(cr1));
+        }
+        const ChromaTerms t = chromaTerms(cb, cr);
+        const __m128i middle = load8(y1);
+        rgbStep<Format, 8, true, Avg, Average, Bright, Contrast>(load8(y0), middle, t, out0, adj);
+        rgbStep<Format, 8, true, Avg, Average, Bright, Contrast>(middle, Average ? load8(y2) : __m128i{}, t, out1, adj);
     }
 }
 
@@ -257,22 +305,25 @@ void convertPicture(const ConverterFrameState& f, const PictureAdjustConstants& 
         uint32_t r = 0;
         for (; r + 1 < h; r += 2) {
             uint8_t* out = f.destination + ptrdiff_t(r) * advance;
-            convertRowPair<Format, Bright, Contrast>(f, r, out, out + advance, adj);
+            convertRowPair<Format, Avg, false, Bright, Contrast>(f, r, r / 2, out, out + advance, adj);
         }
         if (r < h)
             convertRow<Format, Avg, false, Bright, Contrast>(f, r, r / 2, f.destination + ptrdiff_t(r) * advance, adj);
         return;
     }
-    for (uint32_t r = 0; r < h; ++r) {
+    if (h == 0) return;
+    convertRow<Format, Avg, false, Bright, Contrast>(f, 0, 0, f.destination, adj);
+    if (h == 1) return;
+    // Rows 1 and 2, 3 and 4, ... blend the same two chroma rows.
+    uint32_t r = 1;
+    for (; r + 2 < h; r += 2) {
         uint8_t* out = f.destination + ptrdiff_t(r) * advance;
-        if (r == 0) {
-            convertRow<Format, Avg, false, Bright, Contrast>(f, 0, 0, out, adj);
-        } else if (r == h - 1) {
-            convertRow<Format, Avg, false, Bright, Contrast>(f, r, h / 2 - 1, out, adj);
-        } else {
-            convertRow<Format, Avg, true, Bright, Contrast>(f, r, (r - 1) / 2, out, adj);
-        }
+        convertRowPair<Format, Avg, true, Bright, Contrast>(f, r, (r - 1) / 2, out, out + advance, adj);
     }
+    if (r + 1 < h)
+        convertRow<Format, Avg, true, Bright, Contrast>(f, r, (r - 1) / 2, f.destination + ptrdiff_t(r) * advance, adj);
+    convertRow<Format, Avg, false, Bright, Contrast>(f, h - 1, h / 2 - 1, f.destination + ptrdiff_t(h - 1) * advance,
+                                                     adj);
 }
 
 // Entries 0-3 keep the rows, 4-7 blend with the rounded average, 8-11 with

@@ -1,6 +1,9 @@
 // Frames per second of the converters against libswscale on the same
-// 720 x 576 frames, to YUY2 and RGB32, and how far the two RGB results lie
-// apart (the colour matrices differ slightly).
+// 720 x 576 frames, every output format, and how far the two RGB results lie
+// apart (the colour matrices differ slightly). Then, since the machine is
+// shared, rounds that run libswscale and our plain converter at cpuLevel 3
+// alternately: median and range of both and of their ratio, per format.
+//   converter_bench [FRAMES [ROUNDS]]
 extern "C" {
 #include <libavutil/cpu.h>
 #include <libavutil/pixfmt.h>
@@ -13,6 +16,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -60,6 +64,15 @@ Frame makeFrame(int index) {
     return f;
 }
 
+struct Spread {
+    double median, low, high;
+};
+Spread spreadOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
+}
+
 double framesPerSecond(int frames, const std::function<void(int)>& convertOne) {
     convertOne(0);  // warm up
     const auto start = std::chrono::steady_clock::now();
@@ -72,6 +85,7 @@ double framesPerSecond(int frames, const std::function<void(int)>& convertOne) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 500;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     std::vector<Frame> source;
     for (int i = 0; i < kFrameCount; ++i) source.push_back(makeFrame(i));
 
@@ -186,6 +200,37 @@ int main(int argc, char** argv) {
         }
         sws_freeContext(swsAll);
         sws_freeContext(swsMmx);
+    }
+
+    std::printf("\nalternating rounds, libswscale (all CPU features) then ours (entry 0, cpuLevel 3), %d rounds:\n",
+                rounds);
+    std::printf("  %-7s %-26s %-26s %s\n", "format", "libswscale fps", "ours fps", "ours / libswscale");
+    for (const Target& t : targets) {
+        SwsContext* sws = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV420P, kWidth, kHeight, t.swsFormat,
+                                         SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!sws) {
+            std::fprintf(stderr, "sws_getContext failed\n");
+            return 1;
+        }
+        auto swscale = [&](int i) {
+            const Frame& f = source[i % kFrameCount];
+            const uint8_t* planes[3] = {f.y.data(), f.cb.data(), f.cr.data()};
+            const int pitches[3] = {kWidth, kWidth / 2, kWidth / 2};
+            uint8_t* dst[1] = {out.data()};
+            const int dstPitch[1] = {static_cast<int>(kWidth * t.bpp)};
+            sws_scale(sws, planes, pitches, 0, kHeight, dst, dstPitch);
+        };
+        const auto mine = ours(outputConverterTable(3).rows[t.row][0], t.bpp, neutral);
+        std::vector<double> theirs, ourRate, ratio;
+        for (int r = 0; r < rounds; ++r) {
+            theirs.push_back(framesPerSecond(frames, swscale));
+            ourRate.push_back(framesPerSecond(frames, mine));
+            ratio.push_back(ourRate.back() / theirs.back());
+        }
+        sws_freeContext(sws);
+        const Spread a = spreadOf(theirs), b = spreadOf(ourRate), q = spreadOf(ratio);
+        std::printf("  %-7s %7.0f (%5.0f-%5.0f)      %7.0f (%5.0f-%5.0f)      %.2f (%.2f-%.2f)\n", t.name, a.median,
+                    a.low, a.high, b.median, b.low, b.high, q.median, q.low, q.high);
     }
     return 0;
 }
