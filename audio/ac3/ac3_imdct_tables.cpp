@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/ac3/ac3_fold_down.h"
 #include "audio/ac3/ac3_imdct.h"
 #include "audio/ac3/ac3_pcm.h"
 #include "audio/ac3/ac3_state.h"
@@ -77,6 +78,7 @@ void initFixedTwiddles() {
     prepareImdctMmxTables();
     prepareImdctSse2Tables();
     selectPcmKernel(level);
+    selectFoldDownKernel(level);
 }
 
 }  // namespace ac3
