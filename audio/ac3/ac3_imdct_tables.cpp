@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/ac3/ac3_dither.h"
 #include "audio/ac3/ac3_fold_down.h"
 #include "audio/ac3/ac3_imdct.h"
 #include "audio/ac3/ac3_pcm.h"
@@ -79,6 +80,7 @@ void initFixedTwiddles() {
     prepareImdctSse2Tables();
     selectPcmKernel(level);
     selectFoldDownKernel(level);
+    selectDitherKernel(level);
 }
 
 }  // namespace ac3

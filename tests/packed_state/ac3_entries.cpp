@@ -1,5 +1,6 @@
-// The AC-3 core: the 512-point transforms, the fold-down and the PCM
-// interleave of every processor level, and decodeFrame on corpus streams.
+// The AC-3 core: the 512-point transforms, the dither runs, the fold-down
+// and the PCM interleave of every processor level, and decodeFrame on
+// corpus streams.
 // All of them restore the floating-point state before they return.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "audio/ac3/ac3_decoder.h"
+#include "audio/ac3/ac3_dither.h"
 #include "audio/ac3/ac3_fold_down.h"
 #include "audio/ac3/ac3_imdct.h"
 #include "audio/ac3/ac3_pcm.h"
@@ -38,6 +40,13 @@ void runFoldDown(int level) {
     static int16_t a[256], b[256], c[256], dst[256];
     for (int i = 0; i < 256; ++i) a[i] = int16_t(i * 90), b[i] = int16_t(-i * 33), c[i] = int16_t(i * 7);
     ac3::foldDownKernelForLevel(level)(dst, a, b, c);
+}
+
+void runDitherRun(int level) {
+    static int16_t exponent[64], row[64];
+    for (int i = 0; i < 64; ++i) exponent[i] = int16_t(i % 25);
+    uint32_t state = 12345;
+    ac3::ditherRunForLevel(level)(state, exponent, row, 61);
 }
 
 // As the filter calls it: windows of the queued stream, dropping what each
@@ -74,6 +83,7 @@ std::vector<Entry> ac3Entries() {
         }
         out.push_back({"interleave" + suffix, [level] { runInterleave(level); }});
         out.push_back({"foldDown" + suffix, [level] { runFoldDown(level); }});
+        out.push_back({"ditherRun" + suffix, [level] { runDitherRun(level); }});
         // Five channels with coupling, short blocks in the dense streams, a
         // mono stream; 20 frames each.
         for (const char* stream : {"ac3_dense_5_1_coupling", "ac3_dense_stereo_rematrix", "ac3_tone_mono"}) {
