@@ -2,14 +2,13 @@
 // step multiplying all four by the four-draw jump. The value of a draw,
 // floor(r * 189814433 / 2^27) - 23170, splits the factor into its high and
 // low 16 bits: r * 2896 + floor(r * 22177 / 2^16) is floor(r * factor / 2^16)
-// exactly, and 11 more bits of shift give the quotient. The exponent's shift
-// is a multiply by 2^-e in single precision (exact for values below 2^24),
-// truncated and then floored.
+// exactly, and 11 more bits of shift give the quotient.
 #include <emmintrin.h>
 
 #include <algorithm>
 
 #include "audio/ac3/ac3_dither.h"
+#include "audio/ac3/ac3_shift_sse2.h"
 
 namespace ac3 {
 
@@ -32,15 +31,6 @@ inline __m128i valuesOf(__m128i states) {
     return _mm_sub_epi32(_mm_srli_epi32(_mm_add_epi32(high, low), 11), _mm_set1_epi32(23170));
 }
 
-// floor(v / 2^e) lane by lane, e = 0 ... 31.
-inline __m128i shiftRight(__m128i v, __m128i e) {
-    const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(127), e), 23));
-    const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(v), scale);
-    const __m128i t = _mm_cvttps_epi32(x);
-    // Truncation went up where x is negative and not whole.
-    return _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(t))));
-}
-
 }  // namespace
 
 int ditherRunSse2(uint32_t& state, const int16_t* exponent, int16_t* row, int n) {
@@ -57,9 +47,7 @@ int ditherRunSse2(uint32_t& state, const int16_t* exponent, int16_t* row, int n)
         __m128i last = s;
         __m128i hi = _mm_setzero_si128(), lo = _mm_setzero_si128();
         for (; k + 4 <= n; k += 4) {
-            const __m128i e = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(exponent + k)),
-                                                 _mm_setzero_si128());
-            const __m128i v = shiftRight(valuesOf(s), e);
+            const __m128i v = shiftRightByLane(valuesOf(s), exponentLanes(exponent + k));
             last = s;
             s = _mm_add_epi32(mulLow32(s, a, aOdd), c);
             // Every value fits 16 bits, so the pack saturates nothing.
@@ -70,10 +58,7 @@ int ditherRunSse2(uint32_t& state, const int16_t* exponent, int16_t* row, int n)
         }
         // The state of the last draw taken.
         state = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(last, 0xFF)));
-        hi = _mm_max_epi16(hi, _mm_sub_epi16(_mm_setzero_si128(), lo));
-        hi = _mm_max_epi16(hi, _mm_shufflelo_epi16(hi, 0x4E));
-        hi = _mm_max_epi16(hi, _mm_shufflelo_epi16(hi, 0xB1));
-        peak = static_cast<uint16_t>(_mm_cvtsi128_si32(hi));
+        peak = wordsPeak(hi, lo);
     }
     for (; k < n; ++k) {
         const int v = ditherValue(state) >> exponent[k];

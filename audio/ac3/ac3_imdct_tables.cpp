@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/ac3/ac3_coupling.h"
 #include "audio/ac3/ac3_dither.h"
 #include "audio/ac3/ac3_fold_down.h"
 #include "audio/ac3/ac3_imdct.h"
@@ -81,6 +82,7 @@ void initFixedTwiddles() {
     selectPcmKernel(level);
     selectFoldDownKernel(level);
     selectDitherKernel(level);
+    selectDecoupleKernel(level);
 }
 
 }  // namespace ac3

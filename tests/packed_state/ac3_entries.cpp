@@ -1,6 +1,6 @@
-// The AC-3 core: the 512-point transforms, the dither runs, the fold-down
-// and the PCM interleave of every processor level, and decodeFrame on
-// corpus streams.
+// The AC-3 core: the 512-point transforms, the dither runs, the coupled
+// bands, the fold-down and the PCM interleave of every processor level, and
+// decodeFrame on corpus streams.
 // All of them restore the floating-point state before they return.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/ac3/ac3_coupling.h"
 #include "audio/ac3/ac3_decoder.h"
 #include "audio/ac3/ac3_dither.h"
 #include "audio/ac3/ac3_fold_down.h"
@@ -49,6 +50,12 @@ void runDitherRun(int level) {
     ac3::ditherRunForLevel(level)(state, exponent, row, 61);
 }
 
+void runDecoupleBand(int level) {
+    static int16_t v[24], exponent[24], row[24];
+    for (int i = 0; i < 24; ++i) v[i] = int16_t(i * 1000 - 9000), exponent[i] = int16_t(i % 7);
+    ac3::decoupleBandForLevel(level)(v, exponent, 1.75, row, 24);
+}
+
 // As the filter calls it: windows of the queued stream, dropping what each
 // call says; checked after every call.
 void decodeFrames(const std::string& stream, int level, int maxFrames) {
@@ -84,6 +91,7 @@ std::vector<Entry> ac3Entries() {
         out.push_back({"interleave" + suffix, [level] { runInterleave(level); }});
         out.push_back({"foldDown" + suffix, [level] { runFoldDown(level); }});
         out.push_back({"ditherRun" + suffix, [level] { runDitherRun(level); }});
+        out.push_back({"decoupleBand" + suffix, [level] { runDecoupleBand(level); }});
         // Five channels with coupling, short blocks in the dense streams, a
         // mono stream; 20 frames each.
         for (const char* stream : {"ac3_dense_5_1_coupling", "ac3_dense_stereo_rematrix", "ac3_tone_mono"}) {
