@@ -165,7 +165,10 @@ void imdct512(const int16_t* x, int16_t* out, int16_t* dl) {
         }
     }
 
-    // Window and de-interleave, eight n at a time.
+    // Window and de-interleave, eight n at a time, with the overlap-add:
+    // the first half adds the delay row, the second half becomes it (class
+    // 0 undoes its input doubling in both). Each n reads the delay before it
+    // writes the same places.
 #pragma GCC unroll 2
     for (int n = 0; n < 64; n += 8) {
         __m128i o[8];
@@ -177,23 +180,21 @@ void imdct512(const int16_t* x, int16_t* out, int16_t* dl) {
         o[5] = window(rev8(ld(im + 56 - n)), st2.win[5] + n);
         o[6] = window(ld(im + n), st2.win[6] + n);
         o[7] = window(neg(rev8(ld(re + 120 - n))), st2.win[7] + n);
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q) {
-            int16_t* dst = out + 128 * q + 2 * n;
-            st(dst, _mm_unpacklo_epi16(o[2 * q], o[2 * q + 1]));
-            st(dst + 8, _mm_unpackhi_epi16(o[2 * q], o[2 * q + 1]));
+        auto undoDoubling = [](__m128i v) { return Cls == 0 ? _mm_srai_epi16(v, 1) : v; };
+#pragma GCC unroll 2
+        for (int q = 0; q < 2; ++q) {
+            const int at = 128 * q + 2 * n;
+            const __m128i a0 = _mm_unpacklo_epi16(o[2 * q], o[2 * q + 1]);
+            const __m128i a1 = _mm_unpackhi_epi16(o[2 * q], o[2 * q + 1]);
+            const __m128i t0 = _mm_unpacklo_epi16(o[2 * q + 4], o[2 * q + 5]);
+            const __m128i t1 = _mm_unpackhi_epi16(o[2 * q + 4], o[2 * q + 5]);
+            st(out + at, _mm_adds_epi16(undoDoubling(a0), ld(dl + at)));
+            st(out + at + 8, _mm_adds_epi16(undoDoubling(a1), ld(dl + at + 8)));
+            st(out + 256 + at, t0);
+            st(out + 256 + at + 8, t1);
+            st(dl + at, undoDoubling(t0));
+            st(dl + at + 8, undoDoubling(t1));
         }
-    }
-    // Overlap-add; class 0 undoes its input doubling.
-#pragma GCC unroll 8
-    for (int n = 0; n < 256; n += 8) {
-        __m128i a = ld(out + n), t = ld(out + 256 + n);
-        if (Cls == 0) {
-            a = _mm_srai_epi16(a, 1);
-            t = _mm_srai_epi16(t, 1);
-        }
-        st(out + n, _mm_adds_epi16(a, ld(dl + n)));
-        st(dl + n, t);
     }
 }
 
