@@ -9,6 +9,10 @@ namespace ac3 {
 
 extern uint32_t ditherState;
 
+// Internal linkage: the SSE2 kernel file uses them too, built with other
+// instruction-set flags than the plain ones.
+namespace {
+
 inline void seedDither(uint32_t seed) { ditherState = seed; }
 
 // 0 ... 32767, from a generator state (hot loops keep a copy in a local).
@@ -47,6 +51,8 @@ inline int ditherOfState(uint32_t state) { return ditherFromRand((state >> 16) &
 // A dither mantissa in Q15: -23170 ... 23170 (about +-0.707).
 inline int ditherValue(uint32_t& state) { return ditherFromRand(static_cast<uint32_t>(ditherRand(state))); }
 inline int ditherValue() { return ditherValue(ditherState); }
+
+}  // namespace
 
 // A run of n dithered bins: bin k gets the next dither value shifted right
 // by exponent[k] (exponents 0 ... 31); state moves past the n draws. Returns
