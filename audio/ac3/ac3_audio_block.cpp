@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/ac3/ac3_bit_cursor.h"
 #include "audio/ac3/ac3_bit_reader.h"
 
 namespace ac3 {
@@ -22,6 +23,14 @@ bool readDeltaSegments(uint16_t& nseg, uint16_t* offst, uint16_t* len, uint16_t*
         if (band > kBands) inside = false;
     }
     return inside;
+}
+
+// n 7-bit exponent groups, through the cursor that keeps its bits in a
+// register (the most numerous fields of a block).
+void readExponentGroups(uint16_t* out, int n) {
+    BitCursor bits;
+    for (int g = 0; g < n; ++g) out[g] = static_cast<uint16_t>(bits.get(7));
+    bits.commit();
 }
 
 }  // namespace
@@ -111,12 +120,12 @@ void parseAudioBlock(const Ac3Bsi* bsi, Ac3AudioBlock* blk) {
 
     if (blk->cplinu && blk->cplexpstr) {
         blk->cplabsexp = getBits(4);
-        for (int g = 0; g < blk->ncplgrps; ++g) blk->cplexps[g] = getBits(7);
+        readExponentGroups(blk->cplexps, blk->ncplgrps);
     }
     for (int ch = 0; ch < nfchans; ++ch) {
         if (!blk->chexpstr[ch]) continue;
         blk->exps[ch][0] = getBits(4);
-        for (int g = 1; g <= blk->nchgrps[ch]; ++g) blk->exps[ch][g] = getBits(7);
+        readExponentGroups(&blk->exps[ch][1], blk->nchgrps[ch]);
         blk->gainrng[ch] = getBits(2);
     }
     if (bsi->lfeon && blk->lfeexpstr) {

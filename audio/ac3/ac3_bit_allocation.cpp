@@ -29,13 +29,26 @@ struct Channel {
     int16_t* bap;
 };
 
+bool exponentsBelow32(int start, int end, const int16_t* exponent);
+void integrateExponents(int start, int end, const int16_t* exponent, int16_t* bndpsd);
+void computeBapFromExponents(int start, int end, int snroffset, const int16_t* exponent, int16_t* mask, int16_t* bap);
+
 void allocateChannel(int fscod, const Channel& c) {
     Ac3BitAllocationWork& w = bitAllocationWork;
-    integratePsd(c.start, c.end, c.exponent, w.psd, w.bndpsd);
+    // Decoded exponents always lie in 0 ... 24; the general road stays for
+    // rows that do not.
+    const bool usual = exponentsBelow32(c.start, c.end, c.exponent);
+    if (usual)
+        integrateExponents(c.start, c.end, c.exponent, w.bndpsd);
+    else
+        integratePsd(c.start, c.end, c.exponent, w.psd, w.bndpsd);
     computeExcitation(c.start, c.end, c.fgain, c.fastleak, c.slowleak, w.bndpsd, w.excite);
     applyMaskAndDeltas(c.start, c.end, fscod, c.deltbae, c.deltnseg, c.deltoffst, c.deltba, c.deltlen, w.excite,
                        w.mask);
-    computeBap(c.start, c.end, c.snroffset, w.psd, w.mask, c.bap);
+    if (usual)
+        computeBapFromExponents(c.start, c.end, c.snroffset, c.exponent, w.mask, c.bap);
+    else
+        computeBap(c.start, c.end, c.snroffset, w.psd, w.mask, c.bap);
 }
 
 }  // namespace
@@ -55,11 +68,11 @@ int16_t lowComp(int a, int b0, int b1, int bin) {
 namespace {
 
 // logAdd's increment by the difference a - b itself, for the differences that
-// psd values of exponents 0 ... 24 can give (sums of up to 24 of them, each
+// psd values of exponents 0 ... 31 can give (sums of up to 24 of them, each
 // step adding at most 64): one look-up on the chain of a band's sum where
 // logAdd has an absolute value, a shift and a limit before its look-up.
-constexpr int kPsdMax = 3072;
-constexpr int kDiffLow = -kPsdMax, kDiffHigh = kPsdMax + 64 * 24;
+constexpr int kPsdMax = 3072, kPsdMin = 3072 - 128 * 31;
+constexpr int kDiffLow = kPsdMin - kPsdMax, kDiffHigh = kPsdMax + 64 * 24 - kPsdMin;
 struct LogAddByDifference {
     uint8_t v[kDiffHigh - kDiffLow + 1];
     LogAddByDifference() {
@@ -68,6 +81,75 @@ struct LogAddByDifference {
     }
 };
 const LogAddByDifference kLogAddByDifference;
+
+// Whether every exponent of [start, end) lies in 0 ... 31, four at a time.
+bool exponentsBelow32(int start, int end, const int16_t* exponent) {
+    uint64_t bits = 0;
+    int bin = start;
+    for (; bin + 4 <= end; bin += 4) {
+        uint64_t v;
+        std::memcpy(&v, exponent + bin, sizeof v);
+        bits |= v;
+    }
+    for (; bin < end; ++bin) bits |= static_cast<uint16_t>(exponent[bin]);
+    return (bits & 0xFFE0FFE0FFE0FFE0ull) == 0;
+}
+
+// integratePsd's band sums for exponents 0 ... 31, each psd value formed
+// where it is summed (the bap look-up below needs no psd row).
+void integrateExponents(int start, int end, const int16_t* exponent, int16_t* bndpsd) {
+    const uint8_t* byDiff = kLogAddByDifference.v - kDiffLow;
+    int j = start;
+    int k = kMaskTab[start];
+    int lastbin;
+    do {
+        lastbin = std::min(kBandStart[k] + kBandSize[k], end);
+        int sum = kPsdMax - 128 * exponent[j++];
+        for (; j < lastbin; ++j) {
+            const int b = kPsdMax - 128 * exponent[j];
+            sum = std::max(sum, b) + byDiff[sum - b];
+        }
+        bndpsd[k] = static_cast<int16_t>(sum);
+        ++k;
+    } while (end > lastbin);
+}
+
+// baptab by computeBap's address before its limits. With psd = 3072 - 128 e
+// the address (psd - m) >> 5 is ((3072 - m) >> 5) - 4 e exactly, so a band
+// takes one shift and each bin one look-up.
+constexpr int kAddressLow = -512, kAddressHigh = 511;
+struct BapByAddress {
+    uint8_t v[kAddressHigh - kAddressLow + 1];
+    BapByAddress() {
+        for (int a = kAddressLow; a <= kAddressHigh; ++a)
+            v[a - kAddressLow] = static_cast<uint8_t>(kBapTab[std::clamp(a, 0, 63)]);
+    }
+};
+const BapByAddress kBapByAddress;
+
+// computeBap for exponents 0 ... 31, from the exponents.
+void computeBapFromExponents(int start, int end, int snroffset, const int16_t* exponent, int16_t* mask, int16_t* bap) {
+    const int floor = bitAllocationParams.floor;
+    int i = start;
+    int j = kMaskTab[start];
+    int lastbin;
+    do {
+        lastbin = std::min(kBandStart[j] + kBandSize[j], end);
+        int m = mask[j] - snroffset - floor;
+        if (m < 0) m = 0;
+        m &= 0x1FE0;
+        m += floor;
+        mask[j] = static_cast<int16_t>(m);
+        const int address = (kPsdMax - m) >> 5;
+        if (address - 4 * 31 >= kAddressLow && address <= kAddressHigh) {
+            const uint8_t* t = kBapByAddress.v - kAddressLow + address;
+            for (; i < lastbin; ++i) bap[i] = t[-4 * exponent[i]];
+        } else {
+            for (; i < lastbin; ++i) bap[i] = kBapTab[std::clamp(address - 4 * exponent[i], 0, 63)];
+        }
+        ++j;
+    } while (end > lastbin);
+}
 
 }  // namespace
 

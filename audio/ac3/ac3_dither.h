@@ -9,6 +9,10 @@ namespace ac3 {
 
 extern uint32_t ditherState;
 
+// Internal linkage: the SSE2 kernel file uses them too, built with other
+// instruction-set flags than the plain ones.
+namespace {
+
 inline void seedDither(uint32_t seed) { ditherState = seed; }
 
 // 0 ... 32767, from a generator state (hot loops keep a copy in a local).
@@ -47,5 +51,24 @@ inline int ditherOfState(uint32_t state) { return ditherFromRand((state >> 16) &
 // A dither mantissa in Q15: -23170 ... 23170 (about +-0.707).
 inline int ditherValue(uint32_t& state) { return ditherFromRand(static_cast<uint32_t>(ditherRand(state))); }
 inline int ditherValue() { return ditherValue(ditherState); }
+
+}  // namespace
+
+// A run of n dithered bins: bin k gets the next dither value shifted right
+// by exponent[k] (exponents 0 ... 31); state moves past the n draws. Returns
+// the largest magnitude written.
+using DitherRunFn = int (*)(uint32_t& state, const int16_t* exponent, int16_t* row, int n);
+// The definition, one draw at a time.
+int ditherRunReference(uint32_t& state, const int16_t* exponent, int16_t* row, int n);
+// Plain, four draws from one state at a time.
+int ditherRunPlain(uint32_t& state, const int16_t* exponent, int16_t* row, int n);
+// SSE2, four draws a register; the shift is an exact multiply by 2^-e in
+// single precision, floored.
+int ditherRunSse2(uint32_t& state, const int16_t* exponent, int16_t* row, int n);
+// The kernel of CpuLevel 0 .. 3 (the plain one below SSE2).
+DitherRunFn ditherRunForLevel(int cpuLevel);
+// Makes ditherRun use the kernel of this level.
+void selectDitherKernel(int cpuLevel);
+int ditherRun(uint32_t& state, const int16_t* exponent, int16_t* row, int n);
 
 }  // namespace ac3

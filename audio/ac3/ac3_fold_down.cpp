@@ -35,6 +35,8 @@ void sumRows(const int16_t* __restrict a, const int16_t* __restrict b, const int
 
 constexpr int16_t kSilence[256] = {};
 
+FoldDownFn activeFoldDown = foldDownChannel;
+
 }  // namespace
 
 void foldDownChannel(int16_t* dst, const int16_t* a, const int16_t* b, const int16_t* c) {
@@ -53,12 +55,16 @@ void foldDownChannel(int16_t* dst, const int16_t* a, const int16_t* b, const int
     }
 }
 
+FoldDownFn foldDownKernelForLevel(int cpuLevel) { return cpuLevel == 3 ? foldDownChannelSse2 : foldDownChannel; }
+
+void selectFoldDownKernel(int cpuLevel) { activeFoldDown = foldDownKernelForLevel(cpuLevel); }
+
 void foldDownToStereo(const Ac3AudioBlock*, const Ac3Bsi* bsi, const int16_t imdctOut[5][512], int16_t* left,
                       int16_t* right) {
     const FoldDownRoute& r = kFoldDownRoutes[bsi->acmod & 7];
     auto row = [&](int8_t ch) -> const int16_t* { return ch < 0 ? nullptr : imdctOut[ch]; };
-    foldDownChannel(left, row(r.left[0]), row(r.left[1]), row(r.left[2]));
-    foldDownChannel(right, row(r.right[0]), row(r.right[1]), row(r.right[2]));
+    activeFoldDown(left, row(r.left[0]), row(r.left[1]), row(r.left[2]));
+    activeFoldDown(right, row(r.right[0]), row(r.right[1]), row(r.right[2]));
 }
 
 }  // namespace ac3

@@ -18,4 +18,12 @@ extern const FoldDownRoute kFoldDownRoutes[8];
 // fits, else down by floor(peak / 32767) + 1, truncating.
 void foldDownChannel(int16_t* dst, const int16_t* a, const int16_t* b, const int16_t* c);
 
+using FoldDownFn = void (*)(int16_t* dst, const int16_t* a, const int16_t* b, const int16_t* c);
+// SSE2 build, bit for bit foldDownChannel.
+void foldDownChannelSse2(int16_t* dst, const int16_t* a, const int16_t* b, const int16_t* c);
+// The fold-down of CpuLevel 0 .. 3 (the plain one below SSE2).
+FoldDownFn foldDownKernelForLevel(int cpuLevel);
+// Makes foldDownToStereo use the kernel of this level.
+void selectFoldDownKernel(int cpuLevel);
+
 }  // namespace ac3

@@ -76,6 +76,35 @@ inline void butterfly(__m128i& ar, __m128i& ai, __m128i& br, __m128i& bi, __m128
 
 inline __m128i window(__m128i v, const int16_t* c) { return mulhi(dbl(v), ld(c)); }
 
+// One of stages 4 and 5, loops unrolled (the spans are known).
+template <int M>
+[[gnu::always_inline]] inline void stage(int16_t* re, int16_t* im) {
+    constexpr int span = 1 << M;
+    const int16_t* wr = stageTwiddleRe(M);
+    const int16_t* wi = stageTwiddleIm(M);
+#pragma GCC unroll 8
+    for (int g = 0; g < 128; g += 2 * span) {
+#pragma GCC unroll 4
+        for (int k = 0; k < span; k += 8) {
+            const int a = g + k, b = a + span;
+            __m128i ar = ld(re + a), ai = ld(im + a), br = ld(re + b), bi = ld(im + b);
+            butterfly(ar, ai, br, bi, ld(wr + k), ld(wi + k));
+            st(re + a, ar);
+            st(im + a, ai);
+            st(re + b, br);
+            st(im + b, bi);
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void postTwiddle(int16_t* re, int16_t* im, int n, __m128i zr, __m128i zi) {
+    zr = dbl(zr);
+    zi = dbl(zi);
+    const __m128i c = ld(imdctTables.tcos1 + n), s = ld(imdctTables.tsin1 + n);
+    st(re + n, _mm_adds_epi16(mulhi(zr, c), mulhi(zi, s)));
+    st(im + n, _mm_subs_epi16(mulhi(zr, s), mulhi(zi, c)));
+}
+
 template <int Cls>
 void imdct512(const int16_t* x, int16_t* out, int16_t* dl) {
     alignas(16) int16_t re[128], im[128];
@@ -119,33 +148,28 @@ void imdct512(const int16_t* x, int16_t* out, int16_t* dl) {
         st(im + p + 8, i5);
     }
 
-    // Stages 4 .. 6 pair whole registers.
-    for (int m = 4; m < 7; ++m) {
-        const int span = 1 << m;
-        const int16_t* wr = stageTwiddleRe(m);
-        const int16_t* wi = stageTwiddleIm(m);
-        for (int g = 0; g < 128; g += 2 * span) {
-            for (int k = 0; k < span; k += 8) {
-                int a = g + k, b = a + span;
-                __m128i ar = ld(re + a), ai = ld(im + a), br = ld(re + b), bi = ld(im + b);
-                butterfly(ar, ai, br, bi, ld(wr + k), ld(wi + k));
-                st(re + a, ar);
-                st(im + a, ai);
-                st(re + b, br);
-                st(im + b, bi);
-            }
+    // Stages 4 .. 6 pair whole registers; the last one is followed at once
+    // by the post-twiddle of both halves, still in registers.
+    stage<4>(re, im);
+    stage<5>(re, im);
+    {
+        const int16_t* wr = stageTwiddleRe(6);
+        const int16_t* wi = stageTwiddleIm(6);
+#pragma GCC unroll 8
+        for (int a = 0; a < 64; a += 8) {
+            const int b = a + 64;
+            __m128i ar = ld(re + a), ai = ld(im + a), br = ld(re + b), bi = ld(im + b);
+            butterfly(ar, ai, br, bi, ld(wr + a), ld(wi + a));
+            postTwiddle(re, im, a, ar, ai);
+            postTwiddle(re, im, b, br, bi);
         }
     }
 
-    // Post-twiddle.
-    for (int n = 0; n < 128; n += 8) {
-        __m128i zr = dbl(ld(re + n)), zi = dbl(ld(im + n));
-        __m128i c = ld(imdctTables.tcos1 + n), s = ld(imdctTables.tsin1 + n);
-        st(re + n, _mm_adds_epi16(mulhi(zr, c), mulhi(zi, s)));
-        st(im + n, _mm_subs_epi16(mulhi(zr, s), mulhi(zi, c)));
-    }
-
-    // Window and de-interleave, eight n at a time.
+    // Window and de-interleave, eight n at a time, with the overlap-add:
+    // the first half adds the delay row, the second half becomes it (class
+    // 0 undoes its input doubling in both). Each n reads the delay before it
+    // writes the same places.
+#pragma GCC unroll 2
     for (int n = 0; n < 64; n += 8) {
         __m128i o[8];
         o[0] = window(neg(ld(im + 64 + n)), st2.win[0] + n);
@@ -156,21 +180,21 @@ void imdct512(const int16_t* x, int16_t* out, int16_t* dl) {
         o[5] = window(rev8(ld(im + 56 - n)), st2.win[5] + n);
         o[6] = window(ld(im + n), st2.win[6] + n);
         o[7] = window(neg(rev8(ld(re + 120 - n))), st2.win[7] + n);
-        for (int q = 0; q < 4; ++q) {
-            int16_t* dst = out + 128 * q + 2 * n;
-            st(dst, _mm_unpacklo_epi16(o[2 * q], o[2 * q + 1]));
-            st(dst + 8, _mm_unpackhi_epi16(o[2 * q], o[2 * q + 1]));
+        auto undoDoubling = [](__m128i v) { return Cls == 0 ? _mm_srai_epi16(v, 1) : v; };
+#pragma GCC unroll 2
+        for (int q = 0; q < 2; ++q) {
+            const int at = 128 * q + 2 * n;
+            const __m128i a0 = _mm_unpacklo_epi16(o[2 * q], o[2 * q + 1]);
+            const __m128i a1 = _mm_unpackhi_epi16(o[2 * q], o[2 * q + 1]);
+            const __m128i t0 = _mm_unpacklo_epi16(o[2 * q + 4], o[2 * q + 5]);
+            const __m128i t1 = _mm_unpackhi_epi16(o[2 * q + 4], o[2 * q + 5]);
+            st(out + at, _mm_adds_epi16(undoDoubling(a0), ld(dl + at)));
+            st(out + at + 8, _mm_adds_epi16(undoDoubling(a1), ld(dl + at + 8)));
+            st(out + 256 + at, t0);
+            st(out + 256 + at + 8, t1);
+            st(dl + at, undoDoubling(t0));
+            st(dl + at + 8, undoDoubling(t1));
         }
-    }
-    // Overlap-add; class 0 undoes its input doubling.
-    for (int n = 0; n < 256; n += 8) {
-        __m128i a = ld(out + n), t = ld(out + 256 + n);
-        if (Cls == 0) {
-            a = _mm_srai_epi16(a, 1);
-            t = _mm_srai_epi16(t, 1);
-        }
-        st(out + n, _mm_adds_epi16(a, ld(dl + n)));
-        st(dl + n, t);
     }
 }
 

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/ac3/ac3_coupling.h"
+#include "audio/ac3/ac3_dither.h"
+#include "audio/ac3/ac3_fold_down.h"
 #include "audio/ac3/ac3_imdct.h"
 #include "audio/ac3/ac3_pcm.h"
 #include "audio/ac3/ac3_state.h"
@@ -77,6 +80,9 @@ void initFixedTwiddles() {
     prepareImdctMmxTables();
     prepareImdctSse2Tables();
     selectPcmKernel(level);
+    selectFoldDownKernel(level);
+    selectDitherKernel(level);
+    selectDecoupleKernel(level);
 }
 
 }  // namespace ac3

@@ -134,29 +134,12 @@ public:
         while (bin < end) {
             const int b = bap[bin];
             if (b == 0 && dith) {
-                // A run of dithered bins (most of the upper bands): four at
-                // a time while four zero baps follow, then one at a time.
-                while (fourZeros(bap, bin, end)) {
-                    const uint32_t s = dither_;
-                    dither_ = ditherStateAhead(s, 4);
-                    int c[4];
-#pragma GCC unroll 4
-                    for (int k = 0; k < 4; ++k) {
-                        c[k] = ditherOfState(ditherStateAhead(s, k + 1)) >> exponent[bin + k];
-                        row[bin + k] = static_cast<int16_t>(c[k]);
-                    }
-                    // The extremes of the four first: one step on each chain.
-                    hi = std::max(hi, std::max(std::max(c[0], c[1]), std::max(c[2], c[3])));
-                    lo = std::min(lo, std::min(std::min(c[0], c[1]), std::min(c[2], c[3])));
-                    bin += 4;
-                }
-                while (bin < end && bap[bin] == 0) {
-                    const int c = ac3::ditherValue(dither_) >> exponent[bin];
-                    hi = std::max(hi, c);
-                    lo = std::min(lo, c);
-                    row[bin] = static_cast<int16_t>(c);
-                    ++bin;
-                }
+                // A run of dithered bins (most of the upper bands) in one
+                // call; its largest magnitude joins the extremes as a
+                // positive value.
+                const int n = zeroRun(bap, bin, end);
+                hi = std::max(hi, ditherRun(dither_, exponent + bin, row + bin, n));
+                bin += n;
                 continue;
             }
             const int c = (b == 0 ? 0 : read(b)) >> exponent[bin];
@@ -172,11 +155,21 @@ public:
     [[gnu::always_inline]] int plain(int b) { return b == 0 ? 0 : read(b); }
 
 private:
-    static bool fourZeros(const int16_t* bap, int bin, int end) {
-        if (bin + 4 > end) return false;
-        uint64_t v;
-        std::memcpy(&v, bap + bin, sizeof v);
-        return v == 0;
+    // Zero baps from bin on (at least one), four at a time.
+    static int zeroRun(const int16_t* bap, int bin, int end) {
+        int n = 1;
+        for (;;) {
+            if (bin + n + 4 <= end) {
+                uint64_t v;
+                std::memcpy(&v, bap + bin + n, sizeof v);
+                if (v == 0) {
+                    n += 4;
+                    continue;
+                }
+            }
+            while (bin + n < end && bap[bin + n] == 0) ++n;
+            return n;
+        }
     }
 
     [[gnu::always_inline]] int grouped(int kind) {

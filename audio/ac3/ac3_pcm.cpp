@@ -19,7 +19,9 @@ void interleaveStereoReference(uint8_t* dst, const int16_t* left, const int16_t*
     }
 }
 
-InterleaveFn interleaveKernelForLevel(int) { return interleaveStereoMmx; }
+InterleaveFn interleaveKernelForLevel(int cpuLevel) {
+    return cpuLevel == 3 ? interleaveStereoSse2 : interleaveStereoMmx;
+}
 
 void selectPcmKernel(int cpuLevel) { activeInterleave = interleaveKernelForLevel(cpuLevel); }
 

@@ -11,6 +11,8 @@ using InterleaveFn = void (*)(uint8_t* dst, const int16_t* left, const int16_t* 
 void interleaveStereoReference(uint8_t* dst, const int16_t* left, const int16_t* right);
 // MMX word interleave, four pairs at a time.
 void interleaveStereoMmx(uint8_t* dst, const int16_t* left, const int16_t* right);
+// SSE2 word interleave, eight pairs at a time.
+void interleaveStereoSse2(uint8_t* dst, const int16_t* left, const int16_t* right);
 
 // The interleave of CpuLevel 0 .. 3.
 InterleaveFn interleaveKernelForLevel(int cpuLevel);

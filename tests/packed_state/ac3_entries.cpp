@@ -1,6 +1,7 @@
-// The AC-3 core: the 512-point transforms and the PCM interleave of every
-// processor level, and decodeFrame on corpus streams. All of them restore
-// the floating-point state before they return.
+// The AC-3 core: the 512-point transforms, the dither runs, the coupled
+// bands, the fold-down and the PCM interleave of every processor level, and
+// decodeFrame on corpus streams.
+// All of them restore the floating-point state before they return.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/ac3/ac3_coupling.h"
 #include "audio/ac3/ac3_decoder.h"
+#include "audio/ac3/ac3_dither.h"
+#include "audio/ac3/ac3_fold_down.h"
 #include "audio/ac3/ac3_imdct.h"
 #include "audio/ac3/ac3_pcm.h"
 #include "audio/ac3/ac3_state.h"
@@ -31,6 +35,25 @@ void runInterleave(int level) {
     static uint8_t pcm[1024];
     for (int i = 0; i < 256; ++i) left[i] = int16_t(i * 100), right[i] = int16_t(-i * 77);
     ac3::interleaveKernelForLevel(level)(pcm, left, right);
+}
+
+void runFoldDown(int level) {
+    static int16_t a[256], b[256], c[256], dst[256];
+    for (int i = 0; i < 256; ++i) a[i] = int16_t(i * 90), b[i] = int16_t(-i * 33), c[i] = int16_t(i * 7);
+    ac3::foldDownKernelForLevel(level)(dst, a, b, c);
+}
+
+void runDitherRun(int level) {
+    static int16_t exponent[64], row[64];
+    for (int i = 0; i < 64; ++i) exponent[i] = int16_t(i % 25);
+    uint32_t state = 12345;
+    ac3::ditherRunForLevel(level)(state, exponent, row, 61);
+}
+
+void runDecoupleBand(int level) {
+    static int16_t v[24], exponent[24], row[24];
+    for (int i = 0; i < 24; ++i) v[i] = int16_t(i * 1000 - 9000), exponent[i] = int16_t(i % 7);
+    ac3::decoupleBandForLevel(level)(v, exponent, 1.75, row, 24);
 }
 
 // As the filter calls it: windows of the queued stream, dropping what each
@@ -66,6 +89,9 @@ std::vector<Entry> ac3Entries() {
             out.push_back({"imdct512_class" + std::to_string(cls) + suffix, [level, cls] { runImdct512(level, cls); }});
         }
         out.push_back({"interleave" + suffix, [level] { runInterleave(level); }});
+        out.push_back({"foldDown" + suffix, [level] { runFoldDown(level); }});
+        out.push_back({"ditherRun" + suffix, [level] { runDitherRun(level); }});
+        out.push_back({"decoupleBand" + suffix, [level] { runDecoupleBand(level); }});
         // Five channels with coupling, short blocks in the dense streams, a
         // mono stream; 20 frames each.
         for (const char* stream : {"ac3_dense_5_1_coupling", "ac3_dense_stereo_rematrix", "ac3_tone_mono"}) {

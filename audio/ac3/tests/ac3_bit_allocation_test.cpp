@@ -226,5 +226,58 @@ TEST(Ac3BitAllocation, BandSumsMatchTheStandardsLogAddForEveryExponentPattern) {
     }
 }
 
+// A block's baps as computeBitAllocation forms them (looked up from the
+// exponents where they lie in 0 ... 31) against the general steps in turn,
+// for exponent rows of every kind and offsets, floors and gains across
+// their codes.
+TEST(Ac3BitAllocation, BapRowsMatchTheGeneralStepsForEveryExponentRow) {
+    struct Row {
+        const char* name;
+        int (*exponent)(int bin, uint32_t& seed);
+    } const rows[] = {
+        {"random 0 ... 24", [](int, uint32_t& s) { return static_cast<int>((s = s * 69069u + 1u) >> 16) % 25; }},
+        {"random 0 ... 31", [](int, uint32_t& s) { return static_cast<int>((s = s * 69069u + 1u) >> 16) % 32; }},
+        {"all 0", [](int, uint32_t&) { return 0; }},
+        {"all 31", [](int, uint32_t&) { return 31; }},
+        {"rising", [](int bin, uint32_t&) { return bin / 11; }},
+        {"out of range (general road)", [](int bin, uint32_t&) { return bin % 3 ? 30 : -6; }},
+        {"one bin at 32", [](int bin, uint32_t&) { return bin == 200 ? 32 : 5; }},
+    };
+    for (const Row& row : rows) {
+        for (uint32_t run = 0; run < 24; ++run) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(run);
+            static Ac3AudioBlock blk;
+            std::memset(&blk, 0, sizeof blk);
+            Ac3Bsi b{};
+            b.nfchans = 1;
+            uint32_t seed = run;
+            for (int bin = 0; bin < 256; ++bin) blk.exponent[0][bin] = static_cast<int16_t>(row.exponent(bin, seed));
+            blk.endmant[0] = static_cast<uint16_t>(run % 3 == 2 ? 97 : 253);
+            blk.chexpstr[0] = 1;
+            blk.baie = 1;
+            blk.sdcycod = static_cast<uint16_t>(run % 4);
+            blk.fdcycod = static_cast<uint16_t>((run / 4) % 4);
+            blk.sgaincod = static_cast<uint16_t>((run + 1) % 4);
+            blk.dbpbcod = static_cast<uint16_t>((run + 2) % 4);
+            blk.floorcod = static_cast<uint16_t>(run % 8);
+            blk.csnroffst = static_cast<uint16_t>((run * 7) % 64);
+            blk.fsnroffst[0] = static_cast<uint16_t>(1 + run % 15);
+            blk.fgaincod[0] = static_cast<uint16_t>((run * 3) % 8);
+            blk.deltbae[0] = 2;
+            const int fscod = static_cast<int>(run % 3);
+            computeBitAllocation(fscod, &b, &blk);
+
+            const int end = blk.endmant[0];
+            int16_t psd[256], bndpsd[50] = {}, excite[50] = {}, mask[50] = {}, expect[256] = {};
+            integratePsd(0, end, blk.exponent[0], psd, bndpsd);
+            computeExcitation(0, end, kFastGain[blk.fgaincod[0]], 0, 0, bndpsd, excite);
+            applyMaskAndDeltas(0, end, fscod, 2, 0, nullptr, nullptr, nullptr, excite, mask);
+            computeBap(0, end, ((blk.csnroffst - 15) * 16 + blk.fsnroffst[0]) * 4, psd, mask, expect);
+            for (int bin = 0; bin < end; ++bin) ASSERT_EQ(expect[bin], blk.bap[0][bin]) << "bin " << bin;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ac3

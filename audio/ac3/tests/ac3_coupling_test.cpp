@@ -101,6 +101,46 @@ TEST(Ac3Coupling, CoupledBinsWithBapZeroDitherOnlyForDitheringChannels) {
     for (int bin = 37; bin < 97; ++bin) EXPECT_EQ(f.row[bin], bin % 2 ? ditherValue() : 16384) << bin;
 }
 
+// Every level's band kernel against the plain one: coordinates of every
+// exponent, mantissa and master (either sign), mantissas across the 16-bit
+// range with both extremes, exponents 0 ... 31, bands of 12 and 24 bins and
+// odd lengths; the bins, the reach and nothing written past the band.
+TEST(Ac3Coupling, BandKernelsMatchThePlainOne) {
+    Fixture f;
+    uint32_t seed = 7;
+    auto next = [&seed] { return (seed = seed * 69069u + 1u) >> 8; };
+    int16_t v[256], exponent[256];
+    for (int k = 0; k < 256; ++k) {
+        v[k] = static_cast<int16_t>(k % 17 == 0   ? -32768
+                                    : k % 19 == 0 ? 32767
+                                                  : static_cast<int>(next() % 65536) - 32768);
+        exponent[k] = static_cast<int16_t>(k % 11 == 0 ? 0 : next() % 32);
+    }
+    for (int master = 0; master < 4; ++master)
+        for (int exp = 0; exp < 16; ++exp)
+            for (int mant = 0; mant < 16; ++mant)
+                for (int sign = 0; sign < 2; ++sign) {
+                    f.blk->cplcoexp[0][0] = static_cast<uint16_t>(exp);
+                    f.blk->cplcomant[0][0] = static_cast<uint16_t>(mant);
+                    f.blk->mstrcplco[0] = static_cast<uint16_t>(master);
+                    const double cplco = (sign ? -1 : 1) * couplingCoordinate(&f.bsi, f.blk, 0, 0);
+                    for (int n : {12, 24, 3, 13}) {
+                        const int at = static_cast<int>(next() % (256 - n));
+                        int16_t expect[257], got[257];
+                        const int expectPeak = decoupleBandPlain(v + at, exponent + at, cplco, expect, n);
+                        for (int level = 0; level < 4; ++level) {
+                            std::memset(got, 0x55, sizeof got);
+                            const int peak = decoupleBandForLevel(level)(v + at, exponent + at, cplco, got, n);
+                            ASSERT_EQ(0, std::memcmp(expect, got, n * sizeof(int16_t)))
+                                << "level " << level << " exp " << exp << " mant " << mant << " master " << master
+                                << " n " << n;
+                            ASSERT_EQ(peak, expectPeak) << "level " << level;
+                            ASSERT_EQ(got[n], 0x5555) << "wrote past the band";
+                        }
+                    }
+                }
+}
+
 TEST(Ac3Coupling, LargeProductsSaturateAndRaiseTheClass) {
     Fixture f;
     f.blk->cplcomant[0][0] = 15;  // coordinate 31/32 * 8

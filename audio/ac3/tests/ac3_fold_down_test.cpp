@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "audio/ac3/ac3_fold_down.h"
 #include "audio/ac3/ac3_state.h"
@@ -37,24 +38,70 @@ const GainCase kGainCases[] = {
 };
 
 TEST(Ac3FoldDown, GainRuleEdges) {
-    for (const GainCase& c : kGainCases) {
+    for (int level = 0; level < 4; ++level)
+        for (const GainCase& c : kGainCases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(level);
+            // Sums above 16 bits come from three rows; split the values so.
+            int16_t a[256] = {}, b[256] = {}, s[256] = {};
+            auto put = [&](int n, int32_t v) {
+                int32_t x = v / 3, y = (v - x) / 2;
+                a[n] = static_cast<int16_t>(x);
+                b[n] = static_cast<int16_t>(y);
+                s[n] = static_cast<int16_t>(v - x - y);
+            };
+            put(17, c.peak);
+            put(200, c.probe);
+            int16_t dst[256];
+            std::memset(dst, 0x77, sizeof dst);
+            foldDownKernelForLevel(level)(dst, a, b, s);
+            EXPECT_EQ(c.expectPeak, dst[17]);
+            EXPECT_EQ(c.expectProbe, dst[200]);
+            EXPECT_EQ(0, dst[0]);
+        }
+}
+
+// Every level's kernel against the plain definition on rows of noise at
+// amplitudes around each edge of the gain rule, with unused rows.
+TEST(Ac3FoldDown, KernelsMatchThePlainFoldDown) {
+    struct Case {
+        const char* name;
+        int amplitude;  // of each row's noise
+        int rows;       // used rows, the others nullptr
+    } const cases[] = {
+        {"silence", 0, 3},
+        {"quiet, one row", 100, 1},
+        {"gain 2", 5000, 3},
+        {"gain 1", 10000, 3},
+        {"near the 16-bit edge", 16383, 2},
+        {"sum beyond 16 bits", 20000, 3},
+        {"full scale, two rows", 32767, 2},
+        {"full scale, three rows", 32767, 3},
+    };
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Sums above 16 bits come from three rows; split the values so.
-        int16_t a[256] = {}, b[256] = {}, s[256] = {};
-        auto put = [&](int n, int32_t v) {
-            int32_t x = v / 3, y = (v - x) / 2;
-            a[n] = static_cast<int16_t>(x);
-            b[n] = static_cast<int16_t>(y);
-            s[n] = static_cast<int16_t>(v - x - y);
-        };
-        put(17, c.peak);
-        put(200, c.probe);
-        int16_t dst[256];
-        std::memset(dst, 0x77, sizeof dst);
-        foldDownChannel(dst, a, b, s);
-        EXPECT_EQ(c.expectPeak, dst[17]);
-        EXPECT_EQ(c.expectProbe, dst[200]);
-        EXPECT_EQ(0, dst[0]);
+        for (int round = 0; round < 20; ++round) {
+            int16_t rows[3][256];
+            std::uniform_int_distribution<int> v(-c.amplitude, c.amplitude);
+            for (auto& row : rows)
+                for (int16_t& x : row) x = static_cast<int16_t>(v(rng));
+            // One sample exactly at the edge of the sum now and then.
+            if (round % 4 == 1) {
+                rows[0][round] = static_cast<int16_t>(c.amplitude);
+                rows[1][round] = rows[2][round] = 0;
+            }
+            const int16_t* a = rows[0];
+            const int16_t* b = c.rows > 1 ? rows[1] : nullptr;
+            const int16_t* s = c.rows > 2 ? rows[2] : nullptr;
+            int16_t expect[256], got[256];
+            foldDownChannel(expect, a, b, s);
+            for (int level = 0; level < 4; ++level) {
+                std::memset(got, 0x55, sizeof got);
+                foldDownKernelForLevel(level)(got, a, b, s);
+                ASSERT_EQ(0, std::memcmp(expect, got, sizeof got)) << "level " << level << " round " << round;
+            }
+        }
     }
 }
 

@@ -234,5 +234,48 @@ TEST(Ac3Dither, ValuesSpanPlusMinus23170) {
     EXPECT_EQ(32767 * 46340 / 32767 - 23170, 23170);
 }
 
+// Every level's run kernel against the definition: runs of every length
+// around the four-lane steps, exponents across 0 ... 31 (0 and 1 give the
+// largest values), starting states with every high bit pattern; values,
+// largest magnitude and the state after the run.
+TEST(Ac3Dither, RunKernelsMatchTheDefinition) {
+    struct Case {
+        const char* name;
+        int (*exponent)(int bin, uint32_t& seed);
+    } const cases[] = {
+        {"random 0 ... 24", [](int, uint32_t& s) { return static_cast<int>((s = s * 69069u + 1u) >> 16) % 25; }},
+        {"random 0 ... 31", [](int, uint32_t& s) { return static_cast<int>((s = s * 69069u + 1u) >> 16) % 32; }},
+        {"all 0", [](int, uint32_t&) { return 0; }},
+        {"all 1", [](int, uint32_t&) { return 1; }},
+        {"0, 1, 15, 16, 31 in turn",
+         [](int bin, uint32_t&) {
+             constexpr int kTurn[] = {0, 1, 15, 16, 31};
+             return kTurn[bin % 5];
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 31, 64, 253}) {
+            for (uint32_t start : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xDEADBEEFu, 0xFFFFFFFFu}) {
+                uint32_t seed = start ^ static_cast<uint32_t>(n);
+                int16_t exponent[256];
+                for (int bin = 0; bin < 256; ++bin) exponent[bin] = static_cast<int16_t>(c.exponent(bin, seed));
+                int16_t expect[256 + 1], got[256 + 1];
+                uint32_t expectState = start;
+                const int expectPeak = ditherRunReference(expectState, exponent, expect, n);
+                for (int level = 0; level < 4; ++level) {
+                    std::memset(got, 0x55, sizeof got);
+                    uint32_t state = start;
+                    const int peak = ditherRunForLevel(level)(state, exponent, got, n);
+                    ASSERT_EQ(0, std::memcmp(expect, got, n * sizeof(int16_t)))
+                        << c.name << ", n " << n << ", level " << level << ", start " << start;
+                    EXPECT_EQ(got[n], 0x5555) << "wrote past the run";
+                    EXPECT_EQ(peak, expectPeak) << c.name << ", n " << n << ", level " << level;
+                    EXPECT_EQ(state, expectState) << c.name << ", n " << n << ", level " << level;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ac3
