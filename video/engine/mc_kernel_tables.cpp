@@ -13,8 +13,10 @@ void fillMotionKernelTables(int cpuLevel) {
                                      mcAvg16FullMmxExt, mcAvg16VMmxExt, mcAvg16HMmxExt, mcAvg16HVMmxExt};
         const McKernel exact8[8] = {mcPut8Full,       mcPut8VMmxExt, mcPut8HMmxExt, mcPut8HVMmxExt,
                                     mcAvg8FullMmxExt, mcAvg8VMmxExt, mcAvg8HMmxExt, mcAvg8HVMmxExt};
+        const McKernel wide16[8] = {mcPut16FullSse2, mcPut16VSse2, mcPut16HSse2, mcPut16HVSse2,
+                                    mcAvg16FullSse2, mcAvg16VSse2, mcAvg16HSse2, mcAvg16HVSse2};
         for (int i = 0; i < 8; ++i) {
-            mcKernels16[i] = exact16[i];
+            mcKernels16[i] = cpuLevel == 3 ? wide16[i] : exact16[i];
             mcKernels8[i] = exact8[i];
         }
     } else {

@@ -34,6 +34,8 @@ constexpr int kLumaRightOffset = 128;
 
 // Fills the four tables for a CPU level: 2 and 3 the kernels on the byte-average
 // instruction, 0 and 1 the plain-MMX ones. Both families give the same bytes.
+// At level 3 the 16-wide entries are the SSE2 members of the byte-average
+// family.
 void fillMotionKernelTables(int cpuLevel);
 
 // Shared by both families.
@@ -75,6 +77,14 @@ void mcAvg8FullMmxExt();
 void mcAvg8VMmxExt();
 void mcAvg8HMmxExt();
 void mcAvg8HVMmxExt();
+void mcPut16FullSse2();
+void mcPut16VSse2();
+void mcPut16HSse2();
+void mcPut16HVSse2();
+void mcAvg16FullSse2();
+void mcAvg16VSse2();
+void mcAvg16HSse2();
+void mcAvg16HVSse2();
 
 // Plain-integer statement of every kernel of both families, for the tests:
 // width 16 or 8, half-sample case 0..3, average into the destination or put.

@@ -93,6 +93,35 @@ TEST(IdctKernels, MatchTheReferenceOnRandomBlocks) {
     }
 }
 
+// Rows 1 to 6 zero, or with sums too small to survive their rounding to 16
+// bits, which the SSE2 pass takes a short way through (an intra block's DC
+// with the mismatch bit in row 7): the bytes, and the block left clear, must
+// be the same as the reference's; so must one value in those rows that
+// just survives it.
+TEST(IdctKernels, MatchTheReferenceWhenOnlyTheFirstAndLastRowsCount) {
+    std::mt19937 rng(1180);
+    for (int n = 0; n < 20000; ++n) {
+        for (auto& p : prediction) p = uint8_t(rng());
+        Block block{};
+        const int style = n % 5;
+        for (int k = 0; k < 8; ++k) {
+            block[k] = style == 3 ? (rng() % 2 ? INT32_MAX : INT32_MIN) : int32_t(rng() % (1u << 24)) - (1 << 23);
+            // Row 7 alone, as the mismatch toggle of F''[7][7] leaves it, or any.
+            block[56 + k] = style == 0 ? 0 : style == 1 ? int32_t(rng() % 8192) - 4096 : int32_t(rng());
+        }
+        if (style == 2)
+            for (int j = 8; j < 56; ++j) block[j] = int32_t(rng() % 2048) - 1024;  // each rounds to 0
+        if (style == 4) block[8 + rng() % 48] = rng() % 2 ? 1024 : -1025;          // one sum that just counts
+        for (const Pair& pair : kPairs) {
+            const Canvas expected = deliver(pair.reference, block);
+            const Canvas actual = deliver(pair.kernel, block);
+            ASSERT_EQ(expected.bytes, actual.bytes) << pair.name << " block " << n;
+            ASSERT_TRUE(actual.untouchedOutside()) << pair.name;
+            ASSERT_EQ(Block{}, std::to_array(blockCoefficients[1])) << pair.name << " block " << n;
+        }
+    }
+}
+
 // The block a coefficient kernel leaves for an intra block with only its DC:
 // dc times the table's 16384 in all of row 0.
 Block dcOnly(int dc) {

@@ -69,9 +69,11 @@ TEST(McKernels, EveryEntryMatchesTheReferenceAtEveryCpuLevel) {
 TEST(McKernels, FamiliesAreChosenByCpuLevel) {
     for (int cpuLevel = 0; cpuLevel <= 3; ++cpuLevel) {
         fillMotionKernelTables(cpuLevel);
-        EXPECT_EQ(mcPut16[0], &mcPut16Full);
         EXPECT_EQ(mcPut8[0], &mcPut8Full);
-        EXPECT_EQ(mcAvg16[3], byteAverageAt(cpuLevel) ? &mcAvg16HVMmxExt : &mcAvg16HVMmx);
+        EXPECT_EQ(mcAvg16[3], cpuLevel == 3             ? &mcAvg16HVSse2
+                              : byteAverageAt(cpuLevel) ? &mcAvg16HVMmxExt
+                                                        : &mcAvg16HVMmx);
+        EXPECT_EQ(mcPut16[0], cpuLevel == 3 ? &mcPut16FullSse2 : &mcPut16Full);
         EXPECT_EQ(mcPut8[2], byteAverageAt(cpuLevel) ? &mcPut8HMmxExt : &mcPut8HMmx);
         EXPECT_EQ(mcAvg8[0], byteAverageAt(cpuLevel) ? &mcAvg8FullMmxExt : &mcAvg8FullMmx);
     }

@@ -1,0 +1,76 @@
+// The 16-wide prediction kernels in SSE2: a whole luma row in one operand,
+// one unaligned load for each source row and one byte average per step, the
+// same exact average (a + b + 1) >> 1 as the byte-average family, so the
+// bytes are theirs. The two 8-wide halves go to their own columns of the
+// prediction buffer.
+#include <emmintrin.h>
+
+#include "video/engine/mc_kernels.h"
+
+namespace mpeg2 {
+namespace {
+
+inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline __m128i loadHalves(const uint8_t* out) {
+    const __m128i left = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out));
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(left), reinterpret_cast<const double*>(out + kLumaRightOffset)));
+}
+
+inline void storeHalves(uint8_t* out, __m128i row) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), row);
+    _mm_storeh_pd(reinterpret_cast<double*>(out + kLumaRightOffset), _mm_castsi128_pd(row));
+}
+
+// Half-sample case kHalf (bit 0 vertical, bit 1 horizontal), stored or
+// averaged into the destination; a vertical half carries the previous source
+// row's result over, so each source row is read once.
+template <int kHalf, bool kAverage>
+inline void predict16() {
+    constexpr bool kVertical = (kHalf & 1) != 0;
+    constexpr bool kHorizontal = (kHalf & 2) != 0;
+    const uint8_t* source = mcKernelArgs.source;
+    uint8_t* destination = mcKernelArgs.destination;
+    const int sourcePitch = mcKernelArgs.sourcePitch;
+    const int destinationPitch = mcKernelArgs.destinationPitch;
+    const int rowCount = mcKernelArgs.rowCount;
+
+    auto sourceRow = [](const uint8_t* row) {
+        if constexpr (kHorizontal) {
+            return _mm_avg_epu8(load16(row), load16(row + 1));
+        } else {
+            return load16(row);
+        }
+    };
+
+    __m128i carried = _mm_setzero_si128();
+    if constexpr (kVertical) carried = sourceRow(source);
+    for (int row = 0; row < rowCount; ++row) {
+        __m128i p;
+        if constexpr (kVertical) {
+            const __m128i next = sourceRow(source + sourcePitch);
+            p = _mm_avg_epu8(carried, next);
+            carried = next;
+        } else {
+            p = sourceRow(source);
+        }
+        if constexpr (kAverage) p = _mm_avg_epu8(p, loadHalves(destination));
+        storeHalves(destination, p);
+        source += sourcePitch;
+        destination += destinationPitch;
+    }
+}
+
+}  // namespace
+
+void mcPut16FullSse2() { predict16<0, false>(); }
+void mcPut16VSse2() { predict16<1, false>(); }
+void mcPut16HSse2() { predict16<2, false>(); }
+void mcPut16HVSse2() { predict16<3, false>(); }
+void mcAvg16FullSse2() { predict16<0, true>(); }
+void mcAvg16VSse2() { predict16<1, true>(); }
+void mcAvg16HSse2() { predict16<2, true>(); }
+void mcAvg16HVSse2() { predict16<3, true>(); }
+
+}  // namespace mpeg2
