@@ -71,8 +71,8 @@ Pass runOnce(const wchar_t* folder, ULONG title) {
     ComPtr<IGraphBuilder> graph;
     ComPtr<IBaseFilter> navigator, video, audio;
     ComPtr<IDvdControl2> dvd;
-    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                graph.outVoid())) ||
+    if (FAILED(
+            CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid())) ||
         !create(CLSID_DvdNavigatorStandIn, navigator) || !create(CLSID_VideoDecoderFilter, video) ||
         !create(CLSID_AudioDecoderFilter, audio) ||
         FAILED(navigator->QueryInterface(IID_IDvdControl2, dvd.outVoid()))) {
@@ -135,6 +135,15 @@ Pass runOnce(const wchar_t* folder, ULONG title) {
     pass.seconds = double(end.QuadPart - begin.QuadPart) / double(frequency.QuadPart);
     pass.frames = videoSink->sampleCount();
     pass.audioSamples = audioSink->sampleCount();
+    // Pictures missing in the middle show as a gap in the frame times.
+    REFERENCE_TIME last = -1, step = 0;
+    for (const CapturedSample& f : videoSink->samples()) {
+        if (!f.hasStart) continue;
+        if (last >= 0 && step > 0 && f.start - last > step * 3 / 2)
+            std::fprintf(stderr, "dvd_graph_bench: no picture between %.3f s and %.3f s\n", last / 1e7, f.start / 1e7);
+        if (last >= 0 && (step == 0 || f.start - last < step) && f.start > last) step = f.start - last;
+        last = f.start;
+    }
     return pass;
 }
 
