@@ -2,8 +2,9 @@
 // speed, DVD Navigator -> QuintaroVideo (with the navigator's subpictures on
 // its "Subpicture In" pin, subtitle stream 0 shown) and QuintaroAudio -> null
 // renderers, no clock. Each pass builds the graph anew, plays the title from
-// its start to the end of both streams and prints its frames and time; then
-// the best and the median pass. The filters must be registered in the prefix
+// its start to the end of both streams (the title must end the disc's play,
+// as the corpus's title 2 does) and prints its frames and time; then the
+// best and the median pass. The filters must be registered in the prefix
 // (tools/bench-dvd-graph).
 #include <windows.h>
 #include <dshow.h>
@@ -127,7 +128,7 @@ Pass runOnce(const wchar_t* folder, ULONG title) {
     // The graph's completion (both sinks at their end) rather than the
     // sinks' own waits: those wake this thread for every sample.
     long code = 0;
-    pass.ok = SUCCEEDED(events->WaitForCompletion(600000, &code)) && code == EC_COMPLETE &&
+    pass.ok = SUCCEEDED(events->WaitForCompletion(120000, &code)) && code == EC_COMPLETE &&
               videoSink->endOfStreamCount() > 0 && audioSink->endOfStreamCount() > 0;
     QueryPerformanceCounter(&end);
     pass.cpuSeconds = processCpuSeconds() - cpuBegin;
@@ -161,7 +162,8 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < passes; ++i) {
         Pass pass = runOnce(argv[1], title);
         if (!pass.ok) {
-            std::fprintf(stderr, "dvd_graph_bench: pass %d did not reach the end\n", i + 1);
+            // A title whose course leads on to a menu never ends.
+            std::fprintf(stderr, "dvd_graph_bench: pass %d did not reach the end of the disc\n", i + 1);
             return 1;
         }
         std::printf("pass %d: %zu frames, %zu audio buffers, %.3f s (%.3f s of processor time), %.0f frames/s\n", i + 1,
