@@ -275,6 +275,10 @@ void DvdNavigator::flushAll() {
     for (NavigatorPin* pin : pins_) pin->flush();
 }
 
+void DvdNavigator::wakePins() {
+    for (NavigatorPin* pin : pins_) pin->wake();
+}
+
 void DvdNavigator::sendPalette() {
     const Pgc* pgc = machine_->pgc();
     if (!pgc || pgc == lastPalettePgc_) return;
@@ -363,6 +367,7 @@ bool DvdNavigator::holdStill(std::unique_lock<std::mutex>& held, uint32_t genera
             postEvents();
             break;
         }
+        wakePins();
         changed_.wait_for(held, std::chrono::milliseconds(100));
     }
     NotifyEvent(EC_DVD_STILL_OFF, 0, 0);
@@ -424,6 +429,7 @@ void DvdNavigator::keepPace(REFERENCE_TIME start, uint32_t generation) {
             std::lock_guard<std::mutex> hold(mutex_);
             if (!readerRunning_ || machine_->generation() != generation) return;
         }
+        wakePins();
         Sleep(10);
     }
 }
@@ -458,6 +464,7 @@ void DvdNavigator::readerLoop() {
     lastCompositeValue_ = -1;
     lastPalettePgc_ = nullptr;
     while (readerRunning_) {
+        wakePins();
         changed_.wait(held, [&] { return !readerRunning_ || !paused_; });
         if (!readerRunning_) break;
         CellPlan plan;
@@ -472,6 +479,7 @@ void DvdNavigator::readerLoop() {
             readerAtGeneration_ = true;
             changed_.notify_all();
             uint32_t at = playedGeneration_;
+            wakePins();
             changed_.wait(held, [&] { return !readerRunning_ || machine_->generation() != at; });
             continue;
         }
@@ -541,6 +549,7 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
         if (scan && vobuLast && sector > referenceEnd) {
             // The picture is out: wait the pace, then on to the VOBU skip
             // VOBUs ahead (by the navigation packs' end addresses).
+            wakePins();
             held.lock();
             changed_.wait_for(held, std::chrono::milliseconds(pace),
                               [&] { return !readerRunning_ || machine_->generation() != generation; });
@@ -638,6 +647,7 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
         if (machine_->generation() != generation || !readerRunning_)
             break;  // a racy peek; checked under the lock below
     }
+    wakePins();
     held.lock();
     if (!readerRunning_ || machine_->generation() != generation) return false;
     (void)skipped;

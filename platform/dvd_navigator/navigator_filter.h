@@ -86,6 +86,8 @@ private:
     void readerLoop();
     bool playCell(std::unique_lock<std::mutex>& held);
     void flushAll();
+    // Before the reader waits: the pins' threads take what is queued.
+    void wakePins();
     void keepPace(REFERENCE_TIME start, uint32_t generation);
     // Whether the cell's end leads to the stop domain (held: the lock).
     bool endsInStop() const;

@@ -1,6 +1,8 @@
 #include "platform/dvd_navigator/navigator_pin.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/dvd_navigator/navigator_filter.h"
 
@@ -8,6 +10,14 @@ namespace {
 // Enough for several seconds of a DVD's packs, so that the reader runs ahead
 // of a renderer that holds one pin while the others still fill.
 constexpr size_t kQueueLimit = 4096;
+// What the streaming thread takes at a time (and so the room a full queue
+// gets before its reader is woken).
+constexpr size_t kBatch = 64;
+// A waiting streaming thread is woken once this many packs wait (or an end,
+// a new segment, or the reader itself is about to wait: wake()), and looks
+// by itself after kLookAfter at the latest.
+constexpr size_t kWakeAt = 32;
+constexpr auto kLookAfter = std::chrono::milliseconds(20);
 constexpr long kBuffers = 16;
 }  // namespace
 
@@ -17,7 +27,7 @@ NavigatorPin::NavigatorPin(DvdNavigator* filter, CCritSec* lock, HRESULT* phr, L
 NavigatorPin::~NavigatorPin() {
     std::unique_lock<std::mutex> hold(mutex_);
     running_ = false;
-    changed_.notify_all();
+    wakeAll();
     hold.unlock();
     if (thread_.joinable()) thread_.join();
 }
@@ -71,7 +81,7 @@ HRESULT NavigatorPin::Inactive() {
         running_ = false;
         queue_.clear();
         ++epoch_;
-        changed_.notify_all();
+        wakeAll();
     }
     // Decommitting the allocator releases a thread waiting for a buffer.
     HRESULT hr = CBaseOutputPin::Inactive();
@@ -79,11 +89,20 @@ HRESULT NavigatorPin::Inactive() {
     return hr;
 }
 
+void NavigatorPin::wakeAll() {
+    itemsQueued_.notify_all();
+    roomMade_.notify_all();
+    wentIdle_.notify_all();
+}
+
 bool NavigatorPin::push(const uint8_t* pack, bool hasTime, REFERENCE_TIME start, bool discontinuity) {
     if (!IsConnected()) return false;
     std::unique_lock<std::mutex> hold(mutex_);
-    uint32_t epoch = epoch_;
-    changed_.wait(hold, [&] { return !running_ || epoch != epoch_ || queue_.size() < kQueueLimit; });
+    const uint32_t epoch = epoch_;
+    while (running_ && epoch == epoch_ && queue_.size() >= kQueueLimit) {
+        readerWaits_ = true;
+        roomMade_.wait(hold);
+    }
     if (!running_ || epoch != epoch_) return false;
     Item item;
     item.kind = Item::Pack;
@@ -91,32 +110,49 @@ bool NavigatorPin::push(const uint8_t* pack, bool hasTime, REFERENCE_TIME start,
     item.hasTime = hasTime;
     item.start = start;
     item.discontinuity = discontinuity;
-    item.epoch = epoch_;
+    item.epoch = epoch;
     queue_.push_back(std::move(item));
-    changed_.notify_all();
+    const bool wake = streamerWaits_ && queue_.size() >= kWakeAt;
+    if (wake) streamerWaits_ = false;
+    hold.unlock();
+    if (wake) itemsQueued_.notify_one();
     return true;
+}
+
+void NavigatorPin::wake() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    const bool wake = streamerWaits_ && !queue_.empty();
+    if (wake) streamerWaits_ = false;
+    hold.unlock();
+    if (wake) itemsQueued_.notify_one();
 }
 
 void NavigatorPin::pushNewSegment() {
     if (!IsConnected()) return;
-    std::lock_guard<std::mutex> hold(mutex_);
+    std::unique_lock<std::mutex> hold(mutex_);
     if (!running_) return;
     Item item;
     item.kind = Item::NewSegment;
     item.epoch = epoch_;
     queue_.push_back(std::move(item));
-    changed_.notify_all();
+    const bool wake = streamerWaits_;
+    streamerWaits_ = false;
+    hold.unlock();
+    if (wake) itemsQueued_.notify_one();
 }
 
 void NavigatorPin::pushEndOfStream() {
     if (!IsConnected()) return;
-    std::lock_guard<std::mutex> hold(mutex_);
+    std::unique_lock<std::mutex> hold(mutex_);
     if (!running_) return;
     Item item;
     item.kind = Item::EndOfStream;
     item.epoch = epoch_;
     queue_.push_back(std::move(item));
-    changed_.notify_all();
+    const bool wake = streamerWaits_;
+    streamerWaits_ = false;
+    hold.unlock();
+    if (wake) itemsQueued_.notify_one();
 }
 
 void NavigatorPin::flush() {
@@ -125,12 +161,14 @@ void NavigatorPin::flush() {
         std::lock_guard<std::mutex> hold(mutex_);
         queue_.clear();
         ++epoch_;
-        changed_.notify_all();
+        wakeAll();
     }
     DeliverBeginFlush();
     // The streaming thread lets go of what it held once downstream flushes.
     std::unique_lock<std::mutex> hold(mutex_);
-    changed_.wait_for(hold, std::chrono::seconds(2), [&] { return !busy_; });
+    ++idleWaiters_;
+    wentIdle_.wait_for(hold, std::chrono::seconds(2), [&] { return !busy_; });
+    --idleWaiters_;
     hold.unlock();
     DeliverEndFlush();
 }
@@ -145,7 +183,7 @@ void NavigatorPin::release() {
     std::lock_guard<std::mutex> hold(mutex_);
     queue_.clear();
     ++epoch_;
-    changed_.notify_all();
+    wakeAll();
 }
 
 bool NavigatorPin::idle() {
@@ -165,14 +203,11 @@ HRESULT NavigatorPin::deliverPack(const Item& item) {
     IMediaSample* sample = nullptr;
     HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
     if (FAILED(hr) || !sample) return hr;
-    {
-        // A flush while waiting for the buffer dropped this pack: delivered
-        // after the flush it would reach the new place with an old time.
-        std::lock_guard<std::mutex> hold(mutex_);
-        if (item.epoch != epoch_) {
-            sample->Release();
-            return S_FALSE;
-        }
+    // A flush while waiting for the buffer dropped this pack: delivered
+    // after the flush it would reach the new place with an old time.
+    if (item.epoch != epoch_) {
+        sample->Release();
+        return S_FALSE;
     }
     BYTE* data = nullptr;
     sample->GetPointer(&data);
@@ -194,23 +229,37 @@ HRESULT NavigatorPin::deliverPack(const Item& item) {
 }
 
 void NavigatorPin::run() {
+    std::deque<Item> batch;
     for (;;) {
-        Item item;
         {
             std::unique_lock<std::mutex> hold(mutex_);
             busy_ = false;
-            changed_.notify_all();
-            changed_.wait(hold, [&] { return !running_ || !queue_.empty(); });
+            if (idleWaiters_) wentIdle_.notify_all();
+            // Whoever wakes this thread clears the flag; packs found on
+            // looking by itself are taken too.
+            while (running_ && (queue_.empty() || streamerWaits_)) {
+                streamerWaits_ = true;
+                if (itemsQueued_.wait_for(hold, kLookAfter) == std::cv_status::timeout && !queue_.empty()) break;
+            }
+            streamerWaits_ = false;
             if (!running_) return;
-            item = std::move(queue_.front());
-            queue_.pop_front();
+            const size_t take = std::min(queue_.size(), kBatch);
+            std::move(queue_.begin(), queue_.begin() + take, std::back_inserter(batch));
+            queue_.erase(queue_.begin(), queue_.begin() + take);
             busy_ = true;
-            changed_.notify_all();
+            if (readerWaits_) {
+                readerWaits_ = false;
+                roomMade_.notify_all();
+            }
         }
-        switch (item.kind) {
-            case Item::Pack: deliverPack(item); break;
-            case Item::NewSegment: DeliverNewSegment(0, MAXLONGLONG, 1.0); break;
-            case Item::EndOfStream: DeliverEndOfStream(); break;
+        for (const Item& item : batch) {
+            if (item.epoch != epoch_) continue;  // flushed or stopped since it was taken
+            switch (item.kind) {
+                case Item::Pack: deliverPack(item); break;
+                case Item::NewSegment: DeliverNewSegment(0, MAXLONGLONG, 1.0); break;
+                case Item::EndOfStream: DeliverEndOfStream(); break;
+            }
         }
+        batch.clear();
     }
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -34,6 +35,9 @@ public:
     bool push(const uint8_t* pack, bool hasTime, REFERENCE_TIME start, bool discontinuity);
     void pushNewSegment();
     void pushEndOfStream();
+    // Lets the streaming thread take what is queued now (a push wakes it
+    // only once several packs wait).
+    void wake();
     // Drops what is queued and passes a flush downstream (from the reader's
     // thread, so that a streaming thread blocked downstream is let go).
     void flush();
@@ -59,14 +63,28 @@ private:
     void run();
     HRESULT deliverPack(const Item& item);
 
+    // Wakes whoever the flags say waits; called with the lock held.
+    void wakeAll();
+
     GUID subtype_;
     GUID formatType_ = GUID_NULL;
     std::vector<uint8_t> format_;
+    // Under Wine every wake of a waiting thread is a round trip to the
+    // server: each side signals the other only when the other waits, the
+    // streaming thread takes the queue in batches, and a reader held by a
+    // full queue is let go once a batch has made room.
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable itemsQueued_;  // the streaming thread waits
+    std::condition_variable roomMade_;     // the reader waits, the queue full
+    std::condition_variable wentIdle_;     // a flush waits for the delivery
     std::deque<Item> queue_;
     std::thread thread_;
     bool running_ = false;
     bool busy_ = false;
-    uint32_t epoch_ = 0;
+    bool streamerWaits_ = false;
+    bool readerWaits_ = false;
+    int idleWaiters_ = 0;
+    // Written under the lock; read without it by the streaming thread before
+    // each delivery, so that a flush drops the rest of a batch.
+    std::atomic<uint32_t> epoch_{0};
 };

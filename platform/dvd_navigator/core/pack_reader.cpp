@@ -1,5 +1,6 @@
 #include "platform/dvd_navigator/core/pack_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dvd_navigator/core/disc.h"
@@ -135,6 +136,7 @@ void VobSet::close() {
         if (files_[i]) std::fclose(files_[i]);
     parts_ = 0;
     total_ = 0;
+    aheadCount_ = 0;
 }
 
 bool VobSet::open(const std::string& folder, int titleSet, bool menu) {
@@ -155,11 +157,24 @@ bool VobSet::open(const std::string& folder, int titleSet, bool menu) {
 }
 
 bool VobSet::read(uint32_t sector, uint8_t* pack) {
+    if (sector >= aheadFirst_ && sector - aheadFirst_ < aheadCount_) {
+        std::memcpy(pack, ahead_.data() + (sector - aheadFirst_) * kPackBytes, kPackBytes);
+        return true;
+    }
+    aheadCount_ = 0;
     uint64_t s = sector;
     for (int i = 0; i < parts_; ++i) {
         if (s < sizes_[i]) {
+            // Within this part only: the next part is another file.
+            const uint32_t count = uint32_t(std::min<uint64_t>(kAhead, sizes_[i] - s));
+            ahead_.resize(size_t(kAhead) * kPackBytes);
             if (std::fseek(files_[i], long(s * kPackBytes), SEEK_SET) != 0) return false;
-            return std::fread(pack, 1, kPackBytes, files_[i]) == kPackBytes;
+            const size_t got = std::fread(ahead_.data(), kPackBytes, count, files_[i]);
+            if (got == 0) return false;
+            aheadFirst_ = sector;
+            aheadCount_ = uint32_t(got);
+            std::memcpy(pack, ahead_.data(), kPackBytes);
+            return true;
         }
         s -= sizes_[i];
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/dvd_navigator/core/ifo_reader.h"
 
@@ -89,6 +90,12 @@ private:
     uint64_t sizes_[9] = {};  // sectors of each part
     int parts_ = 0;
     uint64_t total_ = 0;
+    // The reader goes forward pack by pack: a run of sectors read at once
+    // saves a seek and a read call for each.
+    static constexpr uint32_t kAhead = 64;
+    std::vector<uint8_t> ahead_;
+    uint64_t aheadFirst_ = 0;
+    uint32_t aheadCount_ = 0;
 };
 
 }  // namespace dvdnav
