@@ -279,6 +279,159 @@ TEST(PlayerWindow, ASnapshotOfAProgramStreamIsA24BitPictureOfItsSize) {
     DeleteFileA(file.c_str());
 }
 
+// What the screen shows of a window's client area, as 8-bit RGB rows top down.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+
+Picture captureClientArea(HWND window) {
+    Picture shot;
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    shot.width = client.right;
+    shot.height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, shot.width, shot.height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    shot.rgb.resize(size_t(shot.width) * shot.height * 3);
+    auto bgra = static_cast<const unsigned char*>(bits);
+    for (size_t i = 0; i < size_t(shot.width) * shot.height; ++i)
+        for (int c = 0; c < 3; ++c) shot.rgb[i * 3 + c] = bgra[i * 4 + 2 - c];
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return shot;
+}
+
+Picture readReference(const std::string& path, int width, int height) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.resize(size_t(width) * height * 3);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD got = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+        ReadFile(file, picture.rgb.data(), DWORD(picture.rgb.size()), &got, nullptr);
+        CloseHandle(file);
+    }
+    if (got != picture.rgb.size()) picture.width = picture.height = 0;
+    return picture;
+}
+
+struct Box {
+    int left, top, right, bottom;
+};
+
+// Where the picture lies in the area: every block is brighter than the black around it.
+Box brightBox(const Picture& shot) {
+    Box box = {shot.width, shot.height, 0, 0};
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned char* p = shot.at(x, y);
+            if (std::max({p[0], p[1], p[2]}) < 60) continue;
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+        }
+    return box;
+}
+
+// Mean colour of the inner half of block (column, row) of a 3 x 2 grid over a rectangle of the picture.
+std::vector<double> blockMean(const Picture& picture, const Box& at, int column, int row) {
+    double width = (at.right - at.left) / 3.0, height = (at.bottom - at.top) / 2.0;
+    int x0 = int(at.left + (column + 0.25) * width), x1 = int(at.left + (column + 0.75) * width);
+    int y0 = int(at.top + (row + 0.25) * height), y1 = int(at.top + (row + 0.75) * height);
+    std::vector<double> sum(3, 0.0);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c) sum[c] += picture.at(x, y)[c];
+    for (double& value : sum) value /= double(x1 - x0) * (y1 - y0);
+    return sum;
+}
+
+// The picture fills the area's width or height at its display shape, centred,
+// and each block has the colour of ffmpeg's decode.
+void expectPictureInArea(HWND area, const Picture& reference, double shape) {
+    Picture shot = captureClientArea(area);
+    ASSERT_GT(shot.width, 0);
+    Box box = brightBox(shot);
+    ASSERT_LT(box.left, box.right) << "nothing drawn in the " << shot.width << "x" << shot.height << " area";
+    int width = box.right - box.left, height = box.bottom - box.top;
+    SCOPED_TRACE(testing::Message() << "picture at " << box.left << "," << box.top << " " << width << "x" << height
+                                    << " in a " << shot.width << "x" << shot.height << " area");
+    EXPECT_NEAR(double(width) / height, shape, shape * 0.02);
+    EXPECT_TRUE(width >= shot.width - 2 || height >= shot.height - 2);
+    EXPECT_NEAR(box.left, shot.width - box.right, 2);
+    EXPECT_NEAR(box.top, shot.height - box.bottom, 2);
+    const Box whole = {0, 0, reference.width, reference.height};
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column) {
+            std::vector<double> want = blockMean(reference, whole, column, row), got = blockMean(shot, box, column, row);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(got[c], want[c], 8.0) << "block " << column << "," << row << " channel " << c;
+        }
+}
+
+struct PictureCase {
+    const char* file;
+    int width, height;
+    double shape;
+};
+
+class PictureOnScreen : public testing::TestWithParam<PictureCase> {};
+
+// Paused on a picture of flat blocks, then the window made wide and then
+// tall: the screen shows the decoded picture at its shape each time.
+TEST_P(PictureOnScreen, ShowsTheDecodedPictureAtItsShapeAfterResizing) {
+    const PictureCase& c = GetParam();
+    Picture reference = readReference(media(c.file) + ".rgb", c.width, c.height);
+    ASSERT_EQ(reference.width, c.width) << "no reference decode";
+    tracedFrom = traced().size();
+    auto process = start(player(), media(c.file));
+    ASSERT_TRUE(waitForLine("QuintaroUi playback: playing ", 60000));
+    HWND window = playerWindow();
+    ASSERT_NE(window, nullptr);
+    HWND area = FindWindowExA(window, nullptr, "QuintaroVideoArea", nullptr);
+    ASSERT_NE(area, nullptr);
+    Sleep(1500);
+    PostMessageA(window, WM_COMMAND, CMD_PLAY_PAUSE, 0);
+    Sleep(700);
+    {
+        SCOPED_TRACE("as opened");
+        expectPictureInArea(area, reference, c.shape);
+    }
+    for (SIZE size : {SIZE{1000, 420}, SIZE{500, 600}}) {
+        SCOPED_TRACE(testing::Message() << "window resized to " << size.cx << "x" << size.cy);
+        SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+        Sleep(700);
+        expectPictureInArea(area, reference, c.shape);
+    }
+    if (HasFailure())
+        for (const std::string& line : sinceMark()) std::printf("traced: %s\n", line.c_str());
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(process->exitCode(20000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnAndGStreamerDecoders, PictureOnScreen,
+                         testing::Values(PictureCase{"player\\blocks.vob", 720, 576, 16.0 / 9.0},
+                                         PictureCase{"player\\blocks.mpg", 320, 240, 4.0 / 3.0}),
+                         [](const testing::TestParamInfo<PictureCase>& info) {
+                             return std::string(strstr(info.param.file, ".vob") ? "Mpeg2ProgramStream" : "Mpeg1SystemStream");
+                         });
+
 TEST(PlayerWindow, ADvdPathWithoutItsEngineSaysSoAndTheWindowStays) {
     tracedFrom = traced().size();
     auto process = start(player(), "/close \"" + media("dvd\\basic\\VIDEO_TS\\VIDEO_TS.IFO") + "\"");
