@@ -227,10 +227,10 @@ TEST(PlayerWindow, SwitchesTheAudioStreamByKeyAndByMenu) {
     EXPECT_NE(lineStarting("QuintaroUi playback: complete at "), "");
 }
 
-// Our own graph: Wine's GStreamer graphs never finish again after the
-// engine's seek to the start while they run.
+// Stopped while playing and played again, each file plays to its end:
+// through our own splitter and through Wine's GStreamer splitter.
 TEST(PlayerWindow, StopsAtTheEndAndOnStopAndStillCloses) {
-    for (const char* file : {"two_audio.vob", "dvd_program.vob"}) {
+    for (const char* file : {"two_audio.vob", "dvd_program.vob", "player\\mpeg1.mpg"}) {
         SCOPED_TRACE(file);
         tracedFrom = traced().size();
         auto process = start(player(), media(file));
