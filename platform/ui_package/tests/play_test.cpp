@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -431,6 +432,130 @@ INSTANTIATE_TEST_SUITE_P(OwnAndGStreamerDecoders, PictureOnScreen,
                          [](const testing::TestParamInfo<PictureCase>& info) {
                              return std::string(strstr(info.param.file, ".vob") ? "Mpeg2ProgramStream" : "Mpeg1SystemStream");
                          });
+
+std::vector<unsigned char> fileBytes(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    bytes.resize(GetFileSize(file, nullptr));
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()) bytes.clear();
+    CloseHandle(file);
+    return bytes;
+}
+
+unsigned char clampByte(double value) { return (unsigned char)(value < 0 ? 0 : value > 255 ? 255 : value + 0.5); }
+
+// One 4:2:0 frame as RGB by BT.601 with studio swing, each chroma sample for its 2 x 2 pixels.
+Picture rgbOf420(const unsigned char* frame, int width, int height) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.resize(size_t(width) * height * 3);
+    const unsigned char *luma = frame, *cb = frame + width * height, *cr = cb + width * height / 4;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double l = 1.164 * (luma[y * width + x] - 16), u = cb[(y / 2) * (width / 2) + x / 2] - 128.0,
+                   v = cr[(y / 2) * (width / 2) + x / 2] - 128.0;
+            unsigned char* out = &picture.rgb[(size_t(y) * width + x) * 3];
+            out[0] = clampByte(l + 1.596 * v);
+            out[1] = clampByte(l - 0.813 * v - 0.391 * u);
+            out[2] = clampByte(l + 2.018 * u);
+        }
+    return picture;
+}
+
+// The luma of a picture by BT.601 with studio swing, against a frame's luma plane.
+double lumaPsnr(const Picture& picture, const unsigned char* luma) {
+    double squares = 0;
+    const size_t pixels = size_t(picture.width) * picture.height;
+    for (size_t i = 0; i < pixels; ++i) {
+        const unsigned char* p = &picture.rgb[i * 3];
+        double y = 16.0 + 0.257 * p[0] + 0.504 * p[1] + 0.098 * p[2];
+        squares += (y - luma[i]) * (y - luma[i]);
+    }
+    double mse = squares / double(pixels);
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+double psnr(const Picture& a, const Picture& b) {
+    double squares = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) {
+        double d = double(a.rgb[i]) - b.rgb[i];
+        squares += d * d;
+    }
+    double mse = squares / double(a.rgb.size());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Paused in the middle of a stream whose frames all differ (a counter and
+// moving squares): the snapshot is the decoded frame on screen, the one of
+// ffmpeg's decode that it matches best, and that frame lies where the pause
+// came.
+TEST(PlayerWindow, ASnapshotWhilePausedHoldsThePixelsOfTheDecodedFrame) {
+    const int width = 720, height = 576, frameBytes = width * height * 3 / 2;
+    std::vector<unsigned char> reference = fileBytes(media("dvd_program.video.ffmpeg.yuv"));
+    ASSERT_GE(reference.size(), size_t(frameBytes) * 50) << "no reference decode";
+    const int frames = int(reference.size() / frameBytes);
+    tracedFrom = traced().size();
+    auto process = start(player(), media("dvd_program.vob"));
+    ASSERT_TRUE(waitForLine("QuintaroUi playback: playing dvd_program.vob", 60000));
+    HWND window = playerWindow();
+    ASSERT_NE(window, nullptr);
+    Sleep(1000);
+    PostMessageA(window, WM_COMMAND, CMD_PLAY_PAUSE, 0);
+    Sleep(500);
+    PostMessageA(window, WM_COMMAND, CMD_SNAPSHOT, 0);
+    ASSERT_TRUE(waitForLine("QuintaroUi playback: Snapshot saved: ", 10000));
+    std::string file = lineStarting("QuintaroUi playback: Snapshot saved: ").substr(37);
+    std::vector<unsigned char> bitmap = fileBytes(file);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(process->exitCode(20000), 0);
+    DeleteFileA(file.c_str());
+    ASSERT_GT(bitmap.size(), sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) << file;
+    auto header = reinterpret_cast<const BITMAPFILEHEADER*>(bitmap.data());
+    auto info = reinterpret_cast<const BITMAPINFOHEADER*>(bitmap.data() + sizeof(BITMAPFILEHEADER));
+    ASSERT_EQ(info->biWidth, width);
+    ASSERT_EQ(info->biHeight, height);  // bottom-up
+    ASSERT_EQ(info->biBitCount, 24);
+    ASSERT_EQ(bitmap.size(), header->bfOffBits + size_t(width) * 3 * height);
+    Picture shot;
+    shot.width = width;
+    shot.height = height;
+    shot.rgb.resize(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* bgr = &bitmap[header->bfOffBits + (size_t(height - 1 - y) * width + x) * 3];
+            unsigned char* out = &shot.rgb[(size_t(y) * width + x) * 3];
+            out[0] = bgr[2];
+            out[1] = bgr[1];
+            out[2] = bgr[0];
+        }
+    int best = -1;
+    double bestPsnr = 0, nextBest = 0;
+    for (int n = 0; n < frames; ++n) {
+        double value = psnr(shot, rgbOf420(&reference[size_t(n) * frameBytes], width, height));
+        if (value > bestPsnr) {
+            nextBest = bestPsnr;
+            bestPsnr = value;
+            best = n;
+        } else if (value > nextBest) {
+            nextBest = value;
+        }
+    }
+    double luma = best < 0 ? 0 : lumaPsnr(shot, &reference[size_t(best) * frameBytes]);
+    SCOPED_TRACE(testing::Message() << "best frame " << best << " of " << frames << " at " << bestPsnr
+                                    << " dB, the next best at " << nextBest << " dB, luma " << luma << " dB");
+    // Luma 36-37 dB and RGB 28-29 dB measured: the corpus stream's bars are
+    // saturated, where the converter's integer matrix and clamping differ
+    // from this reconstruction by design (as the converters' oracle test says).
+    EXPECT_GT(luma, 34.0);
+    EXPECT_GT(bestPsnr, 26.0);
+    EXPECT_GT(bestPsnr, nextBest + 3.0);
+    // Paused after 1 s of play, snapshot half a second later.
+    EXPECT_GE(best, 15);
+    EXPECT_LE(best, 60);
+}
 
 TEST(PlayerWindow, ADvdPathWithoutItsEngineSaysSoAndTheWindowStays) {
     tracedFrom = traced().size();
