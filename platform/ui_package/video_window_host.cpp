@@ -204,6 +204,16 @@ void preferPaintingRenderer(IVideoWindow* window) {
     IGraphBuilder* graph = nullptr;
     if (!runningUnderWine() || FAILED(window->QueryInterface(IID_IGraphBuilder, reinterpret_cast<void**>(&graph))))
         return;
+    IMediaControl* control = nullptr;
+    OAFilterState state = State_Running;
+    if (SUCCEEDED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)))) {
+        control->GetState(0, &state);
+        control->Release();
+    }
+    if (state != State_Stopped) {
+        graph->Release();
+        return;
+    }
     IBaseFilter* mixing = nullptr;
     IEnumFilters* filters = nullptr;
     if (SUCCEEDED(graph->EnumFilters(&filters))) {
