@@ -248,8 +248,8 @@ void preferPaintingRenderer(IVideoWindow* window) {
             graph->AddFilter(mixing, info.achName);
             graph->ConnectDirect(upstream, input, &type);
         }
-        playerServices().trace("QuintaroUi playback: %s", placed ? "picture through the GDI renderer"
-                                                                  : "the GDI renderer refused the picture");
+        playerServices().trace("QuintaroUi playback: %s",
+                               placed ? "picture through the GDI renderer" : "the GDI renderer refused the picture");
     }
     if (painting) painting->Release();
     freeType(type);

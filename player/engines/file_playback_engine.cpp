@@ -61,9 +61,7 @@ void FilePlaybackEngineImpl::stop() {
 // Wine's GStreamer splitter, which renders every graph without the MPEG-2
 // Splitter, never ends its video stream after a seek while its graph runs
 // or is paused: such graphs are stopped for the seek and then put back.
-bool FilePlaybackEngineImpl::seeksWhileStreaming() const {
-    return fileClass_ == FILE_CLASS_MPEG2 && streamSelect_;
-}
+bool FilePlaybackEngineImpl::seeksWhileStreaming() const { return fileClass_ == FILE_CLASS_MPEG2 && streamSelect_; }
 
 LONGLONG FilePlaybackEngineImpl::toMediaTime(LONGLONG value) {
     GUID format = TIME_FORMAT_MEDIA_TIME;

@@ -345,7 +345,8 @@ Box brightBox(const Picture& shot) {
         for (int x = 0; x < shot.width; ++x) {
             const unsigned char* p = shot.at(x, y);
             if (std::max({p[0], p[1], p[2]}) < 60) continue;
-            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                   std::max(box.bottom, y + 1)};
         }
     return box;
 }
@@ -380,7 +381,8 @@ void expectPictureInArea(HWND area, const Picture& reference, double shape) {
     const Box whole = {0, 0, reference.width, reference.height};
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column) {
-            std::vector<double> want = blockMean(reference, whole, column, row), got = blockMean(shot, box, column, row);
+            std::vector<double> want = blockMean(reference, whole, column, row),
+                                got = blockMean(shot, box, column, row);
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(got[c], want[c], 8.0) << "block " << column << "," << row << " channel " << c;
         }
@@ -430,7 +432,8 @@ INSTANTIATE_TEST_SUITE_P(OwnAndGStreamerDecoders, PictureOnScreen,
                          testing::Values(PictureCase{"player\\blocks.vob", 720, 576, 16.0 / 9.0},
                                          PictureCase{"player\\blocks.mpg", 320, 240, 4.0 / 3.0}),
                          [](const testing::TestParamInfo<PictureCase>& info) {
-                             return std::string(strstr(info.param.file, ".vob") ? "Mpeg2ProgramStream" : "Mpeg1SystemStream");
+                             return std::string(strstr(info.param.file, ".vob") ? "Mpeg2ProgramStream"
+                                                                                : "Mpeg1SystemStream");
                          });
 
 std::vector<unsigned char> fileBytes(const std::string& path) {
