@@ -4,6 +4,7 @@
 #include <uuids.h>
 
 #include <string>
+#include <vector>
 
 #include "core/video_fit.h"
 #include "ui_package.h"
@@ -121,6 +122,143 @@ std::string filterNames(IVideoWindow* window) {
     return names;
 }
 
+// Under Wine the mixing renderers present through Direct3D, and under a
+// bare X server (Xvfb) a Direct3D window that is a child shows nothing: only
+// top-level ones paint. The old renderer draws with GDI and shows as a child.
+bool runningUnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+bool isMixingRenderer(IBaseFilter* filter) {
+    CLSID clsid = GUID_NULL;
+    return SUCCEEDED(filter->GetClassID(&clsid)) &&
+           (IsEqualCLSID(clsid, CLSID_VideoMixingRenderer) || IsEqualCLSID(clsid, CLSID_VideoMixingRenderer9));
+}
+
+IPin* firstPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
+    IEnumPins* pins = nullptr;
+    if (FAILED(filter->EnumPins(&pins))) return nullptr;
+    IPin* found = nullptr;
+    for (IPin* pin = nullptr; !found && pins->Next(1, &pin, nullptr) == S_OK;) {
+        PIN_DIRECTION direction;
+        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted)
+            found = pin;
+        else
+            pin->Release();
+    }
+    pins->Release();
+    return found;
+}
+
+void freeType(AM_MEDIA_TYPE& type) {
+    if (type.pbFormat) CoTaskMemFree(type.pbFormat);
+    if (type.pUnk) type.pUnk->Release();
+    type = AM_MEDIA_TYPE{};
+}
+
+// Connects the upstream pin to the GDI renderer. A filter that only passes
+// its input's type on (the Overlay Mixer) gets each type its own source
+// offers in turn until the renderer takes one; without success its input
+// goes back to the type it had.
+bool connectPainting(IGraphBuilder* graph, IPin* upstream, IPin* painting) {
+    if (SUCCEEDED(graph->Connect(upstream, painting))) return true;
+    PIN_INFO info{};
+    if (FAILED(upstream->QueryPinInfo(&info)) || !info.pFilter) return false;
+    IPin* middle = firstPin(info.pFilter, PINDIR_INPUT);
+    info.pFilter->Release();
+    IPin* source = nullptr;
+    AM_MEDIA_TYPE had{};
+    bool connected = false;
+    if (middle && SUCCEEDED(middle->ConnectedTo(&source)) && SUCCEEDED(middle->ConnectionMediaType(&had))) {
+        IEnumMediaTypes* types = nullptr;
+        if (SUCCEEDED(source->EnumMediaTypes(&types))) {
+            AM_MEDIA_TYPE* offered = nullptr;
+            while (!connected && types->Next(1, &offered, nullptr) == S_OK) {
+                graph->Disconnect(source);
+                graph->Disconnect(middle);
+                connected = SUCCEEDED(graph->ConnectDirect(source, middle, offered)) &&
+                            SUCCEEDED(graph->Connect(upstream, painting));
+                freeType(*offered);
+                CoTaskMemFree(offered);
+            }
+            types->Release();
+        }
+        if (!connected) {
+            graph->Disconnect(source);
+            graph->Disconnect(middle);
+            graph->ConnectDirect(source, middle, &had);
+        }
+    }
+    freeType(had);
+    if (source) source->Release();
+    if (middle) middle->Release();
+    return connected;
+}
+
+// Puts the old renderer in the place of a stopped graph's mixing renderer,
+// under the same name; on any failure the mixing renderer goes back. Only
+// for a video window that is the graph's own: it follows whichever renderer
+// the graph holds, while a renderer's own interface would be left behind.
+void preferPaintingRenderer(IVideoWindow* window) {
+    IGraphBuilder* graph = nullptr;
+    if (!runningUnderWine() || FAILED(window->QueryInterface(IID_IGraphBuilder, reinterpret_cast<void**>(&graph))))
+        return;
+    IMediaControl* control = nullptr;
+    OAFilterState state = State_Running;
+    if (SUCCEEDED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)))) {
+        control->GetState(0, &state);
+        control->Release();
+    }
+    if (state != State_Stopped) {
+        graph->Release();
+        return;
+    }
+    IBaseFilter* mixing = nullptr;
+    IEnumFilters* filters = nullptr;
+    if (SUCCEEDED(graph->EnumFilters(&filters))) {
+        for (IBaseFilter* filter = nullptr; !mixing && filters->Next(1, &filter, nullptr) == S_OK;) {
+            if (isMixingRenderer(filter))
+                mixing = filter;
+            else
+                filter->Release();
+        }
+        filters->Release();
+    }
+    IPin* input = mixing ? firstPin(mixing, PINDIR_INPUT) : nullptr;
+    IPin* upstream = nullptr;
+    AM_MEDIA_TYPE type{};
+    FILTER_INFO info{};
+    IBaseFilter* painting = nullptr;
+    if (input && SUCCEEDED(input->ConnectedTo(&upstream)) && SUCCEEDED(input->ConnectionMediaType(&type)) &&
+        SUCCEEDED(mixing->QueryFilterInfo(&info)) &&
+        SUCCEEDED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(&painting)))) {
+        if (info.pGraph) info.pGraph->Release();
+        graph->Disconnect(upstream);
+        graph->Disconnect(input);
+        graph->RemoveFilter(mixing);
+        IPin* paintingInput = nullptr;
+        bool placed = SUCCEEDED(graph->AddFilter(painting, info.achName)) &&
+                      (paintingInput = firstPin(painting, PINDIR_INPUT)) &&
+                      connectPainting(graph, upstream, paintingInput);
+        if (paintingInput) paintingInput->Release();
+        if (!placed) {
+            graph->RemoveFilter(painting);
+            graph->AddFilter(mixing, info.achName);
+            graph->ConnectDirect(upstream, input, &type);
+        }
+        playerServices().trace("QuintaroUi playback: %s",
+                               placed ? "picture through the GDI renderer" : "the GDI renderer refused the picture");
+    }
+    if (painting) painting->Release();
+    freeType(type);
+    if (upstream) upstream->Release();
+    if (input) input->Release();
+    if (mixing) mixing->Release();
+    graph->Release();
+}
+
 }  // namespace
 
 void setVideoHostWindows(HWND area, HWND command) {
@@ -163,6 +301,7 @@ bool VideoWindowHostImpl::attachVideoWindow(IVideoWindow* window) {
                                 CW_USEDEFAULT, 640, 480, nullptr, nullptr, thisModule(), nullptr);
         area_ = ownFrame_;
     }
+    preferPaintingRenderer(window);
     window->AddRef();
     videoWindow_ = window;
     // An audio-only graph has a video window interface whose calls all fail:
@@ -226,8 +365,49 @@ void VideoWindowHostImpl::layout() {
     RECT client;
     GetClientRect(area_, &client);
     FitRect fit = fitPicture(client.right, client.bottom, videoWidth_, videoHeight_, aspectX_, aspectY_);
+    RECT was = placed_;
     placed_ = {fit.left, fit.top, fit.left + fit.width, fit.top + fit.height};
     videoWindow_->SetWindowPosition(fit.left, fit.top, fit.width, fit.height);
+    if (!EqualRect(&was, &placed_)) redrawPausedPicture();
+}
+
+// Wine's renderer does not draw a paused picture again when its window
+// changes size: the host draws the renderer's current image into it.
+void VideoWindowHostImpl::redrawPausedPicture() {
+    if (!runningUnderWine()) return;
+    IFilterGraph* graph = graphOf(videoWindow_);
+    IMediaControl* control = nullptr;
+    OAFilterState state = State_Stopped;
+    bool paused = graph && SUCCEEDED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control))) &&
+                  control->GetState(0, &state) == S_OK && state == State_Paused;
+    if (control) control->Release();
+    if (graph) graph->Release();
+    HWND picture = GetWindow(area_, GW_CHILD);
+    IBasicVideo* basic = nullptr;
+    if (!paused || !picture || FAILED(videoWindow_->QueryInterface(IID_IBasicVideo, reinterpret_cast<void**>(&basic))))
+        return;
+    // The renderer's own painting of the new size first, then the picture over it.
+    UpdateWindow(picture);
+    // Room for the largest image the picture's size can give (Wine answers
+    // no size to a call without a buffer).
+    long size = long(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD)) + videoWidth_ * videoHeight_ * 4;
+    std::vector<long> image((size_t(size) + sizeof(long) - 1) / sizeof(long));
+    auto header = reinterpret_cast<const BITMAPINFOHEADER*>(image.data());
+    if (videoWidth_ > 0 && videoHeight_ > 0 && SUCCEEDED(basic->GetCurrentImage(&size, image.data())) &&
+        header->biSize >= sizeof(BITMAPINFOHEADER) && header->biWidth > 0 && header->biHeight != 0) {
+        RECT client;
+        GetClientRect(picture, &client);
+        HDC dc = GetDC(picture);
+        SetStretchBltMode(dc, COLORONCOLOR);
+        const BYTE* bits = reinterpret_cast<const BYTE*>(header) + header->biSize +
+                           (header->biCompression == BI_BITFIELDS ? 3 * sizeof(DWORD) : 0) +
+                           header->biClrUsed * sizeof(RGBQUAD);
+        StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, header->biWidth,
+                      header->biHeight < 0 ? -header->biHeight : header->biHeight, bits,
+                      reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS, SRCCOPY);
+        ReleaseDC(picture, dc);
+    }
+    basic->Release();
 }
 
 IFilterGraph* VideoWindowHostImpl::graph() const { return videoWindow_ ? graphOf(videoWindow_) : nullptr; }

@@ -55,6 +55,7 @@ private:
     static LRESULT CALLBACK notifyProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT onNotifyMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void readPictureShape();
+    void redrawPausedPicture();
     void detach();
     void toCallback(unsigned message, WPARAM wParam, LPARAM lParam);
     LPARAM videoWindowPointToVideo(LPARAM lParam);

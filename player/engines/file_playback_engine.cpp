@@ -51,10 +51,17 @@ void FilePlaybackEngineImpl::pause() {
 
 void FilePlaybackEngineImpl::stop() {
     if (!mediaControl_) return;
-    seek(0);
+    // Stopped first: a stop after a seek of a streaming graph never returns
+    // with Wine's GStreamer splitter.
     mediaControl_->Stop();
+    seek(0);
     state_ = PLAYBACK_STATE_STOPPED;
 }
+
+// Wine's GStreamer splitter, which renders every graph without the MPEG-2
+// Splitter, never ends its video stream after a seek while its graph runs
+// or is paused: such graphs are stopped for the seek and then put back.
+bool FilePlaybackEngineImpl::seeksWhileStreaming() const { return fileClass_ == FILE_CLASS_MPEG2 && streamSelect_; }
 
 LONGLONG FilePlaybackEngineImpl::toMediaTime(LONGLONG value) {
     GUID format = TIME_FORMAT_MEDIA_TIME;
@@ -89,8 +96,18 @@ void FilePlaybackEngineImpl::seek(int seconds) {
         mediaSeeking_->ConvertTimeFormat(&converted, &format, target, &TIME_FORMAT_MEDIA_TIME);
         target = converted;
     }
+    OAFilterState streaming = State_Stopped;
+    if (!seeksWhileStreaming() && mediaControl_ && SUCCEEDED(mediaControl_->GetState(0, &streaming)) &&
+        streaming != State_Stopped)
+        mediaControl_->Stop();
+    else
+        streaming = State_Stopped;
     mediaSeeking_->SetPositions(&target, AM_SEEKING_AbsolutePositioning | AM_SEEKING_SeekToKeyFrame, nullptr,
                                 AM_SEEKING_NoPositioning);
+    if (streaming == State_Running)
+        mediaControl_->Run();
+    else if (streaming == State_Paused)
+        mediaControl_->Pause();
 }
 
 int FilePlaybackEngineImpl::getBrightness() {

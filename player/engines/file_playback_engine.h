@@ -65,6 +65,8 @@ private:
     // A graph time in seconds; converted from the graph's format when it is
     // not media time.
     LONGLONG toMediaTime(LONGLONG value);
+    // Whether the graph's splitter may be moved while its graph runs or is paused.
+    bool seeksWhileStreaming() const;
 
     IGraphBuilder* graph_ = nullptr;
     IBasicVideo* basicVideo_ = nullptr;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -106,10 +107,10 @@ TEST(PlayerWindow, SwitchesTheAudioStreamByKeyAndByMenu) {
     EXPECT_NE(lineStarting("QuintaroUi playback: complete at "), "");
 }
 
-// Our own graph: Wine's GStreamer graphs never finish again after the
-// engine's seek to the start while they run.
+// Stopped while playing and played again, each file plays to its end:
+// through our own splitter and through Wine's GStreamer splitter.
 TEST(PlayerWindow, StopsAtTheEndAndOnStopAndStillCloses) {
-    for (const char* file : {"two_audio.vob", "dvd_program.vob"}) {
+    for (const char* file : {"two_audio.vob", "dvd_program.vob", "player\\mpeg1.mpg"}) {
         SCOPED_TRACE(file);
         tracedFrom = traced().size();
         auto process = start(player(), media(file));
@@ -156,6 +157,303 @@ TEST(PlayerWindow, ASnapshotOfAProgramStreamIsA24BitPictureOfItsSize) {
     EXPECT_EQ(size, header.bfOffBits + 352u * 3 * 288);
     EXPECT_EQ(process->exitCode(60000), 0);
     DeleteFileA(file.c_str());
+}
+
+// What the screen shows of a window's client area, as 8-bit RGB rows top down.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+
+Picture captureClientArea(HWND window) {
+    Picture shot;
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    shot.width = client.right;
+    shot.height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, shot.width, shot.height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    shot.rgb.resize(size_t(shot.width) * shot.height * 3);
+    auto bgra = static_cast<const unsigned char*>(bits);
+    for (size_t i = 0; i < size_t(shot.width) * shot.height; ++i)
+        for (int c = 0; c < 3; ++c) shot.rgb[i * 3 + c] = bgra[i * 4 + 2 - c];
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return shot;
+}
+
+Picture readReference(const std::string& path, int width, int height) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.resize(size_t(width) * height * 3);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD got = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+        ReadFile(file, picture.rgb.data(), DWORD(picture.rgb.size()), &got, nullptr);
+        CloseHandle(file);
+    }
+    if (got != picture.rgb.size()) picture.width = picture.height = 0;
+    return picture;
+}
+
+struct Box {
+    int left, top, right, bottom;
+};
+
+// Where the picture lies in the area: every block is brighter than the black around it.
+Box brightBox(const Picture& shot) {
+    Box box = {shot.width, shot.height, 0, 0};
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned char* p = shot.at(x, y);
+            if (std::max({p[0], p[1], p[2]}) < 60) continue;
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                   std::max(box.bottom, y + 1)};
+        }
+    return box;
+}
+
+// Mean colour of the inner half of block (column, row) of a 3 x 2 grid over a rectangle of the picture.
+std::vector<double> blockMean(const Picture& picture, const Box& at, int column, int row) {
+    double width = (at.right - at.left) / 3.0, height = (at.bottom - at.top) / 2.0;
+    int x0 = int(at.left + (column + 0.25) * width), x1 = int(at.left + (column + 0.75) * width);
+    int y0 = int(at.top + (row + 0.25) * height), y1 = int(at.top + (row + 0.75) * height);
+    std::vector<double> sum(3, 0.0);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c) sum[c] += picture.at(x, y)[c];
+    for (double& value : sum) value /= double(x1 - x0) * (y1 - y0);
+    return sum;
+}
+
+// The picture fills the area's width or height at its display shape, centred,
+// and each block has the colour of ffmpeg's decode.
+void expectPictureInArea(HWND area, const Picture& reference, double shape) {
+    Picture shot = captureClientArea(area);
+    ASSERT_GT(shot.width, 0);
+    Box box = brightBox(shot);
+    ASSERT_LT(box.left, box.right) << "nothing drawn in the " << shot.width << "x" << shot.height << " area";
+    int width = box.right - box.left, height = box.bottom - box.top;
+    SCOPED_TRACE(testing::Message() << "picture at " << box.left << "," << box.top << " " << width << "x" << height
+                                    << " in a " << shot.width << "x" << shot.height << " area");
+    EXPECT_NEAR(double(width) / height, shape, shape * 0.02);
+    EXPECT_TRUE(width >= shot.width - 2 || height >= shot.height - 2);
+    EXPECT_NEAR(box.left, shot.width - box.right, 2);
+    EXPECT_NEAR(box.top, shot.height - box.bottom, 2);
+    const Box whole = {0, 0, reference.width, reference.height};
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column) {
+            std::vector<double> want = blockMean(reference, whole, column, row),
+                                got = blockMean(shot, box, column, row);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(got[c], want[c], 8.0) << "block " << column << "," << row << " channel " << c;
+        }
+}
+
+struct PictureCase {
+    const char* file;
+    int width, height;
+    double shape;
+};
+
+class PictureOnScreen : public testing::TestWithParam<PictureCase> {};
+
+// Paused on a picture of flat blocks, then the window made wide and then
+// tall: the screen shows the decoded picture at its shape each time.
+TEST_P(PictureOnScreen, ShowsTheDecodedPictureAtItsShapeAfterResizing) {
+    const PictureCase& c = GetParam();
+    Picture reference = readReference(media(c.file) + ".rgb", c.width, c.height);
+    ASSERT_EQ(reference.width, c.width) << "no reference decode";
+    tracedFrom = traced().size();
+    auto process = start(player(), media(c.file));
+    ASSERT_TRUE(waitForLine("QuintaroUi playback: playing ", 60000));
+    HWND window = playerWindow();
+    ASSERT_NE(window, nullptr);
+    HWND area = FindWindowExA(window, nullptr, "QuintaroVideoArea", nullptr);
+    ASSERT_NE(area, nullptr);
+    Sleep(1500);
+    PostMessageA(window, WM_COMMAND, CMD_PLAY_PAUSE, 0);
+    Sleep(700);
+    {
+        SCOPED_TRACE("as opened");
+        expectPictureInArea(area, reference, c.shape);
+    }
+    for (SIZE size : {SIZE{1000, 420}, SIZE{500, 600}}) {
+        SCOPED_TRACE(testing::Message() << "window resized to " << size.cx << "x" << size.cy);
+        SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+        Sleep(700);
+        expectPictureInArea(area, reference, c.shape);
+    }
+    if (HasFailure())
+        for (const std::string& line : sinceMark()) std::printf("traced: %s\n", line.c_str());
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(process->exitCode(20000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnAndGStreamerDecoders, PictureOnScreen,
+                         testing::Values(PictureCase{"player\\blocks.vob", 720, 576, 16.0 / 9.0},
+                                         PictureCase{"player\\blocks.mpg", 320, 240, 4.0 / 3.0}),
+                         [](const testing::TestParamInfo<PictureCase>& info) {
+                             return std::string(strstr(info.param.file, ".vob") ? "Mpeg2ProgramStream"
+                                                                                : "Mpeg1SystemStream");
+                         });
+
+std::vector<unsigned char> fileBytes(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    bytes.resize(GetFileSize(file, nullptr));
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()) bytes.clear();
+    CloseHandle(file);
+    return bytes;
+}
+
+unsigned char clampByte(double value) { return (unsigned char)(value < 0 ? 0 : value > 255 ? 255 : value + 0.5); }
+
+// One 4:2:0 frame as RGB by BT.601 with studio swing, each chroma sample for its 2 x 2 pixels.
+Picture rgbOf420(const unsigned char* frame, int width, int height) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.resize(size_t(width) * height * 3);
+    const unsigned char *luma = frame, *cb = frame + width * height, *cr = cb + width * height / 4;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double l = 1.164 * (luma[y * width + x] - 16), u = cb[(y / 2) * (width / 2) + x / 2] - 128.0,
+                   v = cr[(y / 2) * (width / 2) + x / 2] - 128.0;
+            unsigned char* out = &picture.rgb[(size_t(y) * width + x) * 3];
+            out[0] = clampByte(l + 1.596 * v);
+            out[1] = clampByte(l - 0.813 * v - 0.391 * u);
+            out[2] = clampByte(l + 2.018 * u);
+        }
+    return picture;
+}
+
+// The luma of a picture by BT.601 with studio swing, against a frame's luma plane.
+double lumaPsnr(const Picture& picture, const unsigned char* luma) {
+    double squares = 0;
+    const size_t pixels = size_t(picture.width) * picture.height;
+    for (size_t i = 0; i < pixels; ++i) {
+        const unsigned char* p = &picture.rgb[i * 3];
+        double y = 16.0 + 0.257 * p[0] + 0.504 * p[1] + 0.098 * p[2];
+        squares += (y - luma[i]) * (y - luma[i]);
+    }
+    double mse = squares / double(pixels);
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+double psnr(const Picture& a, const Picture& b) {
+    double squares = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) {
+        double d = double(a.rgb[i]) - b.rgb[i];
+        squares += d * d;
+    }
+    double mse = squares / double(a.rgb.size());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Paused in the middle of a stream whose frames all differ (a counter and
+// moving squares): the snapshot is the decoded frame on screen, the one of
+// ffmpeg's decode that it matches best, and that frame lies where the pause
+// came.
+TEST(PlayerWindow, ASnapshotWhilePausedHoldsThePixelsOfTheDecodedFrame) {
+    const int width = 720, height = 576, frameBytes = width * height * 3 / 2;
+    std::vector<unsigned char> reference = fileBytes(media("dvd_program.video.ffmpeg.yuv"));
+    ASSERT_GE(reference.size(), size_t(frameBytes) * 50) << "no reference decode";
+    const int frames = int(reference.size() / frameBytes);
+    tracedFrom = traced().size();
+    auto process = start(player(), media("dvd_program.vob"));
+    ASSERT_TRUE(waitForLine("QuintaroUi playback: playing dvd_program.vob", 60000));
+    HWND window = playerWindow();
+    ASSERT_NE(window, nullptr);
+    Sleep(1000);
+    PostMessageA(window, WM_COMMAND, CMD_PLAY_PAUSE, 0);
+    Sleep(500);
+    PostMessageA(window, WM_COMMAND, CMD_SNAPSHOT, 0);
+    ASSERT_TRUE(waitForLine("QuintaroUi playback: Snapshot saved: ", 10000));
+    std::string file = lineStarting("QuintaroUi playback: Snapshot saved: ").substr(37);
+    std::vector<unsigned char> bitmap = fileBytes(file);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(process->exitCode(20000), 0);
+    DeleteFileA(file.c_str());
+    ASSERT_GT(bitmap.size(), sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) << file;
+    auto header = reinterpret_cast<const BITMAPFILEHEADER*>(bitmap.data());
+    auto info = reinterpret_cast<const BITMAPINFOHEADER*>(bitmap.data() + sizeof(BITMAPFILEHEADER));
+    ASSERT_EQ(info->biWidth, width);
+    ASSERT_EQ(info->biHeight, height);  // bottom-up
+    ASSERT_EQ(info->biBitCount, 24);
+    ASSERT_EQ(bitmap.size(), header->bfOffBits + size_t(width) * 3 * height);
+    Picture shot;
+    shot.width = width;
+    shot.height = height;
+    shot.rgb.resize(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* bgr = &bitmap[header->bfOffBits + (size_t(height - 1 - y) * width + x) * 3];
+            unsigned char* out = &shot.rgb[(size_t(y) * width + x) * 3];
+            out[0] = bgr[2];
+            out[1] = bgr[1];
+            out[2] = bgr[0];
+        }
+    int best = -1;
+    double bestPsnr = 0, nextBest = 0;
+    for (int n = 0; n < frames; ++n) {
+        double value = psnr(shot, rgbOf420(&reference[size_t(n) * frameBytes], width, height));
+        if (value > bestPsnr) {
+            nextBest = bestPsnr;
+            bestPsnr = value;
+            best = n;
+        } else if (value > nextBest) {
+            nextBest = value;
+        }
+    }
+    double luma = best < 0 ? 0 : lumaPsnr(shot, &reference[size_t(best) * frameBytes]);
+    SCOPED_TRACE(testing::Message() << "best frame " << best << " of " << frames << " at " << bestPsnr
+                                    << " dB, the next best at " << nextBest << " dB, luma " << luma << " dB");
+    // Luma 36-37 dB and RGB 28-29 dB measured: the corpus stream's bars are
+    // saturated, where the converter's integer matrix and clamping differ
+    // from this reconstruction by design (as the converters' oracle test says).
+    EXPECT_GT(luma, 34.0);
+    EXPECT_GT(bestPsnr, 26.0);
+    EXPECT_GT(bestPsnr, nextBest + 3.0);
+    // Paused after 1 s of play, snapshot half a second later.
+    EXPECT_GE(best, 15);
+    EXPECT_LE(best, 60);
+}
+
+TEST(PlayerWindow, ADvdPathWithoutItsEngineSaysSoAndTheWindowStays) {
+    tracedFrom = traced().size();
+    auto process = start(player(), "/close \"" + media("dvd\\basic\\VIDEO_TS\\VIDEO_TS.IFO") + "\"");
+    HWND window = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (window = playerWindow()) != nullptr; }, 30000));
+    char shown[4096] = {};
+    EXPECT_TRUE(waitFor(
+        [&] {
+            SendMessageA(GetDlgItem(window, 100), WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+            return strstr(shown, "DVD playback is not available") != nullptr;
+        },
+        20000))
+        << shown;
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(process->exitCode(15000), 0);
 }
 
 }  // namespace

@@ -391,6 +391,34 @@ TEST_F(FileEngineTest, EndOfStreamPostsOneCompletionAndKeepsPlaying) {
     EXPECT_EQ(completions(), 2u);
 }
 
+// Wine's GStreamer graphs (MPEG-1, AVI) never end after a seek made while
+// they stream, and hang in a stop after one: a seek back while playing and a
+// stop while playing each leave the file playing to its end again.
+TEST_F(FileEngineTest, EndsAgainAfterASeekWhilePlayingAndAfterAStop) {
+    for (const char* file : {"player/mpeg1.mpg", "player/clip.avi", "two_audio.vob"}) {
+        SCOPED_TRACE(file);
+        hostRecord().commands.clear();
+        ASSERT_TRUE(engine->open(mediaFile(file).c_str()));
+        engine->play();
+        ASSERT_TRUE(pumpMessagesUntil([&] { return engine->getPosition() >= 1; }, 10000));
+        engine->seek(0);
+        EXPECT_EQ(engine->getState(), PLAYBACK_STATE_PLAYING);
+        EXPECT_TRUE(graphRunning());
+        EXPECT_LE(engine->getPosition(), 1);
+        EXPECT_TRUE(pumpMessagesUntil([&] { return completions() > 0; }, 20000)) << "no end after the seek";
+        engine->play();
+        hostRecord().commands.clear();
+        engine->seek(0);
+        ASSERT_TRUE(pumpMessagesUntil([&] { return engine->getPosition() >= 1; }, 10000));
+        engine->stop();
+        EXPECT_EQ(engine->getPosition(), 0);
+        EXPECT_FALSE(graphRunning());
+        engine->play();
+        EXPECT_TRUE(pumpMessagesUntil([&] { return completions() > 0; }, 20000)) << "no end after the stop";
+        engine->close();
+    }
+}
+
 TEST_F(FileEngineTest, CloseRecordsStoppedSoTheNextFilePlays) {
     ASSERT_TRUE(engine->open(mediaFile("dvd_program.vob").c_str()));
     engine->play();
