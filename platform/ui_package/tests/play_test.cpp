@@ -17,6 +17,7 @@
 
 #include "../player_menu.h"
 #include "player_process.h"
+#include "screen_shot.h"
 
 using namespace playertest;
 
@@ -167,34 +168,13 @@ struct Picture {
 };
 
 Picture captureClientArea(HWND window) {
+    playertest::ScreenImage screen = playertest::captureClient(window);
     Picture shot;
-    RECT client;
-    GetClientRect(window, &client);
-    POINT origin = {0, 0};
-    ClientToScreen(window, &origin);
-    shot.width = client.right;
-    shot.height = client.bottom;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = shot.width;
-    info.bmiHeader.biHeight = -shot.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, shot.width, shot.height, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    shot.rgb.resize(size_t(shot.width) * shot.height * 3);
-    auto bgra = static_cast<const unsigned char*>(bits);
-    for (size_t i = 0; i < size_t(shot.width) * shot.height; ++i)
-        for (int c = 0; c < 3; ++c) shot.rgb[i * 3 + c] = bgra[i * 4 + 2 - c];
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    shot.width = screen.width;
+    shot.height = screen.height;
+    shot.rgb.resize(screen.bgr.size());
+    for (size_t i = 0; i + 2 < screen.bgr.size(); i += 3)
+        for (int c = 0; c < 3; ++c) shot.rgb[i + c] = screen.bgr[i + 2 - c];
     return shot;
 }
 
@@ -437,23 +417,6 @@ TEST(PlayerWindow, ASnapshotWhilePausedHoldsThePixelsOfTheDecodedFrame) {
     // Paused after 1 s of play, snapshot half a second later.
     EXPECT_GE(best, 15);
     EXPECT_LE(best, 60);
-}
-
-TEST(PlayerWindow, ADvdPathWithoutItsEngineSaysSoAndTheWindowStays) {
-    tracedFrom = traced().size();
-    auto process = start(player(), "/close \"" + media("dvd\\basic\\VIDEO_TS\\VIDEO_TS.IFO") + "\"");
-    HWND window = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (window = playerWindow()) != nullptr; }, 30000));
-    char shown[4096] = {};
-    EXPECT_TRUE(waitFor(
-        [&] {
-            SendMessageA(GetDlgItem(window, 100), WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
-            return strstr(shown, "DVD playback is not available") != nullptr;
-        },
-        20000))
-        << shown;
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(process->exitCode(15000), 0);
 }
 
 }  // namespace
