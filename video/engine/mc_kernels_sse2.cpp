@@ -12,15 +12,18 @@ namespace {
 
 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
+// Integer moves only: a double-typed half lets a 32-bit compiler copy it
+// through the x87 stack, which alters NaN-like byte patterns and breaks on
+// packed state left in use.
 inline __m128i loadHalves(const uint8_t* out) {
     const __m128i left = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out));
-    return _mm_castpd_si128(
-        _mm_loadh_pd(_mm_castsi128_pd(left), reinterpret_cast<const double*>(out + kLumaRightOffset)));
+    const __m128i right = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + kLumaRightOffset));
+    return _mm_unpacklo_epi64(left, right);
 }
 
 inline void storeHalves(uint8_t* out, __m128i row) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), row);
-    _mm_storeh_pd(reinterpret_cast<double*>(out + kLumaRightOffset), _mm_castsi128_pd(row));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + kLumaRightOffset), _mm_unpackhi_epi64(row, row));
 }
 
 // Half-sample case kHalf (bit 0 vertical, bit 1 horizontal), stored or
