@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/mpeg2_splitter/sample_allocator.h"
 #include "platform/mpeg2_splitter/splitter_filter.h"
 
 namespace {
@@ -99,25 +98,6 @@ HRESULT SplitterOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
     HRESULT hr = allocator->SetProperties(request, &granted);
     if (FAILED(hr)) return hr;
     return granted.cbBuffer < kBufferBytes ? E_FAIL : S_OK;
-}
-
-// Our own pool first: it hands a buffer over without a server round trip.
-// A receiver that refuses it gets the usual choice.
-HRESULT SplitterOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
-    if (!pin || !allocator) return E_POINTER;
-    if (*allocator) {
-        (*allocator)->Release();
-        *allocator = nullptr;
-    }
-    ALLOCATOR_PROPERTIES request{};
-    pin->GetAllocatorRequirements(&request);
-    SplitterAllocator* own = SplitterAllocator::create();
-    if (SUCCEEDED(DecideBufferSize(own, &request)) && SUCCEEDED(pin->NotifyAllocator(own, FALSE))) {
-        *allocator = own;
-        return S_OK;
-    }
-    own->Release();
-    return CBaseOutputPin::DecideAllocator(pin, allocator);
 }
 
 HRESULT SplitterOutputPin::Active() {

@@ -104,13 +104,8 @@ Pass runOnce(const wchar_t* file, bool withVideo, bool withAudio) {
     const double cpuBegin = processCpuSeconds();
     QueryPerformanceCounter(&begin);
     control->Run();
-    // The graph's completion, as a player waits for it: waiting on the sinks
-    // would wake this thread at every sample, a server round trip each.
-    ComPtr<IMediaEvent> events;
-    graph->QueryInterface(IID_IMediaEvent, events.outVoid());
-    long code = 0;
-    pass.ok = events && events->WaitForCompletion(600000, &code) == S_OK && code == EC_COMPLETE &&
-              (!withVideo || videoSink->waitForEndOfStream(0)) && (!withAudio || audioSink->waitForEndOfStream(0));
+    pass.ok =
+        (!withVideo || videoSink->waitForEndOfStream(600000)) && (!withAudio || audioSink->waitForEndOfStream(600000));
     QueryPerformanceCounter(&end);
     pass.cpuSeconds = processCpuSeconds() - cpuBegin;
     control->Stop();
