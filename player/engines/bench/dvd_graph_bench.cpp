@@ -17,6 +17,7 @@
 
 #include "audio/filter/audio_decoder_identity.h"
 #include "harness/capture_sink.h"
+#include "player/engines/bench/process_time.h"
 #include "platform/dvd_navigator/navigator_identity.h"
 #include "test_support.h"
 #include "video/filter/video_decoder_identity.h"
@@ -39,17 +40,6 @@ IPin* pinNamed(IBaseFilter* filter, const wchar_t* name) {
         pin->Release();
     }
     return found;
-}
-
-// User and kernel time of every thread of the process: the figure that a
-// loaded machine disturbs least.
-double processCpuSeconds() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto seconds = [](const FILETIME& t) {
-        return double((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
 }
 
 struct Pass {

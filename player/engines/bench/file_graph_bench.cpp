@@ -11,6 +11,7 @@
 
 #include "audio/filter/audio_decoder_identity.h"
 #include "harness/capture_sink.h"
+#include "player/engines/bench/process_time.h"
 #include "platform/mpeg2_splitter/mpeg2_splitter_identity.h"
 #include "test_support.h"
 #include "video/filter/video_decoder_identity.h"
@@ -32,17 +33,6 @@ IPin* pinOf(IBaseFilter* filter, PIN_DIRECTION wanted, const wchar_t* name = nul
         pin->Release();
     }
     return nullptr;
-}
-
-// User and kernel time of every thread of the process: the figure that a
-// loaded machine disturbs least.
-double processCpuSeconds() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto seconds = [](const FILETIME& t) {
-        return double((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
 }
 
 struct Pass {
