@@ -8,6 +8,7 @@
 #include "video/engine/block_tables.h"
 #include "video/engine/coefficient_kernels.h"
 #include "video/engine/coefficient_tables.h"
+#include "video/engine/cpu_detection.h"
 #include "video/engine/engine_state.h"
 #include "video/engine/idct.h"
 #include "video/engine/prediction_buffer.h"
@@ -159,8 +160,8 @@ void copyPrediction(int x, int y) {
 }
 
 int selectBlockKernels() {
-    blockKernels = blockKernelsForLevel(decoderState.cpuLevel);
-    idctKernels = idctKernelsForLevel(decoderState.cpuLevel);
+    blockKernels = blockKernelsForLevel(kernelLevel());
+    idctKernels = idctKernelsForLevel(kernelLevel());
     return 1;
 }
 

@@ -9,6 +9,10 @@ namespace mpeg2 {
 
 int forcedCpuLevel = -1;
 
+namespace {
+uint32_t detectedStandardEdx = 0;  // the processor's, kept for kernelLevel
+}
+
 CpuFeatures queryCpuFeatures() {
     CpuFeatures f = {0, false, 0};
     unsigned a, b, c, d;
@@ -36,10 +40,21 @@ int cpuLevelFromFeatures(const CpuFeatures& f) {
 }
 
 int detectCpuLevel() {
-    int level = forcedCpuLevel >= 0 ? forcedCpuLevel : cpuLevelFromFeatures(queryCpuFeatures());
+    const CpuFeatures features = queryCpuFeatures();
+    detectedStandardEdx = features.standardEdx;
+    int level = forcedCpuLevel >= 0 ? forcedCpuLevel : cpuLevelFromFeatures(features);
     if (level < 0) return 0;
     decoderState.cpuLevel = level;
     return 1;
+}
+
+int kernelLevelFor(int cpuLevel, uint32_t standardEdx) {
+    return cpuLevel == kCpuLevelMmxExt && (standardEdx & (1u << 26)) ? int(kCpuLevelSse2) : cpuLevel;
+}
+
+int kernelLevel() {
+    if (forcedCpuLevel >= 0) return decoderState.cpuLevel;
+    return kernelLevelFor(decoderState.cpuLevel, detectedStandardEdx);
 }
 
 }  // namespace mpeg2

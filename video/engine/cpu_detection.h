@@ -20,6 +20,14 @@ int cpuLevelFromFeatures(const CpuFeatures& features);
 // 0 and cpuLevel unchanged without MMX, else 1.
 int detectCpuLevel();
 
+// The level the kernel and converter tables are chosen for: cpuLevel, but 3
+// where the MMX extensions put a processor that also has SSE2 at level 2
+// (every AMD processor since the Athlon 64). The SSE2 kernels' results equal
+// the level-2 kernels', so only the speed differs. A forced level stands.
+int kernelLevel();
+// The rule of kernelLevel for a level and CPUID function 1's EDX.
+int kernelLevelFor(int cpuLevel, uint32_t standardEdx);
+
 // Forced level for tests, -1 none.
 extern int forcedCpuLevel;
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "video/engine/cpu_detection.h"
 #include "video/engine/engine_state.h"
 #include "video/engine/mc_kernels.h"
 #include "video/engine/prediction_buffer.h"
@@ -288,7 +289,7 @@ void formPredictionsInPlace(int x, int y, int macroblocks) {
 }
 
 int selectMotionKernels() {
-    fillMotionKernelTables(decoderState.cpuLevel);
+    fillMotionKernelTables(kernelLevel());
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "video/filter/output_control.h"
 
+#include "video/engine/cpu_detection.h"
 #include "video/engine/engine_state.h"
 #include "video/filter/converters/convert_frame.h"
 #include "video/filter/converters/converter_table.h"
@@ -35,9 +36,8 @@ void selectOutputFormat(const AM_MEDIA_TYPE* type) {
     vfilter::OutputTypeInfo info{};
     const bool take = type && isAcceptableOutputType(*type);
     if (take) info = outputTypeInfo(*type);
-    const int level = mpeg2::cpuLevel();
     vfilter::selectOutputFormat(outputGeometry, take ? &info : nullptr, currentSettings(), pictureAdjustConstants,
-                                vfilter::outputConverterTable(level));
+                                vfilter::outputConverterTable(mpeg2::kernelLevel()));
 }
 
 void updateOutputGeometry() {

@@ -298,6 +298,31 @@ TEST_F(DecoderControlTest, CpuLevelFromFeatureBits) {
     for (const Case& c : cases) EXPECT_EQ(cpuLevelFromFeatures(c.features), c.level) << c.name;
 }
 
+TEST_F(DecoderControlTest, KernelLevelTakesSse2WhereTheMmxExtensionsSetLevelTwo) {
+    constexpr uint32_t mmx = 1u << 23, sse = 1u << 25, sse2 = 1u << 26;
+    struct Case {
+        const char* name;
+        int cpuLevel;
+        uint32_t standardEdx;
+        int kernelLevel;
+    } cases[] = {
+        {"AMD with SSE2 (level 2 by its MMX extensions)", 2, mmx | sse | sse2, 3},
+        {"SSE without SSE2", 2, mmx | sse, 2},
+        {"AMD MMX extensions alone", 2, mmx, 2},
+        {"SSE2", 3, mmx | sse | sse2, 3},
+        {"3DNow! with SSE2 bits", 1, mmx | sse | sse2, 1},
+        {"MMX only", 0, mmx | sse2, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kernelLevelFor(c.cpuLevel, c.standardEdx), c.kernelLevel) << c.name;
+    // A forced level is what the kernel tests ask for, SSE2 or not.
+    for (int level = 0; level <= 3; ++level) {
+        forceCpuLevelForTesting(level);
+        EXPECT_EQ(kernelLevel(), level);
+    }
+    forceCpuLevelForTesting(-1);
+    EXPECT_GE(kernelLevel(), cpuLevel());
+}
+
 TEST_F(DecoderControlTest, InitDetectsAndTestsCanForceTheLevel) {
     EXPECT_EQ(initDecoder(), 1);
     const int detected = cpuLevel();
