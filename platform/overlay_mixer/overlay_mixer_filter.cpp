@@ -3,6 +3,7 @@
 #include <dvdmedia.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <string>
@@ -14,6 +15,9 @@ namespace {
 
 // Caption pictures larger than this are refused rather than allocated.
 constexpr int kLargestCaption = 2048;
+// How long a paused renderer may wait for the first picture before it gets
+// the blank surface: longer than a stream's first picture takes.
+constexpr auto kFirstPictureWait = std::chrono::milliseconds(500);
 
 std::wstring inputName(int index) { return L"Input" + std::to_wstring(index); }
 
@@ -203,6 +207,8 @@ OverlayMixerFilter::OverlayMixerFilter(IUnknown* outer)
 }
 
 OverlayMixerFilter::~OverlayMixerFilter() {
+    noteFrameOrStop(true);
+    if (blankThread_.joinable()) blankThread_.join();
     for (MixerInputPin* pin : inputs_) delete pin;
     delete output_;
 }
@@ -220,9 +226,85 @@ CBasePin* OverlayMixerFilter::GetPin(int index) {
     return nullptr;
 }
 
+STDMETHODIMP OverlayMixerFilter::Pause() {
+    CAutoLock lock(&filterLock);
+    const bool starting = m_State == State_Stopped;
+    HRESULT hr = CBaseFilter::Pause();
+    if (FAILED(hr) || !starting || !output_->IsConnected()) return hr;
+    // The last watch ended with the renderer's stop, before this one.
+    if (blankThread_.joinable()) blankThread_.join();
+    {
+        std::lock_guard<std::mutex> hold(blankMutex_);
+        frameSeen_ = stopping_ = false;
+    }
+    blankThread_ = std::thread([this] { blankUntilFirstFrame(); });
+    return hr;
+}
+
+void OverlayMixerFilter::noteFrameOrStop(bool stopping) {
+    {
+        std::lock_guard<std::mutex> hold(blankMutex_);
+        frameSeen_ = true;
+        stopping_ = stopping_ || stopping;
+    }
+    blankWake_.notify_all();
+}
+
+void OverlayMixerFilter::blankUntilFirstFrame() {
+    {
+        std::unique_lock<std::mutex> held(blankMutex_);
+        if (blankWake_.wait_for(held, kFirstPictureWait, [this] { return frameSeen_; })) return;
+    }
+    // Only a renderer that still waits to finish its pause.
+    IPin* peer = output_->GetConnected();
+    PIN_INFO info{};
+    if (!peer || FAILED(peer->QueryPinInfo(&info)) || !info.pFilter) return;
+    FILTER_STATE state = State_Stopped;
+    const HRESULT waiting = info.pFilter->GetState(0, &state);
+    info.pFilter->Release();
+    if (waiting == VFW_S_STATE_INTERMEDIATE && state == State_Paused) deliverBlankPicture();
+}
+
+void OverlayMixerFilter::deliverBlankPicture() {
+    IMediaSample* out = nullptr;
+    {
+        CAutoLock lock(&receiveLock);
+        std::lock_guard<std::mutex> hold(blankMutex_);
+        if (frameSeen_ || stopping_ || FAILED(output_->GetDeliveryBuffer(&out, nullptr, nullptr, 0)) || !out) return;
+    }
+    AM_MEDIA_TYPE* outputChange = nullptr;
+    if (out->GetMediaType(&outputChange) == S_OK && outputChange) {
+        CAutoLock lock(&receiveLock);
+        output_->CurrentMediaType() = *outputChange;
+        DeleteMediaType(outputChange);
+    }
+    const mixer::FrameLayout layout = videoLayout(output_->CurrentMediaType());
+    BYTE* target = nullptr;
+    const long bytes = out->GetSize();
+    if (layout.format == mixer::PixelFormat::Unknown || FAILED(out->GetPointer(&target)) || !target ||
+        layout.stride * layout.height > bytes) {
+        out->Release();
+        return;
+    }
+    const long used = layout.stride * layout.height;
+    if (layout.format == mixer::PixelFormat::Yuy2) {
+        static const BYTE black[4] = {0x10, 0x80, 0x10, 0x80};
+        for (long i = 0; i + 4 <= used; i += 4) std::memcpy(target + i, black, 4);
+    } else {
+        std::memset(target, 0, size_t(used));
+    }
+    out->SetActualDataLength(used);
+    out->SetTime(nullptr, nullptr);
+    out->SetSyncPoint(TRUE);
+    // Held by the renderer until the graph runs (or stops).
+    output_->Deliver(out);
+    out->Release();
+}
+
 STDMETHODIMP OverlayMixerFilter::Stop() {
     CAutoLock lock(&filterLock);
     if (m_State == State_Stopped) return S_OK;
+    noteFrameOrStop(true);
     // Inputs first, so that an upstream thread waiting for one of our buffers
     // lets go; then the frame in progress is waited for.
     for (MixerInputPin* pin : inputs_)
@@ -247,6 +329,7 @@ void OverlayMixerFilter::inputConnected() {
 
 HRESULT OverlayMixerFilter::receiveFrame(IMediaSample* sample) {
     if (!output_->IsConnected()) return S_OK;
+    noteFrameOrStop(false);
     MixerInputPin* in = primary();
     AM_MEDIA_TYPE* inputChange = nullptr;
     if (sample->GetMediaType(&inputChange) == S_OK && inputChange) in->CurrentMediaType() = *inputChange;

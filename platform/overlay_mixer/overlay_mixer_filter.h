@@ -5,6 +5,9 @@
 // frame.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "dshow/base_classes.h"
@@ -58,6 +61,7 @@ public:
     // Pin 0 is "Input0", pin 1 "Output", then the caption inputs.
     int GetPinCount() override;
     CBasePin* GetPin(int index) override;
+    STDMETHODIMP Pause() override;
     STDMETHODIMP Stop() override;
 
     MixerInputPin* primary() { return inputs_.empty() ? nullptr : inputs_[0]; }
@@ -75,6 +79,21 @@ public:
 private:
     std::vector<MixerInputPin*> inputs_;
     MixerOutputPin* output_ = nullptr;
+
+    // The platform's mixer presents through an overlay, and its renderer
+    // never waits for a picture to finish pausing. A renderer behind this
+    // mixer does: while nothing comes (a disc's still menu that the decoder
+    // shows only once the graph runs) the graph would never run. A renderer
+    // still waiting a moment after the pause gets the blank surface.
+    void blankUntilFirstFrame();
+    void deliverBlankPicture();
+    void noteFrameOrStop(bool stopping);
+
+    std::thread blankThread_;
+    std::mutex blankMutex_;
+    std::condition_variable blankWake_;
+    bool frameSeen_ = false;
+    bool stopping_ = false;
 
     CCritSec captionLock_;
     std::vector<uint32_t> caption_;

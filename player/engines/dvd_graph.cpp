@@ -133,6 +133,13 @@ bool DvdPlaybackEngineImpl::buildDvdGraph(const char* path) {
     if (SUCCEEDED(hr)) hr = filter->QueryInterface(IID_IBasicVideo, reinterpret_cast<void**>(&basicVideo_));
     filter->Release();
     if (FAILED(hr)) return false;
+    // The graph's own video interfaces follow whichever renderer it holds:
+    // the host may put another renderer in this one's place before play.
+    releaseAndClear(videoWindow_);
+    releaseAndClear(basicVideo_);
+    hr = graph_->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&videoWindow_));
+    if (SUCCEEDED(hr)) hr = graph_->QueryInterface(IID_IBasicVideo, reinterpret_cast<void**>(&basicVideo_));
+    if (FAILED(hr)) return false;
 
     if (FAILED(graph_->FindFilterByName(kSoundRendererName, &filter)) || !filter) return false;
     hr = filter->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&basicAudio_));

@@ -173,3 +173,65 @@ TEST_F(OverlayMixerTest, EveryTypeTheRendererTakesGoesThroughTheMixer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The brightest byte of the renderer's current picture, or -1 when it has none.
+int brightestOfCurrentImage(IBaseFilter* renderer) {
+    ComPtr<IBasicVideo> basic;
+    if (FAILED(renderer->QueryInterface(IID_IBasicVideo, basic.outVoid()))) return -1;
+    long width = 0, height = 0;
+    basic->get_VideoWidth(&width);
+    basic->get_VideoHeight(&height);
+    // Room for the largest image (Wine answers no size to a call without a buffer).
+    long size = long(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD)) + width * height * 4;
+    std::vector<long> image((size_t(size) + sizeof(long) - 1) / sizeof(long));
+    if (width <= 0 || height <= 0 || FAILED(basic->GetCurrentImage(&size, image.data()))) return -1;
+    auto header = reinterpret_cast<const BITMAPINFOHEADER*>(image.data());
+    auto bits = reinterpret_cast<const uint8_t*>(header) + header->biSize;
+    auto end = reinterpret_cast<const uint8_t*>(image.data()) + size;
+    int brightest = 0;
+    for (auto p = bits; p < end; ++p) brightest = std::max<int>(brightest, *p);
+    return brightest;
+}
+
+// A paused graph into Wine's GDI renderer, which finishes its pause only
+// with a picture: the decoder's first one, or, when the decoder has none to
+// give (less than a full buffer of a stream that goes on, as a disc's still
+// menu), the mixer's blank surface a moment later. Without it the graph
+// would never run.
+TEST_F(OverlayMixerTest, APausedRendererWithoutAPictureGetsTheBlankSurface) {
+    std::vector<uint8_t> file;
+    READ_CORPUS_OR_SKIP("ip_only.m2v", file);
+    ASSERT_TRUE(registerStandIns());
+    struct Case {
+        const char* name;
+        size_t bytes;
+        bool blank;
+    } cases[] = {{"the whole stream", file.size(), false}, {"its first 16 KB", 16384, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> stream(file.begin(), file.begin() + long(std::min(c.bytes, file.size())));
+        CaptionGraph g;
+        ASSERT_TRUE(g.create(stream, 352, 288));
+        g.source->setEndOfStreamAtEnd(false);
+        ASSERT_TRUE(g.connectByHand(true, false, MEDIASUBTYPE_RGB32, CLSID_VideoRenderer));
+        ComPtr<IMediaControl> control;
+        ASSERT_EQ(g.graph->QueryInterface(IID_IMediaControl, control.outVoid()), S_OK);
+        control->Pause();
+        OAFilterState state = State_Stopped;
+        EXPECT_EQ(control->GetState(5000, &state), S_OK) << "the renderer still waits for a picture";
+        EXPECT_EQ(state, State_Paused);
+        const int brightest = brightestOfCurrentImage(g.renderer.get());
+        if (c.blank)
+            EXPECT_EQ(brightest, 0);
+        else
+            EXPECT_GT(brightest, 64);
+        // And it runs.
+        control->Run();
+        EXPECT_EQ(control->GetState(5000, &state), S_OK);
+        EXPECT_EQ(state, State_Running);
+    }
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -90,6 +92,108 @@ LPARAM atPicture(HWND video, POINT p) {
     return MAKELPARAM(p.x * client.right / PICTURE_WIDTH, p.y * client.bottom / PICTURE_HEIGHT);
 }
 
+// Rectangles and colours of the picture, in its 720x576 coordinates.
+struct Area {
+    int left, top, right, bottom;
+};
+struct Rgb {
+    double r, g, b;
+};
+
+// The corpus menu (tools/make-test-dvd): spumux's white buttons, the selected
+// one drawn in its highlight colour, yellow, over the dark blue picture.
+constexpr Area BUTTON_1_AREA{100, 100, 300, 180}, BUTTON_2_AREA{100, 300, 300, 380}, MENU_GAP{400, 200, 600, 280};
+constexpr Rgb WHITE{255, 255, 255}, YELLOW{255, 255, 0}, MENU_BLUE{0x20, 0x40, 0x60};
+// Title 1's subtitle: a box in colour 10 of the title's palette.
+constexpr Area SUBTITLE_AREA{200, 480, 520, 520};
+constexpr int SUBTITLE_COLOUR = 10;
+
+// The screen under the renderer's window, which shows the whole picture
+// scaled to it.
+struct PictureOnScreen {
+    ScreenImage shot;
+    // Mean colour of an area of the picture, inset by a few screen pixels so
+    // that the scaling's blurred edges stay out.
+    Rgb mean(const Area& a) const {
+        const int inset = 4;
+        int x0 = a.left * shot.width / PICTURE_WIDTH + inset, x1 = a.right * shot.width / PICTURE_WIDTH - inset;
+        int y0 = a.top * shot.height / PICTURE_HEIGHT + inset, y1 = a.bottom * shot.height / PICTURE_HEIGHT - inset;
+        Rgb sum{0, 0, 0};
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = shot.at(x, y);
+                sum = {sum.r + p[2], sum.g + p[1], sum.b + p[0]};
+            }
+        const double n = double(std::max(1, (x1 - x0) * (y1 - y0)));
+        return {sum.r / n, sum.g / n, sum.b / n};
+    }
+};
+
+PictureOnScreen pictureOnScreen(HWND video) { return {captureClient(video)}; }
+
+// Within the tolerance of the decoder's colour conversion and the scaling.
+bool closeTo(const Rgb& got, const Rgb& want, double tolerance = 20) {
+    return std::fabs(got.r - want.r) <= tolerance && std::fabs(got.g - want.g) <= tolerance &&
+           std::fabs(got.b - want.b) <= tolerance;
+}
+
+std::string text(const Rgb& c) {
+    char t[48];
+    std::snprintf(t, sizeof t, "(%.0f, %.0f, %.0f)", c.r, c.g, c.b);
+    return t;
+}
+
+// Entry index of title 1's palette from lsdvd's listing, as RGB (BT.601,
+// studio swing, as the decoder converts it).
+Rgb titlePaletteColour(int index) {
+    std::string path = fromEnvironment("QUINTARO_MEDIA") + "/dvd/basic.reference";
+    FILE* file = std::fopen(path.c_str(), "r");
+    Rgb colour{-1, -1, -1};
+    if (!file) return colour;
+    char line[512];
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, "palette 1 ", 10) != 0) continue;
+        unsigned y = 0, cr = 0, cb = 0;
+        if (std::sscanf(line + 10 + 7 * index, "%2x%2x%2x", &y, &cr, &cb) == 3) {
+            const double l = 1.164 * (int(y) - 16), u = int(cb) - 128.0, v = int(cr) - 128.0;
+            colour = {std::clamp(l + 1.596 * v, 0.0, 255.0), std::clamp(l - 0.813 * v - 0.391 * u, 0.0, 255.0),
+                      std::clamp(l + 2.018 * u, 0.0, 255.0)};
+        }
+    }
+    std::fclose(file);
+    return colour;
+}
+
+// The menu as the screen shows it with the given button selected: that
+// button in the highlight colour, the other in the normal one, the picture
+// between them. Waits for the picture to come up; false when it did not.
+bool menuShows(HWND video, unsigned selected, std::string* seen) {
+    struct Expect {
+        const char* what;
+        Area area;
+        Rgb colour;
+    };
+    const Expect expected[] = {
+        {"button 1", BUTTON_1_AREA, selected == 1 ? YELLOW : WHITE},
+        {"button 2", BUTTON_2_AREA, selected == 2 ? YELLOW : WHITE},
+        {"picture between the buttons", MENU_GAP, MENU_BLUE},
+    };
+    return waitFor(
+        [&] {
+            PictureOnScreen screen = pictureOnScreen(video);
+            if (screen.shot.width <= 0) return false;
+            bool all = true;
+            *seen = "";
+            for (const Expect& e : expected) {
+                Rgb got = screen.mean(e.area);
+                all = all && closeTo(got, e.colour);
+                *seen += std::string(e.what) + " " + text(got) + " (want " + text(e.colour) + "); ";
+            }
+            return all;
+        },
+        5000);
+}
+
 class PlayerDvd : public testing::Test {
 protected:
     void SetUp() override { firstLine_ = traced().size(); }
@@ -127,20 +231,32 @@ private:
 
 TEST_F(PlayerDvd, TheMenuButtonsGoByKeysAndMouseAndTheMainTitleIsReached) {
     startPlayer();
-    // First play jumps to the manager menu; its first button is selected.
+    // Under Wine the disc's graph draws through the old GDI renderer, as file
+    // graphs do: the mixing renderer shows nothing in a child window there.
+    EXPECT_NE(lineStarting("QuintaroUi playback: picture through the GDI renderer"), "");
+    EXPECT_NE(
+        lineStarting("QuintaroUi playback: graph: ").find("Video Renderer {70E102B0-5556-11CE-97C0-00AA0055595A}"),
+        std::string::npos)
+        << lineStarting("QuintaroUi playback: graph: ");
+    HWND video = videoWindow(window);
+    ASSERT_NE(video, nullptr);
+    // First play jumps to the manager menu; its first button is selected and
+    // shows so in the window.
     ASSERT_TRUE(waitForStatus(
         [](const Status& s) { return s.domain == DOMAIN_VMG_MENU && s.buttons == 2 && s.button == 1; }, 20000));
+    std::string seen;
+    EXPECT_TRUE(menuShows(video, 1, &seen)) << seen;
     mark();
     pressKey(window, VK_DOWN);
     EXPECT_TRUE(waitForStatus([](const Status& s) { return s.button == 2; }, 5000));
+    EXPECT_TRUE(menuShows(video, 2, &seen)) << seen;
     saveScreenShot(window, "dvd-menu.bmp");
     mark();
     pressKey(window, VK_UP);
     EXPECT_TRUE(waitForStatus([](const Status& s) { return s.button == 1; }, 5000));
+    EXPECT_TRUE(menuShows(video, 1, &seen)) << seen;
 
     // The mouse over the second button selects it, a click on it plays title 2.
-    HWND video = videoWindow(window);
-    ASSERT_NE(video, nullptr);
     mark();
     PostMessageA(video, WM_MOUSEMOVE, 0, atPicture(video, BUTTON_2));
     EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_VMG_MENU && s.button == 2; }, 5000));
@@ -197,8 +313,6 @@ TEST_F(PlayerDvd, SwitchesStreamsSubtitlesAndCaptionsInTheTitle) {
         mark();
         pressKey(window, step.key);
         EXPECT_TRUE(waitForStatus(step.done, 3000));
-        // The subtitle (0.5 s to 3.5 s of the title) over the picture.
-        if (step.key == 'S' && &step == &steps[0]) saveScreenShot(window, "dvd-subtitle.bmp");
     }
     // The menu's lists: the second audio stream, then the subtitle chosen by number.
     mark();
@@ -206,6 +320,31 @@ TEST_F(PlayerDvd, SwitchesStreamsSubtitlesAndCaptionsInTheTitle) {
     command(CMD_SUBTITLE_FIRST);
     EXPECT_TRUE(
         waitForStatus([](const Status& s) { return s.audio == 1 && s.subtitleShown && s.subtitle == 0; }, 3000));
+
+    // The title again from its start with the subtitle shown (the navigator
+    // sends a subtitle's unit only while the stream is shown): the subtitle,
+    // 0.5 s to 3.5 s of the title, over the picture in its colour at its
+    // place, and the picture just above and below it.
+    HWND video = videoWindow(window);
+    ASSERT_NE(video, nullptr);
+    const Rgb subtitle = titlePaletteColour(SUBTITLE_COLOUR);
+    ASSERT_GE(subtitle.r, 0) << "no palette in basic.reference";
+    mark();
+    command(CMD_MAIN_TITLE);
+    ASSERT_TRUE(waitForLine("QuintaroUi dvd: main title 1", 15000));
+    PictureOnScreen screen;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            screen = pictureOnScreen(video);
+            return screen.shot.width > 0 && closeTo(screen.mean(SUBTITLE_AREA), subtitle);
+        },
+        5000))
+        << "subtitle area " << text(screen.mean(SUBTITLE_AREA)) << ", want " << text(subtitle);
+    saveScreenShot(window, "dvd-subtitle.bmp");
+    const Area above{SUBTITLE_AREA.left, SUBTITLE_AREA.top - 24, SUBTITLE_AREA.right, SUBTITLE_AREA.top - 4},
+        below{SUBTITLE_AREA.left, SUBTITLE_AREA.bottom + 4, SUBTITLE_AREA.right, SUBTITLE_AREA.bottom + 24};
+    EXPECT_FALSE(closeTo(screen.mean(above), subtitle)) << text(screen.mean(above));
+    EXPECT_FALSE(closeTo(screen.mean(below), subtitle)) << text(screen.mean(below));
     closePlayer();
 }
 

@@ -61,6 +61,9 @@ public:
         ++hostLog().attached;
         window->put_AutoShow(OAFALSE);
         IBaseFilter* renderer = nullptr;
+        // The graph's own video window, or a renderer's.
+        if (SUCCEEDED(window->QueryInterface(IID_IFilterGraph, reinterpret_cast<void**>(&hostLog().graph))))
+            return true;
         if (SUCCEEDED(window->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&renderer)))) {
             FILTER_INFO info{};
             if (SUCCEEDED(renderer->QueryFilterInfo(&info))) hostLog().graph = info.pGraph;

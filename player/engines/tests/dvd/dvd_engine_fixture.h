@@ -28,7 +28,7 @@ struct HostLog {
     HWND notifyWindow = nullptr;
     HostMessageCallback callback = nullptr;
     void* context = nullptr;
-    IFilterGraph* graph = nullptr;  // the engine's, from the attached renderer
+    IFilterGraph* graph = nullptr;  // the engine's, from the attached video window
 };
 HostLog& hostLog();
 // Registers the test host's component record (once per process).
