@@ -1,5 +1,7 @@
 #include "base_input_pin.h"
 
+#include "memory_allocator.h"
+
 CBaseInputPin::CBaseInputPin(LPCTSTR objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR pinName)
     : CBasePin(objectName, filter, lock, phr, pinName, PINDIR_INPUT) {}
 
@@ -20,8 +22,7 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
     if (!allocator) return E_POINTER;
     CAutoLock lock(m_pLock);
     if (!m_pAllocator) {
-        HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                                      reinterpret_cast<void**>(&m_pAllocator));
+        HRESULT hr = CMemAllocator::CreateInstance(&m_pAllocator);
         if (FAILED(hr)) {
             m_pAllocator = nullptr;
             *allocator = nullptr;

@@ -8,8 +8,10 @@ namespace {
 // WAVE_FORMAT_DOLBY_AC3, the tag AC-3 in a wave format block carries.
 constexpr WORD kAc3FormatTag = 0x2000;
 constexpr long kBufferCount = 16;
-constexpr long kBufferBytes = 65536 + 64;    // a whole PES payload or elementary chunk
-constexpr size_t kReadBytes = 256 * 1024;    // one read of the file
+constexpr long kBufferBytes = 65536 + 64;  // a whole PES payload or elementary chunk
+// One read of the file; each costs the file source several server round
+// trips under Wine, and each pin reads the whole file.
+constexpr size_t kReadBytes = 1024 * 1024;
 constexpr size_t kRefillBelow = 128 * 1024;  // above the largest PES packet
 constexpr size_t kElementaryChunk = 65536;
 // After a seek the walk starts this far before the asked time, so that the

@@ -5,9 +5,11 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <vector>
 
 #include "audio/filter/audio_decoder_identity.h"
 #include "harness/capture_sink.h"
@@ -94,8 +96,13 @@ Pass runOnce(const wchar_t* file, bool withVideo, bool withAudio) {
     const double cpuBegin = processCpuSeconds();
     QueryPerformanceCounter(&begin);
     control->Run();
-    pass.ok =
-        (!withVideo || videoSink->waitForEndOfStream(600000)) && (!withAudio || audioSink->waitForEndOfStream(600000));
+    // The graph's completion, as a player waits for it: waiting on the sinks
+    // would wake this thread at every sample, a server round trip each.
+    ComPtr<IMediaEvent> events;
+    graph->QueryInterface(IID_IMediaEvent, events.outVoid());
+    long code = 0;
+    pass.ok = events && events->WaitForCompletion(600000, &code) == S_OK && code == EC_COMPLETE &&
+              (!withVideo || videoSink->waitForEndOfStream(0)) && (!withAudio || audioSink->waitForEndOfStream(0));
     QueryPerformanceCounter(&end);
     pass.cpuSeconds = processCpuSeconds() - cpuBegin;
     control->Stop();
@@ -117,6 +124,7 @@ int wmain(int argc, wchar_t** argv) {
     const bool withAudio = argc <= 3 || wcscmp(argv[3], L"video") != 0;
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     Pass best;
+    std::vector<double> seconds;
     for (int i = 0; i < passes; ++i) {
         Pass pass = runOnce(argv[1], withVideo, withAudio);
         if (!pass.ok) {
@@ -126,9 +134,12 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("pass %d: %zu frames, %zu audio buffers, %.3f s (%.3f s of processor time), %.0f frames/s\n", i + 1,
                     pass.frames, pass.audioSamples, pass.seconds, pass.cpuSeconds, double(pass.frames) / pass.seconds);
         if (!best.ok || pass.seconds < best.seconds) best = pass;
+        seconds.push_back(pass.seconds);
     }
-    std::printf("best: %.0f frames/s (%zu frames in %.3f s, %.0f frames per processor second)\n",
-                double(best.frames) / best.seconds, best.frames, best.seconds, double(best.frames) / best.cpuSeconds);
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("best: %.0f frames/s (%zu frames in %.3f s, %.0f frames per processor second), median %.0f frames/s\n",
+                double(best.frames) / best.seconds, best.frames, best.seconds, double(best.frames) / best.cpuSeconds,
+                seconds.empty() ? 0.0 : double(best.frames) / seconds[seconds.size() / 2]);
     CoUninitialize();
     return 0;
 }
