@@ -4,8 +4,10 @@
 #include <dvdevcod.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "navigator_fixture.h"
 #include "platform/dvd_navigator/core/user_operations.h"
@@ -204,25 +206,31 @@ TEST_F(NavigatorRules, LocationFollowsTheClock) {
     run();
     OAFilterState state = 0;
     ASSERT_TRUE(waitFor([&] { return control->GetState(0, &state) == S_OK; }, 15000));
+    // Sampled on a thread of its own: this thread dispatches the renderer's
+    // window messages, some of which keep it for most of a second under Wine.
     int samples = 0;
     double worstAhead = -1e9, worstBehind = -1e9;
-    waitFor(
-        [&] {
+    std::atomic<bool> sampled{false};
+    std::thread sampler([&] {
+        const DWORD begin = GetTickCount();
+        while (GetTickCount() - begin < 10000) {
             LONGLONG position = 0;
             double location = 0;
-            if (FAILED(seeking->GetCurrentPosition(&position)) || FAILED(sampleLocation(info.get(), location)))
-                return false;
-            double clock = double(position) / 1e7;
-            if (clock > 5.0) return true;
-            if (clock > 0.3) {
-                ++samples;
-                worstAhead = std::max(worstAhead, location - clock);
-                worstBehind = std::max(worstBehind, clock - location);
+            if (SUCCEEDED(seeking->GetCurrentPosition(&position)) && SUCCEEDED(sampleLocation(info.get(), location))) {
+                double clock = double(position) / 1e7;
+                if (clock > 5.0) break;
+                if (clock > 0.3) {
+                    ++samples;
+                    worstAhead = std::max(worstAhead, location - clock);
+                    worstBehind = std::max(worstBehind, clock - location);
+                }
             }
             Sleep(50);
-            return false;
-        },
-        10000);
+        }
+        sampled = true;
+    });
+    waitFor([&] { return sampled.load(); }, 15000);
+    sampler.join();
     ASSERT_GT(samples, 20);
     EXPECT_LE(worstAhead, 0.5) << "ahead of the clock";
     EXPECT_LE(worstBehind, 1.0) << "behind the clock";
