@@ -6,6 +6,10 @@
 // above the last.) The full-sample copies serve both families.
 #include "video/engine/mc_kernel_loop.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace mpeg2 {
 
 using mc_detail::load8;
@@ -85,16 +89,15 @@ void mcCopyRows(int bytes) {
     const int sourcePitch = mcKernelArgs.sourcePitch;
     const int destinationPitch = mcKernelArgs.destinationPitch;
     for (int row = mcKernelArgs.rowCount; row > 0; --row) {
+        int c = 0;
 #if defined(__x86_64__)
-        // 64-bit builds keep no packed state in the FPU registers, and their
-        // library copy is the faster one for wide runs.
-        if (bytes >= 64) {
-            std::memcpy(destination, source, size_t(bytes));
-        } else
+        // Every 64-bit processor has SSE2: 16 bytes at a time, and no library
+        // call per row (a run of still macroblocks copies many short rows).
+        for (; c + 16 <= bytes; c += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + c),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + c)));
 #endif
-        {
-            for (int c = 0; c < bytes; c += 8) store8(destination + c, load8(source + c));
-        }
+        for (; c < bytes; c += 8) store8(destination + c, load8(source + c));
         source += sourcePitch;
         destination += destinationPitch;
     }
