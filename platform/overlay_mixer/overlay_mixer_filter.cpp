@@ -272,11 +272,9 @@ void OverlayMixerFilter::deliverBlankPicture() {
         std::lock_guard<std::mutex> hold(blankMutex_);
         if (frameSeen_ || stopping_ || FAILED(output_->GetDeliveryBuffer(&out, nullptr, nullptr, 0)) || !out) return;
     }
-    AM_MEDIA_TYPE* outputChange = nullptr;
-    if (out->GetMediaType(&outputChange) == S_OK && outputChange) {
+    {
         CAutoLock lock(&receiveLock);
-        output_->CurrentMediaType() = *outputChange;
-        DeleteMediaType(outputChange);
+        takeRendererLayout(out);
     }
     const mixer::FrameLayout layout = videoLayout(output_->CurrentMediaType());
     BYTE* target = nullptr;
@@ -327,6 +325,15 @@ void OverlayMixerFilter::inputConnected() {
     IncrementPinVersion();
 }
 
+void OverlayMixerFilter::takeRendererLayout(IMediaSample* out) {
+    AM_MEDIA_TYPE* outputChange = nullptr;
+    if (out->GetMediaType(&outputChange) == S_OK && outputChange) {
+        // The renderer asks for its own layout (a surface's stride).
+        output_->CurrentMediaType() = *outputChange;
+        DeleteMediaType(outputChange);
+    }
+}
+
 HRESULT OverlayMixerFilter::receiveFrame(IMediaSample* sample) {
     if (!output_->IsConnected()) return S_OK;
     noteFrameOrStop(false);
@@ -349,12 +356,7 @@ HRESULT OverlayMixerFilter::receiveFrame(IMediaSample* sample) {
         output_->CurrentMediaType() = *inputChange;
         DeleteMediaType(inputChange);
     } else {
-        AM_MEDIA_TYPE* outputChange = nullptr;
-        if (out->GetMediaType(&outputChange) == S_OK && outputChange) {
-            // The renderer asks for its own layout (a surface's stride).
-            output_->CurrentMediaType() = *outputChange;
-            DeleteMediaType(outputChange);
-        }
+        takeRendererLayout(out);
     }
 
     BYTE* source = nullptr;

@@ -88,6 +88,9 @@ private:
     void blankUntilFirstFrame();
     void deliverBlankPicture();
     void noteFrameOrStop(bool stopping);
+    // Adopts the type a buffer from the renderer carries (its surface's
+    // layout); under receiveLock.
+    void takeRendererLayout(IMediaSample* out);
 
     std::thread blankThread_;
     std::mutex blankMutex_;
