@@ -244,11 +244,15 @@ TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow) {
     expectHandOversInPairs(std::vector<std::string>(lines.begin() + 1, lines.end()),
                            "QuintaroUi: ", {"C:\\disc\\VIDEO_TS\\VIDEO_TS.IFO", "a.mpg", "b.mpg", "c.mpg"});
 
-    // The window shows both its own command line and what it was handed.
+    // The window shows both its own command line and what it was handed (the
+    // last hand-over's line may come a moment after its sender is gone).
+    const char* const handed[] = {"first.vob", "C:\\disc\\VIDEO_TS\\VIDEO_TS.IFO", "a.mpg", "c.mpg"};
     char shown[4096] = {};
-    SendMessageA(GetDlgItem(window, 100), WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
-    for (const char* text : {"first.vob", "C:\\disc\\VIDEO_TS\\VIDEO_TS.IFO", "a.mpg", "c.mpg"})
-        EXPECT_NE(strstr(shown, text), nullptr) << text << " in " << shown;
+    for (DWORD begin = GetTickCount(); GetTickCount() - begin < 5000; Sleep(50)) {
+        SendMessageA(GetDlgItem(window, 100), WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+        if (std::all_of(std::begin(handed), std::end(handed), [&](const char* t) { return strstr(shown, t); })) break;
+    }
+    for (const char* text : handed) EXPECT_NE(strstr(shown, text), nullptr) << text << " in " << shown;
 
     // The language file beside the program completed itself with the program's eleven keys.
     LocalizedString* strings[] = {&strError,
