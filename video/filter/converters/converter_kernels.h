@@ -11,8 +11,8 @@ namespace vfilter {
 // entries there, but every entry of every table stays callable).
 void fillRoundedBlendWithoutByteAverage(OutputConverterTable& table);
 
-// The four RGB rows, all twelve entries, with the SSE2 converters (16 pixels
-// per step), for tables of processors that have SSE2.
-void fillRgbRowsSse2(OutputConverterTable& table);
+// Every row, all twelve entries, with the SSE2 converters (16 pixels per
+// step), for tables of processors that have SSE2.
+void fillRowsSse2(OutputConverterTable& table);
 
 }  // namespace vfilter

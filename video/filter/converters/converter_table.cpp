@@ -38,7 +38,7 @@ OutputConverterTable withoutByteAverage() {
 
 OutputConverterTable withSse2() {
     OutputConverterTable t = kNamedRoutines;
-    fillRgbRowsSse2(t);
+    fillRowsSse2(t);
     return t;
 }
 

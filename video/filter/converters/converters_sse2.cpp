@@ -1,7 +1,7 @@
-// The RGB converters for SSE2: sixteen pixels per step in 128-bit operands,
-// lane for lane the arithmetic of the MMX body (converters_packed_body.h), so
-// every result is the reference's. A row whose width is an odd multiple of 8
-// ends with one 8-pixel step in the low halves of the operands.
+// The converters for SSE2: sixteen pixels per step in 128-bit operands, lane
+// for lane the arithmetic of the MMX body (converters_packed_body.h), so every
+// result is the reference's. A row whose width is an odd multiple of 8 ends
+// with one 8-pixel step in the low halves of the operands.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -202,6 +202,34 @@ inline void rgbStep(__m128i y, __m128i yBelow, const ChromaTerms& t, uint8_t* ou
     packRgb<Format, Pixels, Exact>(c, out);
 }
 
+// What a step needs of its chroma samples, formed once for both rows that
+// share them: YUY2's Cb Cr byte pairs, or the RGB colours' chroma terms.
+template <int Format>
+inline auto stepChroma(__m128i cb, __m128i cr) {
+    if constexpr (Format == kOutputYuy2) {
+        return _mm_unpacklo_epi8(cb, cr);
+    } else {
+        return chromaTerms(cb, cr);
+    }
+}
+
+// YUY2: each luma byte followed by the Cb or Cr of its pixel pair.
+template <int Pixels, class Avg, bool Average, bool Bright, bool Contrast>
+inline void yuy2Step(__m128i y, __m128i yBelow, __m128i chromaPairs, uint8_t* out, const Adjust& adj) {
+    y = lumaBytes<Avg, Average, Bright, Contrast>(y, yBelow, adj);
+    store16(out, _mm_unpacklo_epi8(y, chromaPairs));
+    if constexpr (Pixels == 16) store16(out + 16, _mm_unpackhi_epi8(y, chromaPairs));
+}
+
+template <int Format, int Pixels, bool Exact, class Avg, bool Average, bool Bright, bool Contrast, class Chroma>
+inline void pixelStep(__m128i y, __m128i yBelow, const Chroma& chroma, uint8_t* out, const Adjust& adj) {
+    if constexpr (Format == kOutputYuy2) {
+        yuy2Step<Pixels, Avg, Average, Bright, Contrast>(y, yBelow, chroma, out, adj);
+    } else {
+        rgbStep<Format, Pixels, Exact, Avg, Average, Bright, Contrast>(y, yBelow, chroma, out, adj);
+    }
+}
+
 template <int Format, class Avg, bool Average, bool Bright, bool Contrast>
 inline void convertRow(const ConverterFrameState& f, uint32_t lumaRow, uint32_t chromaRow, uint8_t* out,
                        const Adjust& adj) {
@@ -221,8 +249,8 @@ inline void convertRow(const ConverterFrameState& f, uint32_t lumaRow, uint32_t 
             cb = Avg::apply(cb, load8(cb1));
             cr = Avg::apply(cr, load8(cr1));
         }
-        rgbStep<Format, 16, decltype(exact)::value, Avg, Average, Bright, Contrast>(
-            load16(y0), Average ? load16(y1) : __m128i{}, chromaTerms(cb, cr), out, adj);
+        pixelStep<Format, 16, decltype(exact)::value, Avg, Average, Bright, Contrast>(
+            load16(y0), Average ? load16(y1) : __m128i{}, stepChroma<Format>(cb, cr), out, adj);
         y0 += 16, y1 += 16, cb0 += 8, cb1 += 8, cr0 += 8, cr1 += 8, out += stepBytes;
     };
     // Only a step that ends the row must keep its stores inside it.
@@ -239,8 +267,8 @@ inline void convertRow(const ConverterFrameState& f, uint32_t lumaRow, uint32_t 
             cb = Avg::apply(cb, load4(cb1));
             cr = Avg::apply(cr, load4(cr1));
         }
-        rgbStep<Format, 8, true, Avg, Average, Bright, Contrast>(load8(y0), Average ? load8(y1) : __m128i{},
-                                                                 chromaTerms(cb, cr), out, adj);
+        pixelStep<Format, 8, true, Avg, Average, Bright, Contrast>(load8(y0), Average ? load8(y1) : __m128i{},
+                                                                   stepChroma<Format>(cb, cr), out, adj);
     }
 }
 
@@ -267,11 +295,11 @@ inline void convertRowPair(const ConverterFrameState& f, uint32_t lumaRow, uint3
             cb = Avg::apply(cb, load8(cb1));
             cr = Avg::apply(cr, load8(cr1));
         }
-        const ChromaTerms t = chromaTerms(cb, cr);
+        const auto t = stepChroma<Format>(cb, cr);
         const __m128i middle = load16(y1);
-        rgbStep<Format, 16, Exact, Avg, Average, Bright, Contrast>(load16(y0), middle, t, out0, adj);
-        rgbStep<Format, 16, Exact, Avg, Average, Bright, Contrast>(middle, Average ? load16(y2) : __m128i{}, t, out1,
-                                                                   adj);
+        pixelStep<Format, 16, Exact, Avg, Average, Bright, Contrast>(load16(y0), middle, t, out0, adj);
+        pixelStep<Format, 16, Exact, Avg, Average, Bright, Contrast>(middle, Average ? load16(y2) : __m128i{}, t, out1,
+                                                                     adj);
         y0 += 16, y1 += 16, y2 += 16, cb0 += 8, cb1 += 8, cr0 += 8, cr1 += 8, out0 += stepBytes, out1 += stepBytes;
     };
     for (uint32_t s = 1; s < steps; ++s) step(std::false_type{});
@@ -287,10 +315,11 @@ inline void convertRowPair(const ConverterFrameState& f, uint32_t lumaRow, uint3
             cb = Avg::apply(cb, load4(cb1));
             cr = Avg::apply(cr, load4(cr1));
         }
-        const ChromaTerms t = chromaTerms(cb, cr);
+        const auto t = stepChroma<Format>(cb, cr);
         const __m128i middle = load8(y1);
-        rgbStep<Format, 8, true, Avg, Average, Bright, Contrast>(load8(y0), middle, t, out0, adj);
-        rgbStep<Format, 8, true, Avg, Average, Bright, Contrast>(middle, Average ? load8(y2) : __m128i{}, t, out1, adj);
+        pixelStep<Format, 8, true, Avg, Average, Bright, Contrast>(load8(y0), middle, t, out0, adj);
+        pixelStep<Format, 8, true, Avg, Average, Bright, Contrast>(middle, Average ? load8(y2) : __m128i{}, t, out1,
+                                                                   adj);
     }
 }
 
@@ -338,8 +367,9 @@ void fillRow(OutputConverterTable& t, std::integer_sequence<int, Entries...>) {
 
 }  // namespace
 
-void fillRgbRowsSse2(OutputConverterTable& table) {
+void fillRowsSse2(OutputConverterTable& table) {
     const auto entries = std::make_integer_sequence<int, kConverterEntryCount>{};
+    fillRow<kOutputYuy2>(table, entries);
     fillRow<kOutputRgb32>(table, entries);
     fillRow<kOutputRgb24>(table, entries);
     fillRow<kOutputRgb565>(table, entries);

@@ -86,12 +86,11 @@ TEST(ConverterTable, EveryEntryIsFilledAndLevelsShareAllButTheRoundedBlend) {
     EXPECT_EQ(&outputConverterTable(0), &outputConverterTable(1));
     EXPECT_NE(outputConverterTable(0).rows[0][4], outputConverterTable(2).rows[0][4]);
     EXPECT_EQ(outputConverterTable(0).rows[0][8], outputConverterTable(2).rows[0][8]);
-    // Level 3 differs from level 2 in the RGB rows only: the SSE2 converters.
+    // Level 3 differs from level 2 in every entry: the SSE2 converters.
     for (int row = 0; row < kOutputFormatCount; ++row)
-        for (int entry = 0; entry < kConverterEntryCount; ++entry) {
-            const bool same = outputConverterTable(2).rows[row][entry] == outputConverterTable(3).rows[row][entry];
-            EXPECT_EQ(same, row == kOutputYuy2) << row << " " << entry;
-        }
+        for (int entry = 0; entry < kConverterEntryCount; ++entry)
+            EXPECT_NE(outputConverterTable(2).rows[row][entry], outputConverterTable(3).rows[row][entry])
+                << row << " " << entry;
 }
 
 }  // namespace
