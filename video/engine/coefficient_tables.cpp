@@ -136,8 +136,46 @@ constexpr bool onlyLowSlotsUnused(const std::array<CoefficientCode, 256>& table)
 }
 static_assert(onlyLowSlotsUnused(b14First) && onlyLowSlotsUnused(b14Next) && onlyLowSlotsUnused(b15Next));
 
+// A 9-bit table from an 8-bit one: every short code is at most 8 bits, so
+// its sign bit is among the nine.
+constexpr std::array<SignedCode, 512> withSigns(const std::array<CoefficientCode, 256>& table, bool intra) {
+    std::array<SignedCode, 512> signedTable{};
+    for (int s = 0; s < 512; ++s) {
+        const CoefficientCode code = table[s >> 1];
+        SignedCode& e = signedTable[s];
+        e.step = code.run == kRunEndOfBlock ? kStepEndOfBlock
+                 : code.run == kRunEscape   ? kStepEscape
+                 : code.run == kRunInvalid  ? kStepInvalid
+                                            : uint8_t(code.run + 1);
+        e.consumed = code.length;
+        if (code.run < kRunEndOfBlock) {
+            if (code.length > 8) throw "a short code longer than 8 bits";
+            e.consumed = uint8_t(code.length + 1);
+            e.magnitude = uint8_t(intra ? code.level : 2 * code.level + 1);
+            e.sign = int8_t(-((s >> (8 - code.length)) & 1));
+        }
+    }
+    return signedTable;
+}
+constexpr auto b14IntraSigned = withSigns(b14Next, true);
+constexpr auto b15IntraSigned = withSigns(b15Next, true);
+constexpr auto b14FirstNonIntraSigned = withSigns(b14First, false);
+constexpr auto b14NonIntraSigned = withSigns(b14Next, false);
+
+constexpr LongCodeRows longRowsOf(const std::array<CoefficientCode, 16>& sixZeros) {
+    return {sixZeros, long12, long13, long14, long15, long16};
+}
+
 }  // namespace
 
+constinit const std::array<LongCodeRows, 2> dctLongRows = {
+    longRowsOf(expand<16>(b14Long10Codes, 11, 16, false)),
+    longRowsOf(expand<16>(b15Long10Codes, 11, 16, false)),
+};
+constinit const std::array<SignedCode, 512> dctB14IntraSigned = b14IntraSigned;
+constinit const std::array<SignedCode, 512> dctB15IntraSigned = b15IntraSigned;
+constinit const std::array<SignedCode, 512> dctB14FirstNonIntraSigned = b14FirstNonIntraSigned;
+constinit const std::array<SignedCode, 512> dctB14NonIntraSigned = b14NonIntraSigned;
 constinit const std::array<CoefficientCode, 256> dctB14First = b14First;
 constinit const std::array<CoefficientCode, 256> dctB14Next = b14Next;
 constinit const std::array<CoefficientCode, 256> dctB15Next = b15Next;
