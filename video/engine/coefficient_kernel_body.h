@@ -121,8 +121,10 @@ inline int dequantised(int magnitude, int sign, int factor) {
 template <BlockKind kind>
 [[gnu::always_inline]] inline const SignedCode* lookUpCode(const SignedCode* table9, AheadWord ahead,
                                                            SignedCode& longCode) {
-    const uint32_t top9 = uint32_t(ahead >> (kAheadBits - 9));
-    if (__builtin_expect(top9 >= 8, 1)) return &table9[top9];  // the first six bits are not all zero
+    // The first six bits (seven for the 11-bit tables) are not all zero.
+    constexpr int bits = kind == BlockKind::NonIntra ? 11 : 9;
+    const uint32_t top = uint32_t(ahead >> (kAheadBits - bits));
+    if (__builtin_expect(top >= (bits == 11 ? 16u : 8u), 1)) return &table9[top];
     const uint32_t w = uint32_t(ahead >> (kAheadBits - 32));
     const int zeros = __builtin_clz(w | 1);
     if (zeros > 11) {  // not a code

@@ -38,8 +38,11 @@ constexpr uint8_t kStepEscape = 193;
 constexpr uint8_t kStepInvalid = 194;
 extern const std::array<SignedCode, 512> dctB14IntraSigned;
 extern const std::array<SignedCode, 512> dctB15IntraSigned;
-extern const std::array<SignedCode, 512> dctB14FirstNonIntraSigned;  // first code of a non-intra block
-extern const std::array<SignedCode, 512> dctB14NonIntraSigned;
+// The non-intra tables, where most codes are decoded, take 11 bits: the 10-bit
+// codes with six leading zeros are in them too (0..15, seven or more zeros,
+// belong to the long tables).
+extern const std::array<SignedCode, 2048> dctB14FirstNonIntraSigned;  // first code of a non-intra block
+extern const std::array<SignedCode, 2048> dctB14NonIntraSigned;
 // Codes with six leading zeros (9 and 10 bits), indexed by the next 10 bits - 8.
 extern const std::array<CoefficientCode, 8> dctB14Long10;
 extern const std::array<CoefficientCode, 8> dctB15Long10;
