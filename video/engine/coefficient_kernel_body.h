@@ -7,6 +7,7 @@
 
 #include <mmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -43,6 +44,45 @@ inline AheadWord streamBits(const uint8_t* bytes, uint32_t position) {
     return word << (position & 7);
 }
 
+// The bits ahead of the stream position, kept in a register so that one
+// code's length is all that stands between it and the next lookup. `low()`
+// once fewer than a code's 24 bits are left; then `load` again from
+// `position()`.
+#if defined(__x86_64__)
+// 56 bits and a marker bit behind them: how far the marker has moved up is
+// what has been taken, so no count is kept beside the bits.
+struct AheadBits {
+    uint64_t word;
+    uint32_t loadedAt;
+    void load(const uint8_t* bytes, uint32_t position) {
+        word = (streamBits(bytes, position) & ~uint64_t(0xFF)) | 0x80;
+        loadedAt = position;
+    }
+    bool low() const { return !(word & ((uint64_t(1) << 40) - 1)); }  // the marker at bit 40 or above
+    uint32_t position() const { return loadedAt + uint32_t(__builtin_ctzll(word)) - 7; }
+    void skip(int n) { word <<= n; }
+};
+#else
+// A 32-bit word has no room to spare for a marker: the position and the
+// refill point, fixed at each load, are kept beside the bits.
+struct AheadBits {
+    uint32_t word;
+    uint32_t at;
+    uint32_t refillAt;
+    void load(const uint8_t* bytes, uint32_t position) {
+        word = streamBits(bytes, position);
+        at = position;
+        refillAt = position + uint32_t(kAheadBits - 24) - (position & 7);
+    }
+    bool low() const { return at > refillAt; }
+    uint32_t position() const { return at; }
+    void skip(int n) {
+        word <<= n;
+        at += uint32_t(n);
+    }
+};
+#endif
+
 // Adds the row that the dequantised coefficient f at raster position p
 // contributes: eight 32-bit products, each a multiply-add of f (in the low
 // word of every doubleword of `lanes`) with a table entry and a zero.
@@ -59,21 +99,59 @@ struct PackedRows {
     }
 };
 
+// F'' of one coefficient: the product truncated toward zero and held to
+// -2048..2047. sign is all ones for a negative level.
+template <bool intra>
+inline int dequantised(int magnitude, int sign, int factor) {
+    int f = (magnitude * factor) >> (intra ? 4 : 5);
+    // Rare: only large levels at coarse quantisation reach the limit. A
+    // branch costs less here than the compiler's conditional move.
+    if (__builtin_expect(f > 2047, 0)) {
+        __asm__ volatile("" : "+r"(f));
+        f = 2047 - sign;
+    }
+    return (f ^ sign) - sign;
+}
+
+// The code at the front of `ahead`, its sign bit and what they mean: the
+// entry of `table9` or, for codes with six or more leading zeros, `longCode`
+// filled from the long tables; with twelve or more leading zeros (not a code)
+// step kStepInvalid and nothing consumed. A pointer, so that the fields are
+// read from the entry as they are needed.
+template <BlockKind kind>
+[[gnu::always_inline]] inline const SignedCode* lookUpCode(const SignedCode* table9, AheadWord ahead,
+                                                           SignedCode& longCode) {
+    // The first six bits (seven for the 11-bit tables) are not all zero.
+    constexpr int bits = kind == BlockKind::NonIntra ? 11 : 9;
+    const uint32_t top = uint32_t(ahead >> (kAheadBits - bits));
+    if (__builtin_expect(top >= (bits == 11 ? 16u : 8u), 1)) return &table9[top];
+    const uint32_t w = uint32_t(ahead >> (kAheadBits - 32));
+    const int zeros = __builtin_clz(w | 1);
+    if (zeros > 11) {  // not a code
+        longCode = {kStepInvalid, 0, 0, 0};
+        return &longCode;
+    }
+    const CoefficientCode code = dctLongRows[kind == BlockKind::IntraB15][zeros - 6][((w << zeros) >> 27) - 16];
+    const int magnitude = kind != BlockKind::NonIntra ? code.level : 2 * code.level + 1;
+    longCode = {uint8_t(code.run + 1), uint8_t(magnitude), uint8_t(code.length + 1),
+                int8_t(int32_t(w << code.length) >> 31)};
+    return &longCode;
+}
+
 template <class Rows, BlockKind kind>
 inline int decodeCoefficientBlock(const uint8_t* scan, int dc) {
     constexpr bool intra = kind != BlockKind::NonIntra;
-    const CoefficientCode* next8 = kind == BlockKind::IntraB15 ? dctB15Next.data() : dctB14Next.data();
-    const CoefficientCode* long10 = kind == BlockKind::IntraB15 ? dctB15Long10.data() : dctB14Long10.data();
-    const CoefficientCode* table8 = kind == BlockKind::NonIntra ? dctB14First.data() : next8;
+    const SignedCode* table9 = kind == BlockKind::IntraB15   ? dctB15IntraSigned.data()
+                               : kind == BlockKind::IntraB14 ? dctB14IntraSigned.data()
+                                                             : dctB14NonIntraSigned.data();
     const uint16_t* quant = intra ? intraQuantRow : nonIntraQuantRow;
     const uint8_t* bytes = bitstreamRing.ring;
     const uint32_t start = bitstreamRing.readPosition;
-    uint32_t position = start;
     int32_t* block = currentBlock;
     int result = 0;
-    int i = 0;
-    int parity = 0;  // of the sum of the coefficients, for mismatch control
-    int last = 0;    // the latest coefficient: F''[7][7] when i reaches 64
+    ptrdiff_t i = 0;  // the scan index of the next coefficient
+    int parity = 0;   // of the sum of the coefficients, for mismatch control
+    int last = 0;     // the latest coefficient: F''[7][7] when i reaches 64
 
     if (intra) {
         const int f = dc < -2048 ? -2048 : dc > 2047 ? 2047 : dc;
@@ -82,87 +160,58 @@ inline int decodeCoefficientBlock(const uint8_t* scan, int dc) {
         i = 1;
     }
 
-    // The bits ahead, kept in a register so that one code's length is all
-    // that stands between it and the next lookup; refilled from the ring
-    // once fewer than a code's 24 bits are left. The read position is
-    // where they were loaded plus what has been taken from them since.
-    AheadWord ahead = streamBits(bytes, position);
-    int loadedValid = kAheadBits - int(position & 7);
-    int aheadValid = loadedValid;
+    AheadBits ahead;
+    ahead.load(bytes, start);
+    // A non-intra block's first code has a table of its own ("1s" is run 0,
+    // level 1 there), so the loop starts with the lookup already made.
+    SignedCode longCode;
+    const SignedCode* code = lookUpCode<kind>(intra ? table9 : dctB14FirstNonIntraSigned.data(), ahead.word, longCode);
     for (;;) {
-        if (aheadValid < 24) {
-            position += uint32_t(loadedValid - aheadValid);
-            ahead = streamBits(bytes, position);
-            loadedValid = aheadValid = kAheadBits - int(position & 7);
-        }
-        const uint32_t w = uint32_t(ahead >> (kAheadBits - 32));
-        const uint32_t top8 = uint32_t(ahead >> (kAheadBits - 8));
-        CoefficientCode code;
-        if (top8 >= 4) {  // the first six bits are not all zero
-            code = table8[top8];
-        } else if (w >= (1u << 25)) {
-            code = long10[(w >> 22) - 8];
-        } else if (w >= (1u << 24)) {
-            code = dctLong12[(w >> 20) - 16];
-        } else if (w >= (1u << 23)) {
-            code = dctLong13[(w >> 19) - 16];
-        } else if (w >= (1u << 22)) {
-            code = dctLong14[(w >> 18) - 16];
-        } else if (w >= (1u << 21)) {
-            code = dctLong15[(w >> 17) - 16];
-        } else if (w >= (1u << 20)) {
-            code = dctLong16[(w >> 16) - 16];
-        } else {
-            break;  // twelve or more leading zeros: not a code
-        }
-        table8 = next8;
-        // One shift for the code and, below, its sign bit or escape fields.
-        int consumed = code.length;
-
-        int run = code.run;
-        int magnitude;  // |level|, or for non-intra blocks 2 |level| + 1
-        int sign;       // all ones for a negative level
-        if (__builtin_expect(run < kRunEndOfBlock, 1)) {
-            magnitude = intra ? code.level : 2 * code.level + 1;
-            sign = int32_t(w << code.length) >> 31;
-            consumed += 1;
-        } else if (run == kRunEndOfBlock) {
-            // Mismatch control: an even sum toggles the lowest bit of F''[7][7].
-            if (!(parity & 1)) {
-                const int f77 = i == 64 ? last : 0;
-                Rows::add(block, 63, (f77 ^ 1) - f77);
+        // The entry's fields are read here, once, rather than in each way
+        // that leads here (which costs a widening of each after the join).
+        __asm__("" : "+r"(code));
+        ahead.skip(code->consumed);
+        int magnitude = code->magnitude;  // |level|, or for non-intra blocks 2 |level| + 1
+        int sign = code->sign;            // all ones for a negative level
+        const ptrdiff_t step = code->step;
+        // The markers' steps take i past 64 too, so one test finds them.
+        i += step;
+        if (__builtin_expect(i > 64, 0)) {
+            if (step == kStepEndOfBlock) {
+                // Mismatch control: an even sum toggles the lowest bit of F''[7][7].
+                if (!(parity & 1)) {
+                    const int f77 = i == 64 + kStepEndOfBlock ? last : 0;
+                    Rows::add(block, 63, (f77 ^ 1) - f77);
+                }
+                result = 1;
+                break;
             }
-            aheadValid -= consumed;
-            result = 1;
-            break;
-        } else {  // escape
-            run = int((w >> 20) & 63);
-            int level = int((w >> 8) & 4095);
+            // Not a code (left unconsumed), or a run past coefficient 63.
+            if (step != kStepEscape) break;
+            // Escape: six bits of run and twelve of level after its code.
+            const uint32_t w = uint32_t(ahead.word >> (kAheadBits - 32));
+            ahead.skip(18);
+            int level = int((w >> 14) & 4095);
             if (level >= 2048) level -= 4096;
             sign = level >> 31;
             const int absolute = (level ^ sign) - sign;
             // An escaped level 0 stays 0.
             magnitude = intra ? absolute : 2 * absolute + (absolute != 0);
-            consumed += 18;
+            i += ptrdiff_t(w >> 26) + 1 - kStepEscape;
+            if (i > 64) break;
         }
-        ahead <<= consumed;
-        aheadValid -= consumed;
 
-        i += run;
-        if (i >= 64) break;
-
-        // F'': the product truncated toward zero and held to -2048..2047.
-        const int p = scan[i++];
-        int f = (magnitude * int(quant[p])) >> (intra ? 4 : 5);
-        const int limit = 2047 - sign;
-        if (f > limit) f = limit;
-        f = (f ^ sign) - sign;
+        const int p = scan[i - 1];
+        const int f = dequantised<intra>(magnitude, sign, quant[p]);
         parity ^= f;
         last = f;
         Rows::add(block, p, f);
+
+        if (ahead.low()) ahead.load(bytes, ahead.position());
+        code = lookUpCode<kind>(table9, ahead.word, longCode);
     }
 
-    position += uint32_t(loadedValid - aheadValid);
+    const uint32_t position = ahead.position();
     bitstreamRing.readPosition = position;
     bitstreamRing.bitsAvailable -= position - start;
     return result;

@@ -136,8 +136,56 @@ constexpr bool onlyLowSlotsUnused(const std::array<CoefficientCode, 256>& table)
 }
 static_assert(onlyLowSlotsUnused(b14First) && onlyLowSlotsUnused(b14Next) && onlyLowSlotsUnused(b15Next));
 
+// A 9- or 11-bit table from an 8-bit one and, for 11 bits, the row of codes
+// with six leading zeros: every short code is at most 8 bits and every code
+// with six zeros at most 10, so the sign bit is among the bits.
+template <size_t N>
+constexpr std::array<SignedCode, N> withSigns(const std::array<CoefficientCode, 256>& table,
+                                              const std::array<CoefficientCode, 16>& sixZeros, bool intra) {
+    constexpr int bits = N == 512 ? 9 : 11;
+    std::array<SignedCode, N> signedTable{};
+    for (int s = 0; s < int(N); ++s) {
+        CoefficientCode code = {kRunInvalid, 0, 0};
+        if (s >> (bits - 6))
+            code = table[s >> (bits - 8)];
+        else if (bits == 11 && s >= 16)
+            code = sixZeros[s - 16];
+        SignedCode& e = signedTable[s];
+        e.step = code.run == kRunEndOfBlock ? kStepEndOfBlock
+                 : code.run == kRunEscape   ? kStepEscape
+                 : code.run == kRunInvalid  ? kStepInvalid
+                                            : uint8_t(code.run + 1);
+        e.consumed = code.length;
+        if (code.run < kRunEndOfBlock) {
+            if (code.length > bits - 1) throw "a code too long for the table";
+            e.consumed = uint8_t(code.length + 1);
+            e.magnitude = uint8_t(intra ? code.level : 2 * code.level + 1);
+            e.sign = int8_t(-((s >> (bits - 1 - code.length)) & 1));
+        }
+    }
+    return signedTable;
+}
+constexpr auto b14SixZeros = expand<16>(b14Long10Codes, 11, 16, false);
+constexpr auto b15SixZeros = expand<16>(b15Long10Codes, 11, 16, false);
+constexpr auto b14IntraSigned = withSigns<512>(b14Next, b14SixZeros, true);
+constexpr auto b15IntraSigned = withSigns<512>(b15Next, b15SixZeros, true);
+constexpr auto b14FirstNonIntraSigned = withSigns<2048>(b14First, b14SixZeros, false);
+constexpr auto b14NonIntraSigned = withSigns<2048>(b14Next, b14SixZeros, false);
+
+constexpr LongCodeRows longRowsOf(const std::array<CoefficientCode, 16>& sixZeros) {
+    return {sixZeros, long12, long13, long14, long15, long16};
+}
+
 }  // namespace
 
+constinit const std::array<LongCodeRows, 2> dctLongRows = {
+    longRowsOf(b14SixZeros),
+    longRowsOf(b15SixZeros),
+};
+constinit const std::array<SignedCode, 512> dctB14IntraSigned = b14IntraSigned;
+constinit const std::array<SignedCode, 512> dctB15IntraSigned = b15IntraSigned;
+constinit const std::array<SignedCode, 2048> dctB14FirstNonIntraSigned = b14FirstNonIntraSigned;
+constinit const std::array<SignedCode, 2048> dctB14NonIntraSigned = b14NonIntraSigned;
 constinit const std::array<CoefficientCode, 256> dctB14First = b14First;
 constinit const std::array<CoefficientCode, 256> dctB14Next = b14Next;
 constinit const std::array<CoefficientCode, 256> dctB15Next = b15Next;

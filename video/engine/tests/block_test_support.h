@@ -87,6 +87,13 @@ public:
             w.put("10");
     }
     bool hasCode(CodeTable t, int run, int level) const { return codes_.count({int(t), run * 100 + level}) != 0; }
+    // Every (run, level) that has a code in `t`.
+    std::vector<std::pair<int, int>> pairs(CodeTable t) const {
+        std::vector<std::pair<int, int>> out;
+        for (const auto& [key, code] : codes_)
+            if (key.first == int(t)) out.emplace_back(key.second / 100, key.second % 100);
+        return out;
+    }
 
 private:
     void record(CodeTable t, const CoefficientCode& c, uint32_t value) {

@@ -319,6 +319,54 @@ TEST_F(CoefficientKernelTest, DecodingRules) {
     }
 }
 
+// Every code of every table, with either sign, as a block's first code and
+// as a later one, at every bit offset (so every way a code can straddle a
+// reload of the bits ahead), then a second code: each kernel as the
+// reference.
+TEST_F(CoefficientKernelTest, EveryCodeAtEveryOffsetMatchesTheReference) {
+    CoefficientEncoder enc;
+    std::array<uint16_t, 64> quant;
+    for (int k = 0; k < 64; ++k) quant[k] = uint16_t(16 + 5 * k);
+    for (int cpuLevel = 0; cpuLevel <= 3; ++cpuLevel) {
+        const BlockKernels kernels = blockKernelsForLevel(cpuLevel);
+        for (Kind kind : {Kind::IntraB14, Kind::IntraB15, Kind::NonIntra}) {
+            const CodeTable later = kind == Kind::IntraB15 ? CodeTable::B15Next : CodeTable::B14Next;
+            const CodeTable first = kind == Kind::NonIntra ? CodeTable::B14First : later;
+            int blocks = 0;
+            for (bool asFirst : {true, false}) {
+                const CodeTable table = asFirst ? first : later;
+                for (const auto& [codeRun, codeLevel] : enc.pairs(table)) {
+                    for (int sign : {1, -1}) {
+                        for (uint32_t offset = 0; offset < 8; ++offset) {
+                            BitWriter w;
+                            // Filler ahead of the block moves the codes across
+                            // the ahead word's reload points.
+                            for (uint32_t b = 0; b < offset + 8 * (blocks % 5); ++b) w.put(b & 1, 1);
+                            const uint32_t start = uint32_t(w.size());
+                            if (!asFirst) enc.coefficient(w, first, 0, 2);
+                            enc.coefficient(w, table, codeRun, sign * codeLevel);
+                            enc.coefficient(w, later, 1, -1);
+                            enc.endOfBlock(w, later);
+                            w.put(0xA5A5A5A5u, 32);
+                            const auto bytes = w.bytes();
+                            const Outcome expected =
+                                run(referenceOf(kind), bytes, start, 77, quant.data(), scanOrders[blocks % 2]);
+                            const Outcome actual =
+                                run(entryOf(kernels, kind), bytes, start, 77, quant.data(), scanOrders[blocks % 2]);
+                            ASSERT_EQ(expected, actual)
+                                << "cpu level " << cpuLevel << " kind " << int(kind) << " run " << codeRun << " level "
+                                << sign * codeLevel << " offset " << offset << (asFirst ? " first" : " later");
+                            EXPECT_EQ(expected.result, 1);
+                            ++blocks;
+                        }
+                    }
+                }
+            }
+            EXPECT_GT(blocks, 1500);
+        }
+    }
+}
+
 TEST_F(CoefficientKernelTest, FlatDcRowIsTheDcTimesTheTable) {
     const std::array<uint16_t, 64> quant{};
     for (int dc : {0, 1, 255, 1024, 2047, 4095, -5}) {
