@@ -1,6 +1,7 @@
 #include "platform/mpeg2_splitter/splitter_filter.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "platform/mpeg2_splitter/mpeg2_splitter_identity.h"
@@ -110,22 +111,32 @@ HRESULT Mpeg2SplitterFilter::openReader(IAsyncReader* reader) {
     reader_ = reader;
     fileLength_ = total;
 
-    std::vector<uint8_t> head(size_t(total < kDiscoveryBytes ? total : kDiscoveryBytes));
-    head.resize(readAt(0, head.data(), head.size()));
-    container_ = splitter::detectContainer(head.data(), head.size());
+    // Read into buffers left uninitialised: the reads fill them, and clearing
+    // megabytes first costs more than the walk over them.
+    const auto readBlock = [this](LONGLONG offset, LONGLONG length, std::unique_ptr<uint8_t[]>& bytes) {
+        bytes.reset(new (std::nothrow) uint8_t[size_t(length > 0 ? length : 1)]);
+        return bytes && length > 0 ? readAt(uint64_t(offset), bytes.get(), size_t(length)) : 0;
+    };
+    std::unique_ptr<uint8_t[]> head;
+    const size_t headSize = readBlock(0, total < kDiscoveryBytes ? total : kDiscoveryBytes, head);
+    if (!head) {
+        closeReader();
+        return E_OUTOFMEMORY;
+    }
+    container_ = splitter::detectContainer(head.get(), headSize);
     inventory_ = {};
     if (container_ == splitter::Container::ProgramStream) {
-        splitter::scanStreams(head.data(), head.size(), inventory_);
+        splitter::scanStreams(head.get(), headSize, inventory_);
         // The last time stamp, from the last megabyte (walked from its first pack).
         const LONGLONG tailStart = total > kTailBytes ? total - kTailBytes : 0;
-        std::vector<uint8_t> tail(size_t(total - tailStart));
-        tail.resize(readAt(uint64_t(tailStart), tail.data(), tail.size()));
+        std::unique_ptr<uint8_t[]> tail;
+        const size_t tailSize = readBlock(tailStart, total - tailStart, tail);
         size_t from = 0;
-        while (from + 4 <= tail.size() &&
+        while (from + 4 <= tailSize &&
                !(tail[from] == 0 && tail[from + 1] == 0 && tail[from + 2] == 1 && tail[from + 3] == 0xBA))
             ++from;
         splitter::StreamInventory end;
-        if (from < tail.size()) splitter::scanStreams(tail.data() + from, tail.size() - from, end);
+        if (from < tailSize) splitter::scanStreams(tail.get() + from, tailSize - from, end);
         if (end.hasPts && inventory_.hasPts) inventory_.lastPts = end.lastPts;
     } else if (container_ == splitter::Container::VideoElementary) {
         inventory_.video = true;
@@ -137,28 +148,31 @@ HRESULT Mpeg2SplitterFilter::openReader(IAsyncReader* reader) {
 
     // The picture format comes from the first sequence header (of the video's
     // payload in a program stream).
-    std::vector<uint8_t> video;
-    if (container_ == splitter::Container::VideoElementary) {
-        video = head;
-    } else {
-        for (size_t pos = 0; pos < head.size() && video.size() < 4096;) {
-            const splitter::Step step = splitter::nextUnit(head.data() + pos, head.size() - pos);
+    std::vector<uint8_t> payloads;
+    const uint8_t* video = head.get();
+    size_t videoSize = headSize;
+    if (container_ != splitter::Container::VideoElementary) {
+        for (size_t pos = 0; pos < headSize && payloads.size() < 4096;) {
+            const splitter::Step step = splitter::nextUnit(head.get() + pos, headSize - pos);
             if (step.status == splitter::StepStatus::NeedMore) break;
-            if (step.status == splitter::StepStatus::Packet && step.packet.streamId == splitter::kVideoStreamId)
-                video.insert(video.end(), head.begin() + long(pos + step.packet.payloadOffset),
-                             head.begin() + long(pos + step.packet.payloadOffset + step.packet.payloadLength));
+            if (step.status == splitter::StepStatus::Packet && step.packet.streamId == splitter::kVideoStreamId) {
+                const uint8_t* payload = head.get() + pos + step.packet.payloadOffset;
+                payloads.insert(payloads.end(), payload, payload + step.packet.payloadLength);
+            }
             pos += step.consumed;
         }
+        video = payloads.data();
+        videoSize = payloads.size();
     }
     sequence_ = {};
     sequenceHeader_.clear();
-    if (inventory_.video && splitter::parseSequenceHeader(video.data(), video.size(), sequence_)) {
-        const size_t at = splitter::findSequenceHeader(video.data(), video.size());
+    if (inventory_.video && splitter::parseSequenceHeader(video, videoSize, sequence_)) {
+        const size_t at = splitter::findSequenceHeader(video, videoSize);
         // The header with its quantiser matrices, up to the next start code.
         size_t end = at + 4;
-        while (end + 3 <= video.size() && !(video[end] == 0 && video[end + 1] == 0 && video[end + 2] == 1)) ++end;
-        if (end + 3 > video.size()) end = video.size();
-        sequenceHeader_.assign(video.begin() + long(at), video.begin() + long(end));
+        while (end + 3 <= videoSize && !(video[end] == 0 && video[end + 1] == 0 && video[end + 2] == 1)) ++end;
+        if (end + 3 > videoSize) end = videoSize;
+        sequenceHeader_.assign(video + at, video + end);
     }
 
     if (inventory_.hasPts) {
