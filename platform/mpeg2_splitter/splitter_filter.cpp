@@ -1,5 +1,6 @@
 #include "platform/mpeg2_splitter/splitter_filter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -111,33 +112,22 @@ HRESULT Mpeg2SplitterFilter::openReader(IAsyncReader* reader) {
     reader_ = reader;
     fileLength_ = total;
 
-    // Read into buffers left uninitialised: the reads fill them, and clearing
-    // megabytes first costs more than the walk over them.
-    const auto readBlock = [this](LONGLONG offset, LONGLONG length, std::unique_ptr<uint8_t[]>& bytes) {
-        bytes.reset(new (std::nothrow) uint8_t[size_t(length > 0 ? length : 1)]);
-        return bytes && length > 0 ? readAt(uint64_t(offset), bytes.get(), size_t(length)) : 0;
-    };
-    std::unique_ptr<uint8_t[]> head;
-    const size_t headSize = readBlock(0, total < kDiscoveryBytes ? total : kDiscoveryBytes, head);
-    if (!head) {
+    // One buffer, left uninitialised (the reads fill it), for the head and
+    // then the tail: under Wine the first touch of fresh pages costs several
+    // microseconds each, far more than reading or walking them.
+    const size_t headBytes = size_t(total < kDiscoveryBytes ? total : kDiscoveryBytes);
+    const size_t tailBytes = size_t(total < kTailBytes ? total : kTailBytes);
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[std::max<size_t>({headBytes, tailBytes, 1})]);
+    if (!bytes) {
         closeReader();
         return E_OUTOFMEMORY;
     }
-    container_ = splitter::detectContainer(head.get(), headSize);
+    const uint8_t* head = bytes.get();
+    const size_t headSize = readAt(0, bytes.get(), headBytes);
+    container_ = splitter::detectContainer(head, headSize);
     inventory_ = {};
     if (container_ == splitter::Container::ProgramStream) {
-        splitter::scanStreams(head.get(), headSize, inventory_);
-        // The last time stamp, from the last megabyte (walked from its first pack).
-        const LONGLONG tailStart = total > kTailBytes ? total - kTailBytes : 0;
-        std::unique_ptr<uint8_t[]> tail;
-        const size_t tailSize = readBlock(tailStart, total - tailStart, tail);
-        size_t from = 0;
-        while (from + 4 <= tailSize &&
-               !(tail[from] == 0 && tail[from + 1] == 0 && tail[from + 2] == 1 && tail[from + 3] == 0xBA))
-            ++from;
-        splitter::StreamInventory end;
-        if (from < tailSize) splitter::scanStreams(tail.get() + from, tailSize - from, end);
-        if (end.hasPts && inventory_.hasPts) inventory_.lastPts = end.lastPts;
+        splitter::scanStreams(head, headSize, inventory_);
     } else if (container_ == splitter::Container::VideoElementary) {
         inventory_.video = true;
     }
@@ -149,14 +139,14 @@ HRESULT Mpeg2SplitterFilter::openReader(IAsyncReader* reader) {
     // The picture format comes from the first sequence header (of the video's
     // payload in a program stream).
     std::vector<uint8_t> payloads;
-    const uint8_t* video = head.get();
+    const uint8_t* video = head;
     size_t videoSize = headSize;
     if (container_ != splitter::Container::VideoElementary) {
         for (size_t pos = 0; pos < headSize && payloads.size() < 4096;) {
-            const splitter::Step step = splitter::nextUnit(head.get() + pos, headSize - pos);
+            const splitter::Step step = splitter::nextUnit(head + pos, headSize - pos);
             if (step.status == splitter::StepStatus::NeedMore) break;
             if (step.status == splitter::StepStatus::Packet && step.packet.streamId == splitter::kVideoStreamId) {
-                const uint8_t* payload = head.get() + pos + step.packet.payloadOffset;
+                const uint8_t* payload = head + pos + step.packet.payloadOffset;
                 payloads.insert(payloads.end(), payload, payload + step.packet.payloadLength);
             }
             pos += step.consumed;
@@ -173,6 +163,21 @@ HRESULT Mpeg2SplitterFilter::openReader(IAsyncReader* reader) {
         while (end + 3 <= videoSize && !(video[end] == 0 && video[end + 1] == 0 && video[end + 2] == 1)) ++end;
         if (end + 3 > videoSize) end = videoSize;
         sequenceHeader_.assign(video + at, video + end);
+    }
+
+    if (container_ == splitter::Container::ProgramStream) {
+        // The last time stamp, from the last megabyte (walked from its first
+        // pack), read over the head, which is done with.
+        const LONGLONG tailStart = total - LONGLONG(tailBytes);
+        uint8_t* tail = bytes.get();
+        const size_t tailSize = readAt(uint64_t(tailStart), tail, tailBytes);
+        size_t from = 0;
+        while (from + 4 <= tailSize &&
+               !(tail[from] == 0 && tail[from + 1] == 0 && tail[from + 2] == 1 && tail[from + 3] == 0xBA))
+            ++from;
+        splitter::StreamInventory end;
+        if (from < tailSize) splitter::scanStreams(tail + from, tailSize - from, end);
+        if (end.hasPts && inventory_.hasPts) inventory_.lastPts = end.lastPts;
     }
 
     if (inventory_.hasPts) {
