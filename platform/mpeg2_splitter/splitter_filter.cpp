@@ -1,6 +1,8 @@
 #include "platform/mpeg2_splitter/splitter_filter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "platform/mpeg2_splitter/mpeg2_splitter_identity.h"
@@ -110,23 +112,22 @@ HRESULT Mpeg2SplitterFilter::openReader(IAsyncReader* reader) {
     reader_ = reader;
     fileLength_ = total;
 
-    std::vector<uint8_t> head(size_t(total < kDiscoveryBytes ? total : kDiscoveryBytes));
-    head.resize(readAt(0, head.data(), head.size()));
-    container_ = splitter::detectContainer(head.data(), head.size());
+    // One buffer, left uninitialised (the reads fill it), for the head and
+    // then the tail: under Wine the first touch of fresh pages costs several
+    // microseconds each, far more than reading or walking them.
+    const size_t headBytes = size_t(total < kDiscoveryBytes ? total : kDiscoveryBytes);
+    const size_t tailBytes = size_t(total < kTailBytes ? total : kTailBytes);
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[std::max<size_t>({headBytes, tailBytes, 1})]);
+    if (!bytes) {
+        closeReader();
+        return E_OUTOFMEMORY;
+    }
+    const uint8_t* head = bytes.get();
+    const size_t headSize = readAt(0, bytes.get(), headBytes);
+    container_ = splitter::detectContainer(head, headSize);
     inventory_ = {};
     if (container_ == splitter::Container::ProgramStream) {
-        splitter::scanStreams(head.data(), head.size(), inventory_);
-        // The last time stamp, from the last megabyte (walked from its first pack).
-        const LONGLONG tailStart = total > kTailBytes ? total - kTailBytes : 0;
-        std::vector<uint8_t> tail(size_t(total - tailStart));
-        tail.resize(readAt(uint64_t(tailStart), tail.data(), tail.size()));
-        size_t from = 0;
-        while (from + 4 <= tail.size() &&
-               !(tail[from] == 0 && tail[from + 1] == 0 && tail[from + 2] == 1 && tail[from + 3] == 0xBA))
-            ++from;
-        splitter::StreamInventory end;
-        if (from < tail.size()) splitter::scanStreams(tail.data() + from, tail.size() - from, end);
-        if (end.hasPts && inventory_.hasPts) inventory_.lastPts = end.lastPts;
+        splitter::scanStreams(head, headSize, inventory_);
     } else if (container_ == splitter::Container::VideoElementary) {
         inventory_.video = true;
     }
@@ -137,28 +138,46 @@ HRESULT Mpeg2SplitterFilter::openReader(IAsyncReader* reader) {
 
     // The picture format comes from the first sequence header (of the video's
     // payload in a program stream).
-    std::vector<uint8_t> video;
-    if (container_ == splitter::Container::VideoElementary) {
-        video = head;
-    } else {
-        for (size_t pos = 0; pos < head.size() && video.size() < 4096;) {
-            const splitter::Step step = splitter::nextUnit(head.data() + pos, head.size() - pos);
+    std::vector<uint8_t> payloads;
+    const uint8_t* video = head;
+    size_t videoSize = headSize;
+    if (container_ != splitter::Container::VideoElementary) {
+        for (size_t pos = 0; pos < headSize && payloads.size() < 4096;) {
+            const splitter::Step step = splitter::nextUnit(head + pos, headSize - pos);
             if (step.status == splitter::StepStatus::NeedMore) break;
-            if (step.status == splitter::StepStatus::Packet && step.packet.streamId == splitter::kVideoStreamId)
-                video.insert(video.end(), head.begin() + long(pos + step.packet.payloadOffset),
-                             head.begin() + long(pos + step.packet.payloadOffset + step.packet.payloadLength));
+            if (step.status == splitter::StepStatus::Packet && step.packet.streamId == splitter::kVideoStreamId) {
+                const uint8_t* payload = head + pos + step.packet.payloadOffset;
+                payloads.insert(payloads.end(), payload, payload + step.packet.payloadLength);
+            }
             pos += step.consumed;
         }
+        video = payloads.data();
+        videoSize = payloads.size();
     }
     sequence_ = {};
     sequenceHeader_.clear();
-    if (inventory_.video && splitter::parseSequenceHeader(video.data(), video.size(), sequence_)) {
-        const size_t at = splitter::findSequenceHeader(video.data(), video.size());
+    if (inventory_.video && splitter::parseSequenceHeader(video, videoSize, sequence_)) {
+        const size_t at = splitter::findSequenceHeader(video, videoSize);
         // The header with its quantiser matrices, up to the next start code.
         size_t end = at + 4;
-        while (end + 3 <= video.size() && !(video[end] == 0 && video[end + 1] == 0 && video[end + 2] == 1)) ++end;
-        if (end + 3 > video.size()) end = video.size();
-        sequenceHeader_.assign(video.begin() + long(at), video.begin() + long(end));
+        while (end + 3 <= videoSize && !(video[end] == 0 && video[end + 1] == 0 && video[end + 2] == 1)) ++end;
+        if (end + 3 > videoSize) end = videoSize;
+        sequenceHeader_.assign(video + at, video + end);
+    }
+
+    if (container_ == splitter::Container::ProgramStream) {
+        // The last time stamp, from the last megabyte (walked from its first
+        // pack), read over the head, which is done with.
+        const LONGLONG tailStart = total - LONGLONG(tailBytes);
+        uint8_t* tail = bytes.get();
+        const size_t tailSize = readAt(uint64_t(tailStart), tail, tailBytes);
+        size_t from = 0;
+        while (from + 4 <= tailSize &&
+               !(tail[from] == 0 && tail[from + 1] == 0 && tail[from + 2] == 1 && tail[from + 3] == 0xBA))
+            ++from;
+        splitter::StreamInventory end;
+        if (from < tailSize) splitter::scanStreams(tail + from, tailSize - from, end);
+        if (end.hasPts && inventory_.hasPts) inventory_.lastPts = end.lastPts;
     }
 
     if (inventory_.hasPts) {

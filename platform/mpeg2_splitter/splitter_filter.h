@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dshow/base_classes.h"
+#include "dshow/core/delivery_queue.h"
 #include "platform/mpeg2_splitter/core/program_stream.h"
 
 class Mpeg2SplitterFilter;
@@ -32,8 +33,10 @@ private:
 
 enum class StreamKind { Video, Audio };
 
-// One output pin, its own streaming thread and its own read position: each
-// pin walks the file for its packets, so no pin waits on another's receiver.
+// One output pin, its own read position and two threads: each pin walks the
+// file for its packets, so no pin waits on another's receiver. The streaming
+// thread reads, parses and fills samples into a short queue; the delivery
+// thread passes them downstream, so the walk overlaps the decoding.
 class SplitterOutputPin : public CBaseOutputPin, public IMediaSeeking {
 public:
     SplitterOutputPin(Mpeg2SplitterFilter* filter, StreamKind kind, HRESULT* phr);
@@ -70,21 +73,35 @@ public:
     StreamKind kind() const { return kind_; }
 
 private:
-    static DWORD WINAPI threadEntry(void* self);
-    void stream();
+    static DWORD WINAPI streamEntry(void* self);
+    static DWORD WINAPI deliveryEntry(void* self);
+    void stream();   // the streaming thread
+    void deliver();  // the delivery thread
     bool wanted(const splitter::PesPacket& packet) const;
-    HRESULT deliverPayload(const uint8_t* data, size_t length, bool hasTime, REFERENCE_TIME time, bool first);
     void startThread();
+    void haltThread();  // the threads stop delivering; stopThread waits for them
     void stopThread();
 
     Mpeg2SplitterFilter* splitter_;
     StreamKind kind_;
-    CCritSec threadLock_;  // start and stop of the thread, seeks
+    CCritSec threadLock_;  // start and stop of the threads, seeks
     HANDLE thread_ = nullptr;
+    HANDLE deliveryThread_ = nullptr;
     std::atomic<bool> stopping_{false};
+    // Each sample with the AC-3 substream it holds: after a switch the
+    // delivery thread drops what was filled from the stream switched from.
+    struct Filled {
+        IMediaSample* sample;
+        uint8_t substream;
+    };
+    dshowcore::DeliveryQueue<Filled> queue_;
     REFERENCE_TIME start_ = 0;
     REFERENCE_TIME stop_ = 0;
     double rate_ = 1.0;
+    // The segment the threads play, fixed at their start.
+    REFERENCE_TIME segmentStart_ = 0;
+    REFERENCE_TIME segmentStop_ = 0;
+    double segmentRate_ = 1.0;
 };
 
 class Mpeg2SplitterFilter : public CBaseFilter, public IAMStreamSelect {

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/mpeg2_splitter/core/read_window.h"
+#include "platform/mpeg2_splitter/core/sample_assembler.h"
 #include "platform/mpeg2_splitter/splitter_filter.h"
 
 namespace {
@@ -10,10 +12,19 @@ constexpr WORD kAc3FormatTag = 0x2000;
 constexpr long kBufferCount = 16;
 constexpr long kBufferBytes = 65536 + 64;  // a whole PES payload or elementary chunk
 // One read of the file; each costs the file source several server round
-// trips under Wine, and each pin reads the whole file.
-constexpr size_t kReadBytes = 1024 * 1024;
+// trips under Wine, and each pin reads the whole file. The reads happen on
+// the streaming thread, beside the decoding: small enough that the first
+// sample leaves soon and that one read takes less time than the queue holds.
+constexpr size_t kReadBytes = 256 * 1024;
 constexpr size_t kRefillBelow = 128 * 1024;  // above the largest PES packet
 constexpr size_t kElementaryChunk = 65536;
+// Samples filled ahead of the delivery thread: a few milliseconds of decoding,
+// more than a read of the file takes, while the allocator (kBufferCount)
+// keeps buffers to fill beside the queue and the sample being delivered. A
+// streaming thread facing a full queue naps a millisecond and looks again (a
+// few times before it sleeps), so that a running delivery thread seldom has
+// to wake it.
+constexpr size_t kQueueDepth = 12;
 // After a seek the walk starts this far before the asked time, so that the
 // video's next sequence header lies near it.
 constexpr REFERENCE_TIME kSeekLead = 5000000;
@@ -27,6 +38,12 @@ void aspectRatio(const splitter::SequenceInfo& info, DWORD& x, DWORD& y) {
     }
 }
 
+// What a closed queue hands back.
+template <class Filled>
+void releaseSamples(const std::vector<Filled>& filled) {
+    for (const Filled& f : filled) f.sample->Release();
+}
+
 }  // namespace
 
 SplitterOutputPin::SplitterOutputPin(Mpeg2SplitterFilter* filter, StreamKind kind, HRESULT* phr)
@@ -34,6 +51,7 @@ SplitterOutputPin::SplitterOutputPin(Mpeg2SplitterFilter* filter, StreamKind kin
                      kind == StreamKind::Video ? L"Video" : L"Audio"),
       splitter_(filter),
       kind_(kind),
+      queue_(kQueueDepth, [] { Sleep(1); }),
       stop_(filter->duration()) {}
 
 SplitterOutputPin::~SplitterOutputPin() { stopThread(); }
@@ -119,22 +137,47 @@ HRESULT SplitterOutputPin::Inactive() {
 }
 
 void SplitterOutputPin::startThread() {
-    if (thread_) return;
+    if (thread_ || deliveryThread_) return;
+    segmentStart_ = start_;
+    segmentStop_ = stop_;
+    segmentRate_ = rate_;
     stopping_ = false;
-    thread_ = CreateThread(nullptr, 0, threadEntry, this, 0, nullptr);
+    queue_.reset();
+    deliveryThread_ = CreateThread(nullptr, 0, deliveryEntry, this, 0, nullptr);
+    if (!deliveryThread_) return;
+    thread_ = CreateThread(nullptr, 0, streamEntry, this, 0, nullptr);
+    // No walk: the delivery thread ends without an end of stream.
+    if (!thread_) releaseSamples(queue_.close());
+}
+
+void SplitterOutputPin::haltThread() {
+    stopping_ = true;
+    // Wakes a streaming thread waiting for room and the delivery thread
+    // waiting for a sample; the samples dropped free buffers for a streaming
+    // thread waiting on the allocator. The delivery thread sends nothing
+    // more, no end of stream either, once its current sample is through.
+    releaseSamples(queue_.close());
 }
 
 void SplitterOutputPin::stopThread() {
-    if (!thread_) return;
-    stopping_ = true;
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
+    if (!thread_ && !deliveryThread_) return;
+    haltThread();
+    for (HANDLE* thread : {&thread_, &deliveryThread_}) {
+        if (!*thread) continue;
+        WaitForSingleObject(*thread, INFINITE);
+        CloseHandle(*thread);
+        *thread = nullptr;
+    }
     stopping_ = false;
 }
 
-DWORD WINAPI SplitterOutputPin::threadEntry(void* self) {
+DWORD WINAPI SplitterOutputPin::streamEntry(void* self) {
     static_cast<SplitterOutputPin*>(self)->stream();
+    return 0;
+}
+
+DWORD WINAPI SplitterOutputPin::deliveryEntry(void* self) {
+    static_cast<SplitterOutputPin*>(self)->deliver();
     return 0;
 }
 
@@ -143,109 +186,133 @@ bool SplitterOutputPin::wanted(const splitter::PesPacket& packet) const {
     return packet.isAc3() && packet.substream == splitter_->selectedSubstream();
 }
 
-HRESULT SplitterOutputPin::deliverPayload(const uint8_t* data, size_t length, bool hasTime, REFERENCE_TIME time,
-                                          bool first) {
-    while (length > 0) {
-        IMediaSample* sample = nullptr;
-        HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
-        if (FAILED(hr)) return hr;
-        BYTE* buffer = nullptr;
-        sample->GetPointer(&buffer);
-        const size_t piece = std::min<size_t>(length, size_t(sample->GetSize()));
-        std::memcpy(buffer, data, piece);
-        sample->SetActualDataLength(long(piece));
-        if (hasTime) sample->SetTime(&time, nullptr);
-        sample->SetSyncPoint(hasTime);
-        sample->SetDiscontinuity(first);
-        hr = Deliver(sample);
-        sample->Release();
-        if (hr != S_OK) return hr;
-        data += piece;
-        length -= piece;
-        hasTime = first = false;
+void SplitterOutputPin::deliver() {
+    DeliverNewSegment(segmentStart_, segmentStop_, segmentRate_);
+    using Taken = dshowcore::DeliveryQueue<Filled>::Taken;
+    for (;;) {
+        Filled filled{};
+        const Taken taken = queue_.take(filled);
+        if (taken == Taken::End) {
+            if (!stopping_) DeliverEndOfStream();
+            return;
+        }
+        if (taken != Taken::Item) return;
+        // The stream switched from is not heard after the switch.
+        if (kind_ == StreamKind::Audio && filled.substream != splitter_->selectedSubstream()) {
+            filled.sample->Release();
+            continue;
+        }
+        const HRESULT hr = Deliver(filled.sample);
+        filled.sample->Release();
+        if (hr != S_OK) {
+            // Downstream refused: this pin's streaming ends here, as it
+            // would have on one thread.
+            releaseSamples(queue_.close());
+            return;
+        }
     }
-    return S_OK;
 }
 
 void SplitterOutputPin::stream() {
-    const REFERENCE_TIME segmentStart = start_;
-    const REFERENCE_TIME segmentStop = stop_;
-    DeliverNewSegment(segmentStart, segmentStop, rate_);
+    const REFERENCE_TIME segmentStart = segmentStart_;
+    const REFERENCE_TIME segmentStop = segmentStop_;
 
     const bool elementary = splitter_->container() == splitter::Container::VideoElementary;
     const uint64_t fileLength = uint64_t(splitter_->fileLength());
     const int64_t origin = splitter_->originPts();
+    const splitter::ReadAt read = [this](uint64_t offset, uint8_t* buffer, size_t length) {
+        return splitter_->readAt(offset, buffer, length);
+    };
     uint64_t readPosition = 0;
     if (segmentStart > 0 && elementary) {
         const REFERENCE_TIME duration = splitter_->duration();
         if (duration > 0) readPosition = uint64_t(double(fileLength) * double(segmentStart) / double(duration));
     } else if (segmentStart > 0) {
-        const splitter::ReadAt read = [this](uint64_t offset, uint8_t* buffer, size_t length) {
-            return splitter_->readAt(offset, buffer, length);
-        };
         readPosition = splitter::findSeekOffset(read, fileLength, origin, segmentStart - kSeekLead);
     }
+
+    // Samples come from the allocator and go to the delivery queue.
+    class Buffers : public splitter::BufferSink {
+    public:
+        explicit Buffers(SplitterOutputPin* pin) : pin_(pin) {}
+        bool take(uint8_t*& data, size_t& capacity) override {
+            if (pin_->stopping_ || FAILED(pin_->GetDeliveryBuffer(&sample_, nullptr, nullptr, 0)) || !sample_)
+                return false;
+            BYTE* buffer = nullptr;
+            sample_->GetPointer(&buffer);
+            data = buffer;
+            capacity = buffer && sample_->GetSize() > 0 ? size_t(sample_->GetSize()) : 0;
+            return true;
+        }
+        bool send(size_t length, bool hasTime, int64_t time, bool discontinuity) override {
+            IMediaSample* sample = sample_;
+            sample_ = nullptr;
+            sample->SetActualDataLength(long(length));
+            REFERENCE_TIME start = time;
+            if (hasTime) sample->SetTime(&start, nullptr);
+            sample->SetSyncPoint(hasTime);
+            sample->SetDiscontinuity(discontinuity);
+            if (pin_->queue_.put({sample, substream_})) return true;
+            sample->Release();  // stopped, flushed or refused downstream
+            return false;
+        }
+        void drop() override {
+            if (sample_) sample_->Release();
+            sample_ = nullptr;
+        }
+
+        // The substream of the samples taken from now on.
+        void fillFrom(uint8_t substream) { substream_ = substream; }
+        uint8_t substream() const { return substream_; }
+
+    private:
+        SplitterOutputPin* pin_;
+        IMediaSample* sample_ = nullptr;
+        uint8_t substream_ = 0;
+    };
+    Buffers buffers(this);
+    buffers.fillFrom(kind_ == StreamKind::Audio ? splitter_->selectedSubstream() : 0);
+    splitter::SampleAssembler assembler(buffers, size_t(kBufferBytes));
+    splitter::ReadWindow window(kReadBytes, kRefillBelow);
+
     // From the middle of a file the video starts at a sequence header.
     bool needSequence = kind_ == StreamKind::Video && readPosition > 0;
     bool first = true;
-    bool atEnd = false;
-    std::vector<uint8_t> buffer;
-    size_t pos = 0;
-    HRESULT hr = S_OK;
-    std::vector<uint8_t> pending;
-    bool pendingHasTime = false;
-    REFERENCE_TIME pendingTime = 0;
-    const auto flushPending = [&]() -> HRESULT {
-        if (pending.empty()) return S_OK;
-        const HRESULT delivered = deliverPayload(pending.data(), pending.size(), pendingHasTime, pendingTime, first);
-        first = false;
-        pending.clear();
-        return delivered;
-    };
-
-    while (!stopping_ && hr == S_OK) {
-        if (!atEnd && buffer.size() - pos < kRefillBelow) {
-            buffer.erase(buffer.begin(), buffer.begin() + long(pos));
-            pos = 0;
-            const size_t had = buffer.size();
-            buffer.resize(had + kReadBytes);
-            const size_t got = splitter_->readAt(readPosition, buffer.data() + had, kReadBytes);
-            buffer.resize(had + got);
-            readPosition += got;
-            atEnd = got == 0;
-        }
-        const uint8_t* data = buffer.data();
-        const size_t size = buffer.size();
+    bool ok = true;
+    while (!stopping_ && ok) {
+        if (window.wantsRefill()) window.refill(read, readPosition);
+        const uint8_t* data = window.data();
+        const size_t size = window.size();
         if (elementary) {
-            if (pos >= size) {
-                if (atEnd) break;
+            if (size == 0) {
+                if (window.atEnd()) break;
                 continue;
             }
-            size_t from = pos;
+            size_t from = 0;
             if (needSequence) {
-                from = splitter::findSequenceHeader(data, size, pos);
+                from = splitter::findSequenceHeader(data, size);
                 if (from >= size) {
-                    pos = size > 3 ? size - 3 : size;
-                    if (atEnd) break;
+                    window.consume(size > 3 ? size - 3 : 0);
+                    if (window.atEnd()) break;
                     continue;
                 }
                 needSequence = false;
             }
             const size_t n = std::min(kElementaryChunk, size - from);
-            hr = deliverPayload(data + from, n, first, 0, first);
+            ok = assembler.add(data + from, n, first, 0) && assembler.flush();
             first = false;
-            pos = from + n;
+            window.consume(from + n);
             continue;
         }
-        const splitter::Step step = splitter::nextUnit(data + pos, size - pos);
+        const splitter::Step step = splitter::nextUnit(data, size);
         if (step.status == splitter::StepStatus::NeedMore) {
-            if (atEnd) break;
+            if (window.atEnd()) break;
             continue;
         }
-        const size_t unit = pos;
-        pos += step.consumed;
+        // The bytes stay where they are until the next refill.
+        window.consume(step.consumed);
         if (step.status != splitter::StepStatus::Packet || !wanted(step.packet)) continue;
-        const uint8_t* payload = data + unit + step.packet.payloadOffset;
+        const uint8_t* payload = data + step.packet.payloadOffset;
         size_t length = step.packet.payloadLength;
         if (needSequence) {
             const size_t at = splitter::findSequenceHeader(payload, length);
@@ -259,20 +326,21 @@ void SplitterOutputPin::stream() {
             time = splitter::ptsToReferenceTime(step.packet.pts, origin) - segmentStart;
             if (segmentStop > segmentStart && time > segmentStop - segmentStart) break;
         }
-        // Packets without a time stamp join the sample before them: a sample
-        // per 2 KB pack costs more in the graph than the decoding of it.
-        if (step.packet.hasPts || pending.size() + length > size_t(kBufferBytes)) {
-            hr = flushPending();
-            if (hr != S_OK) break;
+        // A sample holds one substream's payloads.
+        if (kind_ == StreamKind::Audio && step.packet.substream != buffers.substream()) {
+            ok = assembler.flush();
+            buffers.fillFrom(step.packet.substream);
         }
-        if (pending.empty()) {
-            pendingHasTime = step.packet.hasPts;
-            pendingTime = time;
-        }
-        pending.insert(pending.end(), payload, payload + length);
+        ok = ok && assembler.add(payload, length, step.packet.hasPts, time);
     }
-    if (!stopping_ && hr == S_OK) hr = flushPending();
-    if (!stopping_ && (hr == S_OK)) DeliverEndOfStream();
+    if (!stopping_ && ok) ok = assembler.flush();
+    if (!stopping_ && ok) {
+        queue_.finish();
+        return;
+    }
+    // Stopped or failed: the delivery thread ends without an end of stream.
+    assembler.abandon();
+    releaseSamples(queue_.close());
 }
 
 // ---- IMediaSeeking ---------------------------------------------------------------
@@ -365,8 +433,11 @@ STDMETHODIMP SplitterOutputPin::SetPositions(LONGLONG* current, DWORD currentFla
     if (stopFlags & AM_SEEKING_ReturnTime) *stop = newStop;
     start_ = newStart;
     stop_ = newStop;
-    if (currentHow == AM_SEEKING_NoPositioning || !thread_) return S_OK;
-    // A running stream: flush what is on its way, start again from the new time.
+    if (currentHow == AM_SEEKING_NoPositioning || (!thread_ && !deliveryThread_)) return S_OK;
+    // A running stream: flush what is on its way, start again from the new
+    // time. Halted first, the old run can no longer end its stream into the
+    // flush.
+    haltThread();
     DeliverBeginFlush();
     stopThread();
     DeliverEndFlush();

@@ -492,3 +492,88 @@ TEST_F(SplitterGraphTest, SeekWhileStreamingFlushesAndStartsANewSegment) {
     EXPECT_TRUE(first.discontinuity);
     EXPECT_LT(std::llabs(first.start), 7000000);
 }
+
+namespace {
+
+// Every buffer of the allocator the splitter fills for `sink` is back: after
+// a stop none is held by a queue, a thread or a sample left half-filled.
+bool everyBufferBack(CaptureSink* sink) {
+    IMemAllocator* allocator = sink->pin()->m_pAllocator;
+    ALLOCATOR_PROPERTIES props{};
+    if (!allocator || FAILED(allocator->GetProperties(&props)) || FAILED(allocator->Commit())) return false;
+    std::vector<IMediaSample*> taken;
+    for (long i = 0; i < props.cBuffers; ++i) {
+        IMediaSample* sample = nullptr;
+        if (allocator->GetBuffer(&sample, nullptr, nullptr, AM_GBF_NOWAIT) != S_OK || !sample) break;
+        taken.push_back(sample);
+    }
+    for (IMediaSample* sample : taken) sample->Release();
+    allocator->Decommit();
+    return long(taken.size()) == props.cBuffers;
+}
+
+size_t countEvents(const std::vector<CaptureEvent>& events, CaptureEvent::Kind kind, size_t from = 0) {
+    size_t n = 0;
+    for (size_t i = from; i < events.size(); ++i) n += events[i].kind == kind;
+    return n;
+}
+
+}  // namespace
+
+// A slow receiver with the pin's queue full behind it: a stop ends both of
+// the pin's threads and gives every buffer back, a seek flushes what is
+// queued and plays the new segment to its end, and a refused sample ends the
+// stream there, without an end of stream.
+TEST_F(SplitterGraphTest, StopSeekAndRefusalWithTheQueueFullBehindASlowReceiver) {
+    enum class Then { Stop, Seek, Refuse };
+    const struct {
+        const char* name;
+        Then then;
+    } cases[] = {{"stop", Then::Stop}, {"seek", Then::Seek}, {"refuse", Then::Refuse}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SplitGraph g;
+        ASSERT_TRUE(g.build(mediaPath("dvd_program.vob").c_str(), true, false, true));
+        g.rawSink->blockReceive(true);
+        ASSERT_HRESULT_SUCCEEDED(g.run());
+        ASSERT_TRUE(g.rawSink->waitForBlockedReceive(10000));
+        Sleep(200);  // the streaming thread fills the queue and waits for room
+        if (c.then == Then::Stop) {
+            const DWORD before = GetTickCount();
+            g.stop();
+            EXPECT_LT(GetTickCount() - before, 5000u);
+            EXPECT_EQ(g.rawSink->endOfStreamCount(), 0u);
+        } else if (c.then == Then::Seek) {
+            ComPtr<IMediaSeeking> seeking;
+            ASSERT_HRESULT_SUCCEEDED(g.graph->QueryInterface(IID_IMediaSeeking, seeking.outVoid()));
+            LONGLONG position = 10000000;
+            ASSERT_HRESULT_SUCCEEDED(
+                seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));
+            g.rawSink->blockReceive(false);
+            EXPECT_TRUE(g.rawSink->waitForEndOfStream(30000));
+            g.stop();
+            // After the flush one new segment, then its samples, one end of stream.
+            const std::vector<CaptureEvent> events = g.rawSink->events();
+            size_t endFlush = 0;
+            for (size_t i = 0; i < events.size(); ++i)
+                if (events[i].kind == CaptureEvent::Kind::EndFlush) endFlush = i;
+            ASSERT_GT(endFlush, 0u);
+            EXPECT_EQ(countEvents(events, CaptureEvent::Kind::NewSegment, endFlush), 1u);
+            EXPECT_EQ(countEvents(events, CaptureEvent::Kind::EndOfStream), 1u);
+            size_t segment = events.size();
+            for (size_t i = endFlush; i < events.size() && segment == events.size(); ++i)
+                if (events[i].kind == CaptureEvent::Kind::NewSegment) segment = i;
+            for (size_t i = endFlush; i < segment; ++i) EXPECT_NE(events[i].kind, CaptureEvent::Kind::Sample) << i;
+            EXPECT_GT(countEvents(events, CaptureEvent::Kind::Sample, segment), 10u);
+        } else {
+            g.rawSink->refuseWith(E_FAIL);
+            g.rawSink->blockReceive(false);
+            ASSERT_TRUE(g.rawSink->waitForSamples(0, 100));
+            Sleep(500);
+            EXPECT_EQ(g.rawSink->refusedCount(), 1u);  // nothing offered after the refusal
+            EXPECT_EQ(g.rawSink->endOfStreamCount(), 0u);
+            g.stop();
+        }
+        EXPECT_TRUE(everyBufferBack(g.rawSink.get()));
+    }
+}

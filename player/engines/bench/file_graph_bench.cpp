@@ -39,6 +39,7 @@ IPin* pinOf(IBaseFilter* filter, PIN_DIRECTION wanted, const wchar_t* name = nul
 
 struct Pass {
     double seconds = 0, cpuSeconds = 0;
+    double openSeconds = 0;  // connecting the source to the splitter: its look at the file
     size_t frames = 0, audioSamples = 0;
     bool ok = false;
 };
@@ -77,7 +78,13 @@ Pass runOnce(const wchar_t* file, bool withVideo, bool withAudio) {
     graph->AddFilter(source.get(), L"Reader");
     graph->AddFilter(splitter.get(), nullptr);
     ComPtr<IPin> out(pinOf(source.get(), PINDIR_OUTPUT)), in(pinOf(splitter.get(), PINDIR_INPUT));
-    if (!out || !in || FAILED(graph->ConnectDirect(out.get(), in.get(), nullptr)) ||
+    LARGE_INTEGER frequency, begin, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&begin);
+    const bool opened = out && in && SUCCEEDED(graph->ConnectDirect(out.get(), in.get(), nullptr));
+    QueryPerformanceCounter(&end);
+    pass.openSeconds = double(end.QuadPart - begin.QuadPart) / double(frequency.QuadPart);
+    if (!opened ||
         (withVideo &&
          !chain(graph.get(), splitter.get(), L"Video", CLSID_VideoDecoderFilter, video, videoSink, MEDIATYPE_Video)) ||
         (withAudio &&
@@ -91,8 +98,6 @@ Pass runOnce(const wchar_t* file, bool withVideo, bool withAudio) {
     ComPtr<IMediaControl> control;
     graph->QueryInterface(IID_IMediaControl, control.outVoid());
 
-    LARGE_INTEGER frequency, begin, end;
-    QueryPerformanceFrequency(&frequency);
     const double cpuBegin = processCpuSeconds();
     QueryPerformanceCounter(&begin);
     control->Run();
@@ -124,22 +129,30 @@ int wmain(int argc, wchar_t** argv) {
     const bool withAudio = argc <= 3 || wcscmp(argv[3], L"video") != 0;
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     Pass best;
-    std::vector<double> seconds;
+    std::vector<double> seconds, openings;
     for (int i = 0; i < passes; ++i) {
         Pass pass = runOnce(argv[1], withVideo, withAudio);
         if (!pass.ok) {
             std::fprintf(stderr, "file_graph_bench: pass %d did not reach the end\n", i + 1);
             return 1;
         }
-        std::printf("pass %d: %zu frames, %zu audio buffers, %.3f s (%.3f s of processor time), %.0f frames/s\n", i + 1,
-                    pass.frames, pass.audioSamples, pass.seconds, pass.cpuSeconds, double(pass.frames) / pass.seconds);
+        std::printf(
+            "pass %d: %zu frames, %zu audio buffers, %.3f s (%.3f s of processor time), %.0f frames/s; splitter "
+            "opened in %.1f ms\n",
+            i + 1, pass.frames, pass.audioSamples, pass.seconds, pass.cpuSeconds, double(pass.frames) / pass.seconds,
+            pass.openSeconds * 1000);
         if (!best.ok || pass.seconds < best.seconds) best = pass;
         seconds.push_back(pass.seconds);
+        openings.push_back(pass.openSeconds);
     }
     std::sort(seconds.begin(), seconds.end());
+    std::sort(openings.begin(), openings.end());
     std::printf("best: %.0f frames/s (%zu frames in %.3f s, %.0f frames per processor second), median %.0f frames/s\n",
                 double(best.frames) / best.seconds, best.frames, best.seconds, double(best.frames) / best.cpuSeconds,
                 seconds.empty() ? 0.0 : double(best.frames) / seconds[seconds.size() / 2]);
+    if (!openings.empty())
+        std::printf("splitter opened in %.1f ms (median; %.1f-%.1f ms)\n", openings[openings.size() / 2] * 1000,
+                    openings.front() * 1000, openings.back() * 1000);
     CoUninitialize();
     return 0;
 }
