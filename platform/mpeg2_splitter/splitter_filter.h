@@ -81,6 +81,9 @@ private:
     void startThread();
     void haltThread();  // the threads stop delivering; stopThread waits for them
     void stopThread();
+    // The streaming thread's samples: taken from the allocator, filled with
+    // payloads, put in the queue.
+    class QueuedBuffers;
 
     Mpeg2SplitterFilter* splitter_;
     StreamKind kind_;

@@ -213,6 +213,44 @@ void SplitterOutputPin::deliver() {
     }
 }
 
+class SplitterOutputPin::QueuedBuffers : public splitter::BufferSink {
+public:
+    explicit QueuedBuffers(SplitterOutputPin* pin) : pin_(pin) {}
+    bool take(uint8_t*& data, size_t& capacity) override {
+        if (pin_->stopping_ || FAILED(pin_->GetDeliveryBuffer(&sample_, nullptr, nullptr, 0)) || !sample_) return false;
+        BYTE* buffer = nullptr;
+        sample_->GetPointer(&buffer);
+        data = buffer;
+        capacity = buffer && sample_->GetSize() > 0 ? size_t(sample_->GetSize()) : 0;
+        return true;
+    }
+    bool send(size_t length, bool hasTime, int64_t time, bool discontinuity) override {
+        IMediaSample* sample = sample_;
+        sample_ = nullptr;
+        sample->SetActualDataLength(long(length));
+        REFERENCE_TIME start = time;
+        if (hasTime) sample->SetTime(&start, nullptr);
+        sample->SetSyncPoint(hasTime);
+        sample->SetDiscontinuity(discontinuity);
+        if (pin_->queue_.put({sample, substream_})) return true;
+        sample->Release();  // stopped, flushed or refused downstream
+        return false;
+    }
+    void drop() override {
+        if (sample_) sample_->Release();
+        sample_ = nullptr;
+    }
+
+    // The substream of the samples taken from now on.
+    void fillFrom(uint8_t substream) { substream_ = substream; }
+    uint8_t substream() const { return substream_; }
+
+private:
+    SplitterOutputPin* pin_;
+    IMediaSample* sample_ = nullptr;
+    uint8_t substream_ = 0;
+};
+
 void SplitterOutputPin::stream() {
     const REFERENCE_TIME segmentStart = segmentStart_;
     const REFERENCE_TIME segmentStop = segmentStop_;
@@ -231,46 +269,7 @@ void SplitterOutputPin::stream() {
         readPosition = splitter::findSeekOffset(read, fileLength, origin, segmentStart - kSeekLead);
     }
 
-    // Samples come from the allocator and go to the delivery queue.
-    class Buffers : public splitter::BufferSink {
-    public:
-        explicit Buffers(SplitterOutputPin* pin) : pin_(pin) {}
-        bool take(uint8_t*& data, size_t& capacity) override {
-            if (pin_->stopping_ || FAILED(pin_->GetDeliveryBuffer(&sample_, nullptr, nullptr, 0)) || !sample_)
-                return false;
-            BYTE* buffer = nullptr;
-            sample_->GetPointer(&buffer);
-            data = buffer;
-            capacity = buffer && sample_->GetSize() > 0 ? size_t(sample_->GetSize()) : 0;
-            return true;
-        }
-        bool send(size_t length, bool hasTime, int64_t time, bool discontinuity) override {
-            IMediaSample* sample = sample_;
-            sample_ = nullptr;
-            sample->SetActualDataLength(long(length));
-            REFERENCE_TIME start = time;
-            if (hasTime) sample->SetTime(&start, nullptr);
-            sample->SetSyncPoint(hasTime);
-            sample->SetDiscontinuity(discontinuity);
-            if (pin_->queue_.put({sample, substream_})) return true;
-            sample->Release();  // stopped, flushed or refused downstream
-            return false;
-        }
-        void drop() override {
-            if (sample_) sample_->Release();
-            sample_ = nullptr;
-        }
-
-        // The substream of the samples taken from now on.
-        void fillFrom(uint8_t substream) { substream_ = substream; }
-        uint8_t substream() const { return substream_; }
-
-    private:
-        SplitterOutputPin* pin_;
-        IMediaSample* sample_ = nullptr;
-        uint8_t substream_ = 0;
-    };
-    Buffers buffers(this);
+    QueuedBuffers buffers(this);
     buffers.fillFrom(kind_ == StreamKind::Audio ? splitter_->selectedSubstream() : 0);
     splitter::SampleAssembler assembler(buffers, size_t(kBufferBytes));
     splitter::ReadWindow window(kReadBytes, kRefillBelow);
