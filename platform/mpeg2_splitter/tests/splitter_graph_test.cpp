@@ -173,6 +173,18 @@ struct SplitGraph {
         graph->QueryInterface(IID_IMediaControl, control.outVoid());
         control->Stop();
     }
+    // Seeks the running graph while the raw sink holds a sample, lets it run
+    // to its end and stops it. True when the seek was taken and the end came.
+    bool seekHeldAndRunOut(LONGLONG position) {
+        ComPtr<IMediaSeeking> seeking;
+        if (FAILED(graph->QueryInterface(IID_IMediaSeeking, seeking.outVoid())) ||
+            FAILED(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning)))
+            return false;
+        rawSink->blockReceive(false);
+        const bool ended = rawSink->waitForEndOfStream(30000);
+        stop();
+        return ended;
+    }
 };
 
 // Zero crossings per second of the first channel of 16-bit PCM, after the
@@ -463,14 +475,8 @@ TEST_F(SplitterGraphTest, SeekWhileStreamingFlushesAndStartsANewSegment) {
     g.rawSink->blockReceive(true);
     ASSERT_HRESULT_SUCCEEDED(g.run());
     ASSERT_TRUE(g.rawSink->waitForBlockedReceive(10000));
-    ComPtr<IMediaSeeking> seeking;
-    ASSERT_HRESULT_SUCCEEDED(g.graph->QueryInterface(IID_IMediaSeeking, seeking.outVoid()));
-    LONGLONG position = 20000000;  // 2 s
-    ASSERT_HRESULT_SUCCEEDED(
-        seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));
-    g.rawSink->blockReceive(false);
-    EXPECT_TRUE(g.rawSink->waitForEndOfStream(30000));
-    g.stop();
+    const LONGLONG position = 20000000;  // 2 s
+    ASSERT_TRUE(g.seekHeldAndRunOut(position));
     // Flush, then the new segment, then samples from a sequence header on.
     const std::vector<CaptureEvent> events = g.rawSink->events();
     const std::vector<CapturedSample> samples = g.rawSink->samples();
@@ -544,14 +550,7 @@ TEST_F(SplitterGraphTest, StopSeekAndRefusalWithTheQueueFullBehindASlowReceiver)
             EXPECT_LT(GetTickCount() - before, 5000u);
             EXPECT_EQ(g.rawSink->endOfStreamCount(), 0u);
         } else if (c.then == Then::Seek) {
-            ComPtr<IMediaSeeking> seeking;
-            ASSERT_HRESULT_SUCCEEDED(g.graph->QueryInterface(IID_IMediaSeeking, seeking.outVoid()));
-            LONGLONG position = 10000000;
-            ASSERT_HRESULT_SUCCEEDED(
-                seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));
-            g.rawSink->blockReceive(false);
-            EXPECT_TRUE(g.rawSink->waitForEndOfStream(30000));
-            g.stop();
+            ASSERT_TRUE(g.seekHeldAndRunOut(10000000));
             // After the flush one new segment, then its samples, one end of stream.
             const std::vector<CaptureEvent> events = g.rawSink->events();
             size_t endFlush = 0;
