@@ -157,6 +157,8 @@ const StreamCase kStreams[] = {
     // the last, so any drift of the reconstruction shows.
     {"ip_gop15", true, {64.0, 68.2, 60.5, 65.1}, {64.0, 68.2, 60.5, 65.1}},
     {"ip_gop30", true, {61.5, 65.8, 57.3, 62.3}, {61.5, 65.8, 57.3, 62.3}},
+    // A zoom into fine detail, I + 14 P: half samples nearly everywhere.
+    {"ip_gop15_zoom", true, {58.4, 61.6, 56.1, 60.8}, {58.4, 61.6, 56.1, 60.8}},
     {"dvd_program.video", false, {69.4, 71.3, 65.9, 68.2}, {69.4, 71.3, 65.9, 68.2}},
     // Hand-made (tools/handmade-m2v): field pictures, 16x8, dual prime in
     // field pictures, small coded residuals, an I field followed by a P field,
