@@ -41,6 +41,12 @@ protected:
         for (int i = 0; i < n; ++i) Tick();
     }
     bool Probing() { return form->Timer_DelayEvent->Enabled(); }
+    // A command from the menu arrives at the menu's window as WM_COMMAND.
+    void Choose(vcl::TMenuItem* item) {
+        PostMessageA(form->suiPopupMenu1->Window(), WM_COMMAND, MAKEWPARAM(item->Command(), 0), 0);
+        MSG msg;
+        while (PeekMessageA(&msg, form->suiPopupMenu1->Window(), 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
 
     TfmMainWnd* form = nullptr;
 };
@@ -139,6 +145,18 @@ int InkOf(const std::string& caption, bool bold) {
 HWND ThisThreadsWindow(const char* cls) {
     HWND w = FindVisibleWindow(cls, GetCurrentProcessId());
     return w;
+}
+
+// Reads this thread's message box, if one is up, and closes it.
+void CloseMessageBox(std::string& caption, std::string& text) {
+    HWND box = ThisThreadsWindow("#32770");
+    if (!box) return;
+    char buf[256] = {};
+    GetWindowTextA(box, buf, sizeof buf);
+    caption = buf;
+    GetDlgItemTextA(box, 0xFFFF, buf, sizeof buf);
+    text = buf;
+    EndDialog(box, IDOK);
 }
 
 }  // namespace
@@ -416,29 +434,18 @@ TEST_F(Form, MouseButtonUpOpensTheMenuWithFreshCheckMarks) {
 }
 
 TEST_F(Form, MenuItemsRunTheirHandlers) {
-    // A command from the menu arrives at the menu's window as WM_COMMAND.
-    auto choose = [&](vcl::TMenuItem* item) {
-        PostMessageA(form->suiPopupMenu1->Window(), WM_COMMAND, MAKEWPARAM(item->Command(), 0), 0);
-        MSG msg;
-        while (PeekMessageA(&msg, form->suiPopupMenu1->Window(), 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    };
     SetMonitor(1);
     form->MenuMonitor->Checked = true;  // as the menu showed it
-    choose(form->MenuMonitor);
+    Choose(form->MenuMonitor);
     EXPECT_EQ(Monitor(), std::optional<DWORD>(0));
-    choose(form->MenuAutoRun);
+    Choose(form->MenuAutoRun);
     EXPECT_TRUE(RunValue().has_value());
-    choose(form->About1);
+    Choose(form->About1);
     EXPECT_TRUE(form->Visible());
     form->Hide();
 }
 
 TEST_F(Form, AFailedSettingsWriteShowsTheRegistryError) {
-    auto choose = [&](vcl::TMenuItem* item) {
-        PostMessageA(form->suiPopupMenu1->Window(), WM_COMMAND, MAKEWPARAM(item->Command(), 0), 0);
-        MSG msg;
-        while (PeekMessageA(&msg, form->suiPopupMenu1->Window(), 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    };
     struct Case {
         const char* what;
         vcl::TMenuItem* item;
@@ -451,16 +458,7 @@ TEST_F(Form, AFailedSettingsWriteShowsTheRegistryError) {
         SCOPED_TRACE(c.what);
         c.item->Checked = false;
         std::string caption, text;
-        InsideModalLoop inside([&] {
-            HWND box = ThisThreadsWindow("#32770");
-            if (!box) return;
-            char buf[256] = {};
-            GetWindowTextA(box, buf, sizeof buf);
-            caption = buf;
-            GetDlgItemTextA(box, 0xFFFF, buf, sizeof buf);
-            text = buf;
-            EndDialog(box, IDOK);
-        });
+        InsideModalLoop inside([&] { CloseMessageBox(caption, text); });
         {
             CurrentUserGone gone;
             HKEY probe = nullptr;
@@ -468,7 +466,7 @@ TEST_F(Form, AFailedSettingsWriteShowsTheRegistryError) {
                                       nullptr, &probe, nullptr),
                       ERROR_SUCCESS)
                 << "the test cannot make the key fail";
-            choose(c.item);
+            Choose(c.item);
         }
         EXPECT_TRUE(inside.ran()) << "no box";
         EXPECT_EQ(caption, "Traywatch");
@@ -565,14 +563,7 @@ TEST_F(Form, AMonitorValueThatIsNoNumberShowsTheRegistryErrorAndDropsTheMessage)
         bool menu = false;
         InsideModalLoop inside([&] {
             menu = ThisThreadsWindow("#32768") != nullptr;
-            HWND box = ThisThreadsWindow("#32770");
-            if (!box) return;
-            char buf[256] = {};
-            GetWindowTextA(box, buf, sizeof buf);
-            caption = buf;
-            GetDlgItemTextA(box, 0xFFFF, buf, sizeof buf);
-            text = buf;
-            EndDialog(box, IDOK);
+            CloseMessageBox(caption, text);
         });
         c.send();
         EXPECT_TRUE(inside.ran()) << c.what;
