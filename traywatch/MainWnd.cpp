@@ -22,6 +22,9 @@ constexpr DWORD kNotifyIconDataSize = NOTIFYICONDATAA_V2_SIZE;
 static_assert(kNotifyIconDataSize == 488, "NOTIFYICONDATAA, second version");
 #endif
 
+BOOL systemNotifyIcon(DWORD message, NOTIFYICONDATAA* data) { return Shell_NotifyIconA(message, data); }
+NotifyIconCall notifyIcon = systemNotifyIcon;
+
 bool monitorSetting() {
     TRegistry reg;
     reg.RootKey = HKEY_CURRENT_USER;
@@ -47,10 +50,13 @@ void TfmMainWnd::suiButton1Click(TObject*) { Hide(); }
 
 void TfmMainWnd::Exit1Click(TObject*) { Application->Terminate(); }
 
+// A key that can be neither opened nor made leaves the registry without a
+// key: the write then raises the class library's registry error, which the
+// application's box shows.
 void TfmMainWnd::MenuAutoRunClick(TObject*) {
     TRegistry reg;
     reg.RootKey = HKEY_CURRENT_USER;
-    if (!reg.OpenKey(kRunKey, true)) return;
+    reg.OpenKey(kRunKey, true);
     if (MenuAutoRun->Checked)
         reg.DeleteValue(kRunValue);
     else
@@ -60,7 +66,8 @@ void TfmMainWnd::MenuAutoRunClick(TObject*) {
 void TfmMainWnd::MenuMonitorClick(TObject*) {
     TRegistry reg;
     reg.RootKey = HKEY_CURRENT_USER;
-    if (reg.OpenKey(kSettingsKey, true)) reg.WriteBool(kMonitorValue, !MenuMonitor->Checked);
+    reg.OpenKey(kSettingsKey, true);
+    reg.WriteBool(kMonitorValue, !MenuMonitor->Checked);
 }
 
 void TfmMainWnd::Timer_DelayEventTimer(TObject*) {
@@ -123,7 +130,7 @@ void TfmMainWnd::AddTrayIcon() {
     nid.uCallbackMessage = WM_TRAYNOTIFY;
     nid.hIcon = Application->Icon();
     lstrcpynA(nid.szTip, kIconTip, sizeof nid.szTip);
-    Shell_NotifyIconA(NIM_ADD, &nid);
+    notifyIcon(NIM_ADD, &nid);
 }
 
 void TfmMainWnd::RemoveTrayIcon() {
@@ -131,7 +138,9 @@ void TfmMainWnd::RemoveTrayIcon() {
     nid.cbSize = kNotifyIconDataSize;
     nid.hWnd = Handle();
     nid.uID = TRAY_ICON_ID;
-    Shell_NotifyIconA(NIM_DELETE, &nid);
+    notifyIcon(NIM_DELETE, &nid);
 }
+
+void SetNotifyIconCall(NotifyIconCall call) { notifyIcon = call ? call : systemNotifyIcon; }
 
 }  // namespace traywatch

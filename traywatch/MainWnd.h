@@ -75,6 +75,11 @@ private:
 
 extern TfmMainWnd* fmMainWnd;
 
+// Where the form sends its icon to the notification area: Shell_NotifyIconA,
+// or a test's recorder (null restores the system's).
+using NotifyIconCall = BOOL (*)(DWORD message, NOTIFYICONDATAA* data);
+void SetNotifyIconCall(NotifyIconCall call);
+
 // The letter of the lowest drive in a unit mask; past 'Z' for an empty mask.
 char UnitMaskToDriveLetter(DWORD unitMask);
 // The playable files of the disc in a CD-ROM drive: the video CD's ".DAT"

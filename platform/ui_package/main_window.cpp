@@ -40,6 +40,9 @@ struct WindowState {
     PlayerSettings settings;
     std::deque<std::string> lines;
     bool closeAtEnd = false;
+    // From the moment the window is to close: hand-overs are refused, so
+    // that the later start opens its file itself.
+    bool closing = false;
     DvdStartPosition dvdPosition;
     bool draggingPosition = false;
     bool fullScreen = false;
@@ -245,6 +248,7 @@ void onHostCommand(HWND window, WindowState& state, int command) {
                                state.session.duration());
         addMessage(state, uiStrPlaybackEnded.getText());
         if (state.closeAtEnd) {
+            state.closing = true;
             PostMessageA(window, WM_CLOSE, 0, 0);
         } else {
             state.session.stop();
@@ -326,7 +330,10 @@ void onCommand(HWND window, WindowState& state, UINT id) {
             break;
         }
         case CMD_SNAPSHOT: takeSnapshot(state); break;
-        case CMD_EXIT: PostMessageA(window, WM_CLOSE, 0, 0); break;
+        case CMD_EXIT:
+            state.closing = true;
+            PostMessageA(window, WM_CLOSE, 0, 0);
+            break;
         case CMD_PLAY_PAUSE: runAction(window, state, PlayerAction::PlayPause); break;
         case CMD_STOP:
             state.session.stop();
@@ -416,7 +423,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_COPYDATA: {
             auto record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
             // Only command lines: data value 0 and a text.
-            if (!state || !record || record->dwData != 0 || !record->lpData) return FALSE;
+            if (!state || state->closing || !record || record->dwData != 0 || !record->lpData) return FALSE;
             std::string text = copyDataText(record);
             playerServices().trace("QuintaroUi: handed over: %s", text.c_str());
             // Opened once the sender has its answer: it waits for it.
@@ -481,6 +488,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_DESTROY:
             KillTimer(window, POSITION_TIMER);
             if (state) {
+                state->closing = true;
                 state->session.close();
                 playerServices().trace("QuintaroUi playback: closed");
             }

@@ -19,8 +19,13 @@ __attribute__((section("SharedDa"), shared)) SharedInstanceState sharedState = {
 HANDLE firstEvent = nullptr;
 HANDLE firstMutex = nullptr;
 
+// The window a later instance last found published, while it waited.
+HWND seenWindow = nullptr;
+
 // A later instance looks again in steps this long while it waits.
 constexpr DWORD WAIT_STEP_MS = 200;
+// How long a first instance whose window has closed may take to end.
+constexpr DWORD CLOSING_BOUND_MS = 30000;
 // How long a set flag without a first instance holding the mutex is taken for
 // one still starting; longer, and the flag is a dead instance's.
 constexpr DWORD STARTING_GRACE_MS = 2000;
@@ -31,11 +36,15 @@ uint32_t fromWindow(HWND window) { return static_cast<uint32_t>(reinterpret_cast
 enum class FirstInstance { running, gone, unknown };
 
 FirstInstance firstInstanceState() {
+    if (!sharedState.running) return FirstInstance::gone;
     HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, APP_INSTANCE_MUTEX_NAME);
-    if (!mutex) return sharedState.running ? FirstInstance::unknown : FirstInstance::gone;
+    if (!mutex) return FirstInstance::unknown;
     DWORD result = WaitForSingleObject(mutex, 0);
     if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) ReleaseMutex(mutex);
     CloseHandle(mutex);
+    // Free with the flag set: a first instance between taking the flag and
+    // owning the mutex, or one that died and whose end was seen before.
+    if (result == WAIT_OBJECT_0) return FirstInstance::unknown;
     return result == WAIT_TIMEOUT ? FirstInstance::running : FirstInstance::gone;
 }
 
@@ -45,14 +54,24 @@ HWND publishedMainWindow() { return toWindow(sharedState.mainWindow); }
 bool firstInstanceRunningFlag() { return sharedState.running != 0; }
 
 bool AppInstanceEngineImpl::tryBecomeFirst() {
-    if (__atomic_exchange_n(&sharedState.running, 1, __ATOMIC_SEQ_CST) == 1) return false;
-    firstMutex = CreateMutexA(nullptr, FALSE, APP_INSTANCE_MUTEX_NAME);
-    // A later instance may hold it for a moment while it looks.
-    if (firstMutex && WaitForSingleObject(firstMutex, 5000) == WAIT_TIMEOUT) {
-        CloseHandle(firstMutex);
-        firstMutex = nullptr;
+    if (__atomic_exchange_n(&sharedState.running, 1, __ATOMIC_SEQ_CST) == 1) {
+        seenWindow = publishedMainWindow();
+        return false;
+    }
+    // Owned from its creation, so that no later instance finds it free while
+    // this one runs. One that exists already is held for a moment by a later
+    // instance that looks, or by the previous first instance on its way out.
+    firstMutex = CreateMutexA(nullptr, TRUE, APP_INSTANCE_MUTEX_NAME);
+    if (firstMutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+        DWORD owned = WaitForSingleObject(firstMutex, 5000);
+        if (owned != WAIT_OBJECT_0 && owned != WAIT_ABANDONED) {
+            CloseHandle(firstMutex);
+            firstMutex = nullptr;
+        }
     }
     firstEvent = CreateEventA(nullptr, FALSE, FALSE, APP_INSTANCE_EVENT_NAME);
+    // A signal left from the previous first instance's window is not this one's.
+    if (firstEvent && GetLastError() == ERROR_ALREADY_EXISTS) ResetEvent(firstEvent);
     return true;
 }
 
@@ -70,6 +89,7 @@ HWND AppInstanceEngineImpl::waitForMainWindow() {
     bool unknownSeen = false;
     // Gives up once a first instance has been unknown for the grace time.
     auto goOn = [&] {
+        if (HWND published = publishedMainWindow()) seenWindow = published;
         FirstInstance state = firstInstanceState();
         if (state == FirstInstance::running) {
             unknownSeen = false;
@@ -95,8 +115,23 @@ HWND AppInstanceEngineImpl::waitForMainWindow() {
         Sleep(20);
     }
     HWND window = publishedMainWindow();
+    if (window) seenWindow = window;
     // A window that is gone (a first instance that ended) takes no hand-over.
     return window && IsWindow(window) ? window : nullptr;
+}
+
+bool waitForClosingFirstInstance(HWND refused) {
+    HWND closing = refused ? refused : seenWindow;
+    if (!closing) return false;
+    services().trace("AppInstance: the first instance is closing");
+    // Its shutdown takes the window back: then a new first instance may begin.
+    DWORD start = GetTickCount();
+    while (publishedMainWindow() == closing && sharedState.running) {
+        if (GetTickCount() - start > CLOSING_BOUND_MS) return false;
+        Sleep(20);
+    }
+    seenWindow = nullptr;
+    return true;
 }
 
 void AppInstanceEngineImpl::shutdown() {

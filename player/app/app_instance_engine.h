@@ -22,6 +22,13 @@ public:
     void releaseNext() override;
 };
 
+// For a later instance that found the first one's window gone, or whose
+// command line that window refused (a window that is closing): waits until
+// that first instance has shut down, then true, and the caller starts again
+// with tryBecomeFirst. False when no window was seen (a first instance
+// without a window: nothing to wait for) or the first one did not end in time.
+bool waitForClosingFirstInstance(HWND refused);
+
 // The five shared bytes, for the tests.
 HWND publishedMainWindow();
 bool firstInstanceRunningFlag();

@@ -7,18 +7,22 @@
 
 #include "../framework/nx_frame.h"
 #include "../framework/player_components.h"
+#include "app_instance_engine.h"
 
 namespace {
 
 StartupErrorReporter reporter = showStartupErrorBox;
 
-void handOver(HWND window, const char* commandLine) {
+// False when the window did not take the command line: it is closing (or
+// went while the line was on its way), and the line would be lost there.
+bool handOver(HWND window, const char* commandLine) {
     if (commandLine[0]) {
         COPYDATASTRUCT record{0, static_cast<DWORD>(std::strlen(commandLine) + 1), const_cast<char*>(commandLine)};
-        SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+        if (!SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record))) return false;
     }
     SendMessageA(window, WM_PLAYER_ACTIVATE, 0, 0);
     SetForegroundWindow(window);
+    return true;
 }
 
 void runFirstInstance(HINSTANCE instance, AppInstanceEngine* appInstance) {
@@ -67,12 +71,22 @@ int runPlayer(HINSTANCE instance, const char* commandLine) {
         shutdownFramework();
         return 0;
     }
-    if (!appInstance->tryBecomeFirst()) {
+    // A first instance that is closing takes no hand-over: this start waits
+    // until it has ended and tries again, to become the first one itself.
+    for (;;) {
+        if (appInstance->tryBecomeFirst()) {
+            runFirstInstance(instance, appInstance);
+            break;
+        }
         HWND window = appInstance->waitForMainWindow();
-        if (window) handOver(window, commandLine ? commandLine : "");
-        appInstance->releaseNext();
-    } else {
-        runFirstInstance(instance, appInstance);
+        if (window && handOver(window, commandLine ? commandLine : "")) {
+            appInstance->releaseNext();
+            break;
+        }
+        if (!waitForClosingFirstInstance(window)) {
+            appInstance->releaseNext();
+            break;
+        }
     }
     appInstance->release();
     shutdownFramework();

@@ -35,7 +35,7 @@ LocalizedString strDvdErrorUnexpected(programStringChain(),
                                       "\\nCan't playback this DVD-Video disc. ");
 LocalizedString strDvdErrorInvalidDvd10Disc(
     programStringChain(),
-    "This DVD-Video disc is incorrectly authored for DVD-Video version 1.0. \\nCan't playback this disc. ");
+    "This DVD-Video disc is incorrectly authored for v1.0 of the spec. \\nCan't playback this disc. ");
 LocalizedString strDvdErrorInvalidDiscRegion(
     programStringChain(),
     "This DVD-Video disc cannot be played, because it is not \\nauthored to play in the current system region. "

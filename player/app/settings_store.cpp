@@ -105,6 +105,8 @@ int32_t SettingsStoreImpl::writeString(const char* key, const char* text) {
         return RegCloseKey(handle);
     }
     if (!path_[0] || !section_[0]) return 0;
+    // A line break would end the value in the file and begin another key.
+    if (std::strpbrk(text, "\r\n")) return 0;
     // Quoted, so that leading and trailing blanks survive the reader.
     char quoted[INI_WRITE_BUFFER_SIZE];
     int length = std::snprintf(quoted, sizeof quoted, "\"%s\"", text);

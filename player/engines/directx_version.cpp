@@ -20,9 +20,18 @@ static_assert(sizeof(DDSURFACEDESC) == 108, "the version-1 surface description")
 using DirectDrawCreateFn = HRESULT(WINAPI*)(GUID*, IDirectDraw**, IUnknown*);
 using DirectDrawCreateExFn = HRESULT(WINAPI*)(GUID*, void**, REFIID, IUnknown*);
 
+HMODULE systemLoad(const char* name) { return LoadLibraryA(name); }
+FARPROC systemExport(HMODULE library, const char* name) { return GetProcAddress(library, name); }
+void systemFree(HMODULE library) { FreeLibrary(library); }
+HRESULT systemCreate(REFCLSID classId, REFIID interfaceId, void** object) {
+    return CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, interfaceId, object);
+}
+const DirectXSystem systemCalls = {systemLoad, systemExport, systemFree, systemCreate};
+const DirectXSystem* calls = &systemCalls;
+
 template <class Fn>
 Fn exportOf(HMODULE library, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(calls->findExport(library, name)));
 }
 
 template <class T>
@@ -34,9 +43,9 @@ void releaseOnce(T*& object) {
 }
 
 bool libraryLoads(const char* name) {
-    HMODULE library = LoadLibraryA(name);
+    HMODULE library = calls->loadLibrary(name);
     if (!library) return false;
-    FreeLibrary(library);
+    calls->freeLibrary(library);
     return true;
 }
 
@@ -59,9 +68,9 @@ uint32_t probeWithDirectDraw(HMODULE ddraw) {
             break;
         }
         releaseOnce(draw2);
-        HMODULE dinput = LoadLibraryA("DINPUT.DLL");
-        bool inputFound = dinput && GetProcAddress(dinput, "DirectInputCreateA");
-        if (dinput) FreeLibrary(dinput);
+        HMODULE dinput = calls->loadLibrary("DINPUT.DLL");
+        bool inputFound = dinput && calls->findExport(dinput, "DirectInputCreateA");
+        if (dinput) calls->freeLibrary(dinput);
         if (!inputFound) {
             version = 0x200;
             break;
@@ -83,8 +92,8 @@ uint32_t probeWithDirectDraw(HMODULE ddraw) {
         }
         releaseOnce(surface4);
         releaseOnce(surface);
-        if (FAILED(CoCreateInstance(CLSID_DirectMusicObject, nullptr, CLSCTX_INPROC_SERVER, IID_DirectMusicInterface,
-                                    reinterpret_cast<void**>(&music)))) {
+        if (FAILED(calls->createInstance(CLSID_DirectMusicObject, IID_DirectMusicInterface,
+                                         reinterpret_cast<void**>(&music)))) {
             version = 0x600;
             break;
         }
@@ -114,9 +123,11 @@ uint32_t probeWithDirectDraw(HMODULE ddraw) {
 }  // namespace
 
 uint32_t probeDirectXVersion() {
-    HMODULE ddraw = LoadLibraryA("DDRAW.DLL");
+    HMODULE ddraw = calls->loadLibrary("DDRAW.DLL");
     if (!ddraw) return 0;
     uint32_t version = probeWithDirectDraw(ddraw);
-    FreeLibrary(ddraw);
+    calls->freeLibrary(ddraw);
     return version;
 }
+
+void setDirectXSystem(const DirectXSystem* system) { calls = system ? system : &systemCalls; }

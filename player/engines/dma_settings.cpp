@@ -31,9 +31,11 @@ bool openNumbered(HKEY parent, unsigned number, HKEY* out) {
     return RegOpenKeyA(parent, name, out) == ERROR_SUCCESS;
 }
 
-bool scsiDevicesUseDma() {
+enum class ScsiDma { allOn, someOff, noKey };
+
+ScsiDma scsiDevicesDma() {
     HKEY scsi;
-    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, DMA_9X_SCSI_KEY, &scsi) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, DMA_9X_SCSI_KEY, &scsi) != ERROR_SUCCESS) return ScsiDma::noKey;
     bool allUseDma = true;
     char deviceName[256];
     for (DWORD i = 0; allUseDma && RegEnumKeyA(scsi, i, deviceName, sizeof deviceName) == ERROR_SUCCESS; ++i) {
@@ -54,11 +56,14 @@ bool scsiDevicesUseDma() {
         RegCloseKey(device);
     }
     RegCloseKey(scsi);
-    return allUseDma;
+    return allUseDma ? ScsiDma::allOn : ScsiDma::someOff;
 }
 
 bool dmaEnabled9x() {
-    if (scsiDevicesUseDma()) return true;
+    // Without the device enumeration there is nothing to judge by; the
+    // controllers are read only when a device reports DMA off.
+    ScsiDma devices = scsiDevicesDma();
+    if (devices != ScsiDma::someOff) return devices == ScsiDma::allOn;
     HKEY hdc;
     if (RegOpenKeyA(HKEY_LOCAL_MACHINE, DMA_9X_HDC_KEY, &hdc) != ERROR_SUCCESS) return false;
     bool result = true;

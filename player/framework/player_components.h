@@ -20,6 +20,8 @@ public:
     // out: at least SETTINGS_FIELD_SIZE bytes; always zero-terminated.
     virtual bool readString(const char* key, char* out) = 0;
     virtual int32_t writeInt(const char* key, int32_t value) = 0;
+    // INI mode: 0 and nothing written for a text holding CR or LF, or one
+    // that with its two quotes does not fit 4096 bytes.
     virtual int32_t writeString(const char* key, const char* text) = 0;
     virtual void open(unsigned char mode, const char* path) = 0;
     virtual void setSection(const char* section) = 0;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <dbt.h>
+#include <shellapi.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,7 +31,7 @@ protected:
         vcl::Application->CreateForm(form);
     }
     void TearDown() override {
-        form->Free();
+        if (form) form->Free();
         ClearSettings();
     }
     HWND Window() { return form->Handle(); }
@@ -39,6 +41,12 @@ protected:
         for (int i = 0; i < n; ++i) Tick();
     }
     bool Probing() { return form->Timer_DelayEvent->Enabled(); }
+    // A command from the menu arrives at the menu's window as WM_COMMAND.
+    void Choose(vcl::TMenuItem* item) {
+        PostMessageA(form->suiPopupMenu1->Window(), WM_COMMAND, MAKEWPARAM(item->Command(), 0), 0);
+        MSG msg;
+        while (PeekMessageA(&msg, form->suiPopupMenu1->Window(), 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
 
     TfmMainWnd* form = nullptr;
 };
@@ -75,9 +83,80 @@ private:
 };
 InsideModalLoop* InsideModalLoop::current_ = nullptr;
 
+// While it lives, this process's HKEY_CURRENT_USER stands for a key that has
+// been deleted: no key below it can be opened or made.
+class CurrentUserGone {
+public:
+    CurrentUserGone() {
+        RegCreateKeyExA(HKEY_CURRENT_USER, kScratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+        RegDeleteKeyA(HKEY_CURRENT_USER, kScratch);
+        RegOverridePredefKey(HKEY_CURRENT_USER, key_);
+    }
+    ~CurrentUserGone() {
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        RegCloseKey(key_);
+    }
+
+private:
+    static constexpr char kScratch[] = "Software\\Traywatch test, deleted";
+    HKEY key_ = nullptr;
+};
+
+bool IsBlack(COLORREF c) { return c == RGB(0, 0, 0); }
+bool IsDark(COLORREF c) { return GetRValue(c) < 0x80 && GetGValue(c) < 0x80 && GetBValue(c) < 0x80; }
+
+int CountPixels(HDC dc, const RECT& r, bool (*counts)(COLORREF)) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) n += counts(GetPixel(dc, x, y)) ? 1 : 0;
+    return n;
+}
+
+RECT BarOf(const RECT& item, int barWidth) { return RECT{item.left, item.top, item.left + barWidth, item.bottom}; }
+RECT BodyOf(const RECT& item, int barWidth) { return RECT{item.left + barWidth, item.top, item.right, item.bottom}; }
+
+// The dark pixels of a caption drawn in the menu's face, black on white.
+int InkOf(const std::string& caption, bool bold) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 40);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, 300, 40};
+    vcl::FillSolid(dc, all, vcl::clWhite);
+    int ink = 0;
+    {
+        vcl::TFont font;  // the menu's system face
+        font.Name = "MS Sans Serif";
+        font.Height = -11;
+        font.Bold = bold;
+        vcl::FontScope scope(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        DrawTextA(dc, caption.c_str(), int(caption.size()), &all, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        ink = CountPixels(dc, all, IsDark);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return ink;
+}
+
 HWND ThisThreadsWindow(const char* cls) {
     HWND w = FindVisibleWindow(cls, GetCurrentProcessId());
     return w;
+}
+
+// Reads this thread's message box, if one is up, and closes it.
+void CloseMessageBox(std::string& caption, std::string& text) {
+    HWND box = ThisThreadsWindow("#32770");
+    if (!box) return;
+    char buf[256] = {};
+    GetWindowTextA(box, buf, sizeof buf);
+    caption = buf;
+    GetDlgItemTextA(box, 0xFFFF, buf, sizeof buf);
+    text = buf;
+    EndDialog(box, IDOK);
 }
 
 }  // namespace
@@ -101,7 +180,7 @@ TEST(UnitMask, LowestSetBitNamesTheDrive) {
 TEST_F(Form, OnlyAMediaArrivalOfAVolumeWithTheSettingOnStartsProbing) {
     struct Case {
         const char* what;
-        int monitor;  // -1: no value
+        int monitor;  // -1: no key, -2: the key without the value
         Volume v;
         bool noPayload;
         bool probes;
@@ -109,6 +188,7 @@ TEST_F(Form, OnlyAMediaArrivalOfAVolumeWithTheSettingOnStartsProbing) {
         {"arrival, setting on", 1, Volume{1u << 4}, false, true},
         {"setting off", 0, Volume{1u << 4}, false, false},
         {"no setting", -1, Volume{1u << 4}, false, false},
+        {"key present, Monitor value missing", -2, Volume{1u << 4}, false, false},
         {"removal", 1, Volume{1u << 4, DBTF_MEDIA, DBT_DEVICEREMOVECOMPLETE}, false, false},
         {"a port, not a volume", 1, Volume{1u << 4, DBTF_MEDIA, DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT}, false, false},
         {"a volume without media (a new drive)", 1, Volume{1u << 4, 0}, false, false},
@@ -121,9 +201,16 @@ TEST_F(Form, OnlyAMediaArrivalOfAVolumeWithTheSettingOnStartsProbing) {
     for (const Case& c : cases) {
         ClearSettings();
         if (c.monitor >= 0) SetMonitor(DWORD(c.monitor));
+        if (c.monitor == -2) MakeSettingsKeyOnly();
         form->Timer_DelayEvent->SetEnabled(false);
+        bool boxShown = false;
+        InsideModalLoop closeAnyBox([&] {
+            boxShown = true;
+            if (HWND box = ThisThreadsWindow("#32770")) EndDialog(box, IDOK);
+        });
         LRESULT r = c.noPayload ? SendMessageA(Window(), WM_DEVICECHANGE, c.v.event, 0) : SendArrival(Window(), c.v);
         EXPECT_EQ(r, 0) << c.what;
+        EXPECT_FALSE(boxShown) << c.what;
         EXPECT_EQ(Probing(), c.probes) << c.what;
         if (c.probes) {
             EXPECT_EQ(form->Timer_DelayEvent->Interval(), 2000u);
@@ -301,6 +388,7 @@ TEST_F(Form, MouseButtonUpOpensTheMenuWithFreshCheckMarks) {
              SetMonitor(0);
          },
          true, false},
+        {"key present, Monitor value missing", [] { MakeSettingsKeyOnly(); }, false, false},
         {"empty Run value, Monitor 7",
          [] {
              SetRunValue("");
@@ -323,6 +411,10 @@ TEST_F(Form, MouseButtonUpOpensTheMenuWithFreshCheckMarks) {
             form->MenuMonitor->Checked = !s.monitor;
             bool shown = false, autoRun = false, monitor = false;
             InsideModalLoop inside([&] {
+                if (HWND box = ThisThreadsWindow("#32770")) {  // a registry error: no menu
+                    EndDialog(box, IDOK);
+                    return;
+                }
                 HWND menuWindow = ThisThreadsWindow("#32768");
                 shown = menuWindow != nullptr;
                 HMENU menu = form->suiPopupMenu1->Handle();
@@ -342,21 +434,91 @@ TEST_F(Form, MouseButtonUpOpensTheMenuWithFreshCheckMarks) {
 }
 
 TEST_F(Form, MenuItemsRunTheirHandlers) {
-    // A command from the menu arrives at the menu's window as WM_COMMAND.
-    auto choose = [&](vcl::TMenuItem* item) {
-        PostMessageA(form->suiPopupMenu1->Window(), WM_COMMAND, MAKEWPARAM(item->Command(), 0), 0);
-        MSG msg;
-        while (PeekMessageA(&msg, form->suiPopupMenu1->Window(), 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    };
     SetMonitor(1);
     form->MenuMonitor->Checked = true;  // as the menu showed it
-    choose(form->MenuMonitor);
+    Choose(form->MenuMonitor);
     EXPECT_EQ(Monitor(), std::optional<DWORD>(0));
-    choose(form->MenuAutoRun);
+    Choose(form->MenuAutoRun);
     EXPECT_TRUE(RunValue().has_value());
-    choose(form->About1);
+    Choose(form->About1);
     EXPECT_TRUE(form->Visible());
     form->Hide();
+}
+
+TEST_F(Form, AFailedSettingsWriteShowsTheRegistryError) {
+    struct Case {
+        const char* what;
+        vcl::TMenuItem* item;
+        const char* text;
+    } cases[] = {
+        {"Play upon inserting", form->MenuMonitor, "Failed to set data for 'Monitor'"},
+        {"Autorun", form->MenuAutoRun, "Failed to set data for 'QuintaroMon'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.item->Checked = false;
+        std::string caption, text;
+        InsideModalLoop inside([&] { CloseMessageBox(caption, text); });
+        {
+            CurrentUserGone gone;
+            HKEY probe = nullptr;
+            ASSERT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, traywatch::kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                      nullptr, &probe, nullptr),
+                      ERROR_SUCCESS)
+                << "the test cannot make the key fail";
+            Choose(c.item);
+        }
+        EXPECT_TRUE(inside.ran()) << "no box";
+        EXPECT_EQ(caption, "Traywatch");
+        EXPECT_EQ(text, c.text);
+        EXPECT_FALSE(vcl::Application->Terminated());
+    }
+    EXPECT_EQ(Monitor(), std::nullopt);
+    EXPECT_EQ(RunValue(), std::nullopt);
+}
+
+struct NotifyCall {
+    DWORD message;
+    NOTIFYICONDATAA data;
+};
+std::vector<NotifyCall> notifyCalls;
+// Records what the form sends and passes it on to the notification area.
+BOOL RecordNotify(DWORD message, NOTIFYICONDATAA* data) {
+    notifyCalls.push_back({message, *data});
+    return Shell_NotifyIconA(message, data);
+}
+
+TEST_F(Form, TheIconIsAddedUnderItsIdWithItsTipAndRemovedWithTheForm) {
+    // In the notification area itself: there under its window and id, and
+    // gone once the form is.
+    HWND window = Window();
+    EXPECT_TRUE(TrayIconPresent(window, traywatch::TRAY_ICON_ID)) << "no icon 1005 of the form";
+    EXPECT_FALSE(TrayIconPresent(window, traywatch::TRAY_ICON_ID + 1));
+    form->Free();
+    form = nullptr;
+    EXPECT_FALSE(TrayIconPresent(window, traywatch::TRAY_ICON_ID)) << "the icon outlived its form";
+
+    // What the form sends on its way there.
+    notifyCalls.clear();
+    traywatch::SetNotifyIconCall(RecordNotify);
+    vcl::Application->CreateForm(form);
+    HWND second = Window();
+    form->Free();
+    form = nullptr;
+    traywatch::SetNotifyIconCall(nullptr);
+    ASSERT_EQ(notifyCalls.size(), 2u);
+    const NotifyCall &add = notifyCalls[0], &remove = notifyCalls[1];
+    EXPECT_EQ(add.message, DWORD(NIM_ADD));
+    EXPECT_EQ(add.data.cbSize, DWORD(NOTIFYICONDATAA_V2_SIZE));
+    EXPECT_EQ(add.data.hWnd, second);
+    EXPECT_EQ(add.data.uID, 1005u);
+    EXPECT_EQ(add.data.uFlags, UINT(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+    EXPECT_EQ(add.data.uCallbackMessage, 2025u);
+    EXPECT_EQ(add.data.hIcon, vcl::Application->Icon());
+    EXPECT_STREQ(add.data.szTip, "Traywatch for Quintaro");
+    EXPECT_EQ(remove.message, DWORD(NIM_DELETE));
+    EXPECT_EQ(remove.data.hWnd, second);
+    EXPECT_EQ(remove.data.uID, 1005u);
 }
 
 TEST_F(Form, TheAboutBoxOnlyHides) {
@@ -401,14 +563,7 @@ TEST_F(Form, AMonitorValueThatIsNoNumberShowsTheRegistryErrorAndDropsTheMessage)
         bool menu = false;
         InsideModalLoop inside([&] {
             menu = ThisThreadsWindow("#32768") != nullptr;
-            HWND box = ThisThreadsWindow("#32770");
-            if (!box) return;
-            char buf[256] = {};
-            GetWindowTextA(box, buf, sizeof buf);
-            caption = buf;
-            GetDlgItemTextA(box, 0xFFFF, buf, sizeof buf);
-            text = buf;
-            EndDialog(box, IDOK);
+            CloseMessageBox(caption, text);
         });
         c.send();
         EXPECT_TRUE(inside.ran()) << c.what;
@@ -420,9 +575,11 @@ TEST_F(Form, AMonitorValueThatIsNoNumberShowsTheRegistryErrorAndDropsTheMessage)
 }
 
 TEST_F(Form, TheMenuIsOwnerDrawnInItsColoursAndHeights) {
+    SetMonitor(1);  // "Play upon inserting DVD/VCD" carries its tick, "Autorun" none
     std::vector<int> heights;
     COLORREF bar = 0, body = 0, separator = 0, selected = 0;
     bool bold = false;
+    int autorunTick = -1, monitorTick = -1, aboutInk = -1;
     std::vector<RECT> rects;
     InsideModalLoop inside(std::vector<std::function<void()>>{
         [&] {
@@ -449,6 +606,10 @@ TEST_F(Form, TheMenuIsOwnerDrawnInItsColoursAndHeights) {
             body = GetPixel(screen, about.right - 6, (about.top + about.bottom) / 2);
             separator = GetPixel(screen, (rects[1].left + rects[1].right) / 2, (rects[1].top + rects[1].bottom) / 2);
             selected = GetPixel(screen, rects[4].right - 6, (rects[4].top + rects[4].bottom) / 2);
+            const int barWidth = form->suiPopupMenu1->BarWidth;
+            autorunTick = CountPixels(screen, BarOf(rects[2], barWidth), IsBlack);
+            monitorTick = CountPixels(screen, BarOf(rects[3], barWidth), IsBlack);
+            aboutInk = CountPixels(screen, BodyOf(rects[0], barWidth), IsDark);
             ReleaseDC(nullptr, screen);
             EndMenu();
         }});
@@ -456,6 +617,14 @@ TEST_F(Form, TheMenuIsOwnerDrawnInItsColoursAndHeights) {
     ASSERT_TRUE(inside.ran());
     EXPECT_EQ(heights, (std::vector<int>{21, 5, 21, 21, 21}));
     EXPECT_TRUE(bold) << "\"About Traywatch...\" is the default item";
+    // What is drawn: the tick in the bar of the checked item only, and the
+    // default item's text with the ink of the bold face.
+    EXPECT_EQ(autorunTick, 0);
+    EXPECT_GT(monitorTick, 10) << "no tick drawn";
+    const int normalInk = InkOf(form->About1->Caption, false), boldInk = InkOf(form->About1->Caption, true);
+    EXPECT_GT(boldInk, normalInk);
+    EXPECT_LT(std::abs(aboutInk - boldInk), std::abs(aboutInk - normalInk))
+        << "ink " << aboutInk << ", bold " << boldInk << ", normal " << normalInk;
     EXPECT_EQ(bar, COLORREF(13554646));
     EXPECT_EQ(body, COLORREF(0xFFFFFF));
     EXPECT_EQ(separator, COLORREF(8684164));

@@ -145,10 +145,13 @@ TEST_F(InstalledProgram, AnArrivalFromAnotherProcessStartsThePlayerOnTheDvd) {
 }
 
 TEST_F(InstalledProgram, AClickOnTheIconInTheNotificationAreaOpensTheMenu) {
-    // Wine shows the icons of a desktop without a task bar in a window of its own.
+    // Wine shows the icons of a desktop without a task bar in a window of its
+    // own, and only while it holds one: without the program's icon there is none.
     HWND tray = nullptr;
-    WaitFor([&] { return (tray = FindWindowA(nullptr, "Wine System Tray")) && IsWindowVisible(tray); }, 5000);
-    if (!tray) GTEST_SKIP() << "no notification area window";
+    ASSERT_TRUE(
+        WaitFor([&] { return (tray = FindWindowA(nullptr, "Wine System Tray")) && IsWindowVisible(tray); }, 15000))
+        << "no notification area with the program's icon";
+    EXPECT_TRUE(TrayIconPresent(program.form, traywatch::TRAY_ICON_ID)) << "no icon 1005 of the program's form";
     RECT r;
     GetWindowRect(tray, &r);
     Shot("tray.bmp", r, 4);
@@ -212,10 +215,12 @@ TEST_F(InstalledProgram, AutorunFromTheMenuWritesTheQuotedPathAndExitEndsTheProg
     EXPECT_EQ(RunValue(), std::string("\"") + kProgram + "\"");
 
     ASSERT_NE(OpenMenu(), nullptr);
+    ASSERT_TRUE(TrayIconPresent(program.form, traywatch::TRAY_ICON_ID));
     Key(VK_UP);  // from nothing selected, up wraps to the last item: Exit
     Key(VK_RETURN);
     EXPECT_EQ(program.WaitForExit(15000), 0);
     EXPECT_FALSE(IsWindow(program.form));
+    EXPECT_FALSE(TrayIconPresent(program.form, traywatch::TRAY_ICON_ID)) << "the icon outlived the program";
     // The mutex went with it: the program starts again.
     program.Kill();
     EXPECT_TRUE(program.Start());

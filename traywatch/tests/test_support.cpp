@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <dbt.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -142,6 +143,12 @@ void SetMonitorText(const char* text) {
     RegCloseKey(k);
 }
 
+void MakeSettingsKeyOnly() {
+    HKEY k = openKey(kSettings, true);
+    RegDeleteValueA(k, "Monitor");
+    RegCloseKey(k);
+}
+
 std::optional<DWORD> Monitor() {
     HKEY k = openKey(kSettings, false);
     if (!k) return std::nullopt;
@@ -182,6 +189,15 @@ LRESULT SendArrival(HWND window, const Volume& v, bool viaTimeout) {
         return LRESULT(result);
     }
     return SendMessageA(window, WM_DEVICECHANGE, v.event, reinterpret_cast<LPARAM>(&vol));
+}
+
+bool TrayIconPresent(HWND window, UINT id) {
+    NOTIFYICONDATAA nid{};
+    nid.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    nid.hWnd = window;
+    nid.uID = id;
+    nid.uFlags = 0;
+    return Shell_NotifyIconA(NIM_MODIFY, &nid) != FALSE;
 }
 
 namespace {

@@ -35,6 +35,8 @@ std::string ParametersOf(const std::string& commandLine);
 void ClearSettings();
 void SetMonitor(DWORD value);
 void SetMonitorText(const char* text);
+// The settings key without its "Monitor" value.
+void MakeSettingsKeyOnly();
 std::optional<DWORD> Monitor();
 void SetRunValue(const std::string& value);
 std::optional<std::string> RunValue();
@@ -49,6 +51,10 @@ struct Volume {
     static constexpr WORD DBTF_MEDIA_FLAG = 1;
 };
 LRESULT SendArrival(HWND window, const Volume& v, bool viaTimeout = false);
+
+// Whether the notification area holds the icon of this window and id: the
+// area answers a change of nothing only for an icon it has.
+bool TrayIconPresent(HWND window, UINT id);
 
 // A visible top-level window of a class, optionally of one process.
 HWND FindVisibleWindow(const char* className, DWORD processId = 0);

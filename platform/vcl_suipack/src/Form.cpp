@@ -69,6 +69,11 @@ void TForm::Hide() {
 void TForm::Close() {
     TCloseAction action = caHide;
     if (OnClose) OnClose(this, action);
+    // Closing the main form ends the application, unless OnClose refused.
+    if (action != caNone && Application && Application->MainForm == this) {
+        Application->Terminate();
+        return;
+    }
     switch (action) {
         case caHide: Hide(); break;
         case caMinimize:

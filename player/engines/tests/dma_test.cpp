@@ -80,6 +80,10 @@ TEST_F(Dma, NinetyEightChecks) {
     runChecks(4, 10, 1,
               {
                   {"no SCSI key", {}, false},
+                  // The controllers alone would say on: the missing devices key decides.
+                  {"no SCSI key, hdc drives on",
+                   {{HDC("0001"), "IDEDMADRIVE0", REG_BINARY, one}, {HDC("0001"), "IDEDMADRIVE1", REG_BINARY, one}},
+                   false},
                   {"every device uses DMA (binary 01)", {{SCSI_INSTANCE, "DMACurrentlyUsed", REG_BINARY, one}}, true},
                   {"every device uses DMA (DWORD 1)", {{SCSI_INSTANCE, "DMACurrentlyUsed", REG_DWORD, dword(1)}}, true},
                   {"an instance without the value passes", {{SCSI_INSTANCE, nullptr, 0, {}}}, true},

@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "../../app/program_strings.h"
+#include "../shared/program_string_table.h"
 
 namespace {
 
@@ -116,6 +117,23 @@ bool tracedSinceMarkHas(const std::string& text) {
 bool waitForTrace(const std::string& text, DWORD timeoutMs = 15000) {
     return waitFor([&] { return tracedSinceMarkHas(text); }, timeoutMs);
 }
+// The first text since the mark that begins with this, or "".
+std::string tracedSinceMarkStarting(const std::string& prefix) {
+    for (const std::string& line : tracedSinceMark())
+        if (line.rfind(prefix, 0) == 0) return line;
+    return "";
+}
+bool waitForTraceStarting(const std::string& prefix, DWORD timeoutMs) {
+    return waitFor([&] { return !tracedSinceMarkStarting(prefix).empty(); }, timeoutMs);
+}
+
+// A file of the corpus, by its path below the corpus folder.
+std::string mediaFile(const char* name) {
+    const char* folder = std::getenv("QUINTARO_MEDIA");
+    std::string path = std::string(folder ? folder : "") + "/" + name;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path.size() > 1 && path[1] == ':' ? path : "Z:" + path;
+}
 
 struct WindowSearch {
     DWORD pid;
@@ -213,7 +231,8 @@ TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow) {
     char title[64] = {};
     GetWindowTextA(window, title, sizeof title);
     EXPECT_STREQ(title, "Quintaro");
-    EXPECT_TRUE(IsWindowVisible(window));
+    // Found as soon as it is made; shown a moment later.
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window) != FALSE; }, 10000)) << "the window is not shown";
     // The program carries its icon, resource 460, at 16x16 and 32x32.
     HMODULE image = LoadLibraryExA((realDir + "\\Quintaro.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     EXPECT_NE(FindResourceA(image, MAKEINTRESOURCEA(460), MAKEINTRESOURCEA(14)), nullptr);  // RT_GROUP_ICON
@@ -255,23 +274,10 @@ TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow) {
     for (const char* text : handed) EXPECT_NE(strstr(shown, text), nullptr) << text << " in " << shown;
 
     // The language file beside the program completed itself with the program's eleven keys.
-    LocalizedString* strings[] = {&strError,
-                                  &strWarning,
-                                  &strDvdErrorUnexpected,
-                                  &strDvdErrorInvalidDvd10Disc,
-                                  &strDvdErrorInvalidDiscRegion,
-                                  &strDvdErrorLowParentalLevel,
-                                  &strDvdErrorSystemDecoderRegions,
-                                  &strDvdErrorDiscDecoderRegions,
-                                  &strDvdWarningOpen,
-                                  &strDvdWarningSeek,
-                                  &strDvdWarningRead};
-    for (LocalizedString* string : strings) {
-        char id[12];
-        string->getId(id);
+    for (const ProgramStringRow& row : programStringTable) {
         char value[1024];
-        GetPrivateProfileStringA("Strings", id, "(missing)", value, sizeof value, languageFile.c_str());
-        EXPECT_STREQ(value, string->getText()) << id;
+        GetPrivateProfileStringA("Strings", row.id, "(missing)", value, sizeof value, languageFile.c_str());
+        EXPECT_STREQ(value, row.text) << row.name;
     }
     closeWindowAndExpectExit(*first, "QuintaroMainWnd");
 }
@@ -342,6 +348,31 @@ TEST(SingleInstance, TheNextFirstInstancePublishesItsOwnWindow) {
         closeWindowAndExpectExit(*first, "QuintaroGatedMainWnd");
     }
     FreeLibrary(pinned);
+}
+
+// A start a moment after the previous player closed (it played its file to
+// the end with /close) is not handed to the closing window: it waits for that
+// player to end and opens its own file.
+TEST(SingleInstance, AStartJustAfterThePreviousPlayerClosedOpensItsOwnFile) {
+    const std::string file = mediaFile("player/mpeg1.mpg");
+    for (DWORD delayMs : {0u, 100u, 500u}) {
+        SCOPED_TRACE(testing::Message() << delayMs << " ms after the end");
+        markTrace();
+        auto previous = start(realDir + "\\Quintaro.exe", "/close \"" + file + "\"");
+        ASSERT_TRUE(waitForTraceStarting("QuintaroUi playback: complete at ", 60000))
+            << "the first player did not reach the end of " << file;
+        markTrace();
+        Sleep(delayMs);
+        auto next = start(realDir + "\\Quintaro.exe", "\"" + file + "\"");
+        EXPECT_EQ(previous->exitCode(60000), 0) << "the closing player did not end";
+        HWND window = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (window = windowOf(*next, "QuintaroMainWnd")) != nullptr; }, 60000))
+            << "the later start made no window of its own";
+        EXPECT_TRUE(waitForTrace("QuintaroUi: started with: \"" + file + "\"", 30000));
+        EXPECT_TRUE(waitForTraceStarting("QuintaroUi playback: playing mpeg1.mpg", 60000)) << "its file did not open";
+        EXPECT_EQ(tracedSinceMarkStarting("QuintaroUi: handed over: "), "");
+        closeWindowAndExpectExit(*next, "QuintaroMainWnd");
+    }
 }
 
 TEST(SingleInstance, WithoutAUserInterfacePackageTheBoxThenAnOrderlyEnd) {

@@ -2,6 +2,8 @@
 // event's signals and the first instance's end.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "../../app/app_instance_engine.h"
 #include "../../framework/nx_frame.h"
 
@@ -71,5 +73,36 @@ TEST(AppInstanceEngine, NullWindowStillSignals) {
     EXPECT_EQ(publishedMainWindow(), nullptr);
     EXPECT_EQ(engine->waitForMainWindow(), nullptr);  // let through at once, nothing to hand over to
     engine->shutdown();
+    engine->release();
+}
+
+// Another process that looks while this one starts must find the mutex held
+// from the moment it exists, never free in between.
+TEST(AppInstanceEngine, TheFirstInstanceOwnsItsMutexFromItsCreationToShutdown) {
+    auto looksFree = [] {
+        DWORD result = WAIT_FAILED;
+        std::thread other([&] {
+            HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, APP_INSTANCE_MUTEX_NAME);
+            if (!mutex) return;
+            result = WaitForSingleObject(mutex, 0);
+            if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) ReleaseMutex(mutex);
+            CloseHandle(mutex);
+        });
+        other.join();
+        return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    };
+    auto engine = static_cast<AppInstanceEngine*>(services().createComponent(COMPONENT_ID_APP_INSTANCE_ENGINE));
+    ASSERT_TRUE(engine->tryBecomeFirst());
+    EXPECT_FALSE(looksFree());
+    // A mutex that another process keeps open is owned by the next first instance too.
+    HANDLE kept = OpenMutexA(SYNCHRONIZE, FALSE, APP_INSTANCE_MUTEX_NAME);
+    ASSERT_NE(kept, nullptr);
+    engine->shutdown();
+    EXPECT_FALSE(firstInstanceRunningFlag());
+    EXPECT_TRUE(looksFree());
+    ASSERT_TRUE(engine->tryBecomeFirst());
+    EXPECT_FALSE(looksFree());
+    engine->shutdown();
+    CloseHandle(kept);
     engine->release();
 }

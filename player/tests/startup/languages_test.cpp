@@ -8,6 +8,7 @@
 #include "../../framework/localized_string.h"
 #include "../../framework/nx_frame.h"
 #include "../../framework/player_components.h"
+#include "../shared/program_string_table.h"
 #include "test_files.h"
 
 namespace {
@@ -82,23 +83,22 @@ TEST(LocalizedString, SetTextTurnsBackslashNIntoLineFeeds) {
     EXPECT_EQ(chain.head, &string);
 }
 
-TEST(LocalizedString, ProgramStringsInChainOrderAtTheEnd) {
-    // No packages beside this program: the list is the program's chain.
+// The default texts and their ids, in chain order at the end of the list
+// (no packages lie beside this program).
+TEST(LocalizedString, TheProgramsElevenStrings) {
     std::vector<LocalizedString*> all = processStrings();
     ASSERT_GE(all.size(), static_cast<size_t>(PROGRAM_STRING_COUNT));
-    LocalizedString* expected[] = {&strError,
-                                   &strWarning,
-                                   &strDvdErrorUnexpected,
-                                   &strDvdErrorInvalidDvd10Disc,
-                                   &strDvdErrorInvalidDiscRegion,
-                                   &strDvdErrorLowParentalLevel,
-                                   &strDvdErrorSystemDecoderRegions,
-                                   &strDvdErrorDiscDecoderRegions,
-                                   &strDvdWarningOpen,
-                                   &strDvdWarningSeek,
-                                   &strDvdWarningRead};
     size_t first = all.size() - PROGRAM_STRING_COUNT;
-    for (int i = 0; i < PROGRAM_STRING_COUNT; ++i) EXPECT_EQ(all[first + i], expected[i]) << i;
+    for (int i = 0; i < PROGRAM_STRING_COUNT; ++i) {
+        const ProgramStringRow& row = programStringTable[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(all[first + i], row.string);
+        EXPECT_STREQ(row.string->getText(), row.text);
+        EXPECT_EQ(independentStringId(row.text), row.id);
+        char id[LOCALIZED_STRING_ID_SIZE] = {};
+        row.string->getId(id);
+        EXPECT_STREQ(id, row.id);
+    }
 }
 
 TEST(MultiLanguageEngine, IsASingleton) {
@@ -126,9 +126,11 @@ TEST(MultiLanguageEngine, LanguageFilesCompleteThemselves) {
         GetPrivateProfileStringA("Strings", id, "(missing)", value, sizeof value, empty.c_str());
         EXPECT_STREQ(value, string->getText()) << id;
     }
-    EXPECT_STREQ(strDvdErrorUnexpected.getText(),
-                 "An unexpected error (possibly incorrectly authored content) \\nwas encountered. \\nCan't playback "
-                 "this DVD-Video disc. ");
+    for (const ProgramStringRow& row : programStringTable) {
+        char value[1024];
+        GetPrivateProfileStringA("Strings", row.id, "(missing)", value, sizeof value, empty.c_str());
+        EXPECT_STREQ(value, row.text) << row.name;
+    }
     std::string file = readWholeFile(empty);
     EXPECT_NE(file.find("STR_050675=\"Error\""), std::string::npos) << file;
 

@@ -162,3 +162,31 @@ TEST(SettingsStore, OverlongPathSectionAndTextAreRefused) {
     EXPECT_NE(file.find("big=\"bbb"), std::string::npos);
     DeleteFileA(path.c_str());
 }
+
+// A line break in an INI value would end it there and start another key.
+TEST(SettingsStore, IniValuesWithLineBreaksAreRefused) {
+    std::string path = freshTempFile("breaks.ini");
+    writeWholeFile(path, "[Default]\nkept=\"before\"\n");
+    StoreHolder store;
+    store->open(SETTINGS_MODE_INI, path.c_str());
+    const std::string before = readWholeFile(path);
+    struct Case {
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"line feed", "line1\nline2=evil"},
+        {"carriage return", "line1\rline2=evil"},
+        {"both, at the end", "value\r\n"},
+        {"line feed first", "\nline2=evil"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(store->writeString("kept", c.value), 0) << c.name;
+        EXPECT_EQ(store->writeString("fresh", c.value), 0) << c.name;
+    }
+    EXPECT_EQ(readWholeFile(path), before);
+    char out[SETTINGS_FIELD_SIZE];
+    EXPECT_FALSE(store->readString("line2", out));
+    EXPECT_TRUE(store->readString("kept", out));
+    EXPECT_STREQ(out, "before");
+    DeleteFileA(path.c_str());
+}

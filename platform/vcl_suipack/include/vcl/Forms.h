@@ -41,6 +41,8 @@ public:
     bool Visible() const { return wnd_ && IsWindowVisible(wnd_); }
     void Show();
     void Hide();
+    // OnClose decides; for the application's main form any action but
+    // caNone ends the application.
     void Close();
     // Fires OnDestroy while the form is whole, then deletes it.
     void Free();
