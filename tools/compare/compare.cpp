@@ -19,6 +19,13 @@ double psnr8(const uint8_t* a, const uint8_t* b, size_t count) {
     return std::min(identicalDb, 10.0 * std::log10(255.0 * 255.0 / mse));
 }
 
+double meanDifference8(const uint8_t* a, const uint8_t* b, size_t count) {
+    if (count == 0) return 0;
+    int64_t sum = 0;
+    for (size_t i = 0; i < count; ++i) sum += int(a[i]) - int(b[i]);
+    return double(sum) / double(count);
+}
+
 std::vector<FramePsnr> psnrI420(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width, int height,
                                 size_t* frameCountA, size_t* frameCountB) {
     const size_t luma = size_t(width) * height;
@@ -32,7 +39,7 @@ std::vector<FramePsnr> psnrI420(const std::vector<uint8_t>& a, const std::vector
         const uint8_t* pa = a.data() + f * frame;
         const uint8_t* pb = b.data() + f * frame;
         out.push_back({psnr8(pa, pb, luma), psnr8(pa + luma, pb + luma, chroma),
-                       psnr8(pa + luma + chroma, pb + luma + chroma, chroma)});
+                       psnr8(pa + luma + chroma, pb + luma + chroma, chroma), meanDifference8(pa, pb, luma)});
     }
     return out;
 }
@@ -45,6 +52,8 @@ PsnrSummary summarize(const std::vector<FramePsnr>& frames) {
         s.minC = std::min({s.minC, f.cb, f.cr});
         s.meanY += f.y;
         s.meanC += (f.cb + f.cr) / 2;
+        if (std::fabs(f.meanDifferenceY) > std::fabs(s.largestMeanDifferenceY))
+            s.largestMeanDifferenceY = f.meanDifferenceY;
     }
     s.meanY /= double(frames.size());
     s.meanC /= double(frames.size());

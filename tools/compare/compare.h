@@ -10,9 +10,12 @@ namespace compare {
 // PSNR of 8-bit samples in dB; identical planes give `identicalDb`.
 constexpr double identicalDb = 99.0;
 double psnr8(const uint8_t* a, const uint8_t* b, size_t count);
+// Mean of a - b over the samples: a bias that PSNR does not tell from noise.
+double meanDifference8(const uint8_t* a, const uint8_t* b, size_t count);
 
 struct FramePsnr {
     double y, cb, cr;
+    double meanDifferenceY;  // luma, A - B
 };
 
 // Per-frame PSNR of two I420 sequences of one geometry; compares as many
@@ -22,6 +25,7 @@ std::vector<FramePsnr> psnrI420(const std::vector<uint8_t>& a, const std::vector
 
 struct PsnrSummary {
     double minY = identicalDb, minC = identicalDb, meanY = 0, meanC = 0;
+    double largestMeanDifferenceY = 0;  // the frame's luma mean difference farthest from 0, signed
 };
 PsnrSummary summarize(const std::vector<FramePsnr>& frames);
 

@@ -39,3 +39,19 @@ TEST(Compare, SnrOfScaledNoise) {
     EXPECT_NEAR(compare::snr16(ref.data(), test.data(), 1000), 10 * std::log10(signal / (100.0 * 1000)), 1e-9);
     EXPECT_EQ(compare::snr16(ref.data(), ref.data(), 1000), compare::identicalDb);
 }
+
+TEST(Compare, MeanLumaDifferenceIsSignedPerFrame) {
+    // 4x2 frames. Frame 0: A is 1 higher on half the luma (+0.5); frame 1:
+    // A is 3 lower on one sample (-0.375), chroma differences left out.
+    std::vector<uint8_t> a(12 * 2, 100), b(12 * 2, 100);
+    for (int i = 0; i < 4; ++i) a[i] = 101;
+    a[12 + 5] = 97;
+    a[12 + 9] = 0;
+    auto f = compare::psnrI420(a, b, 4, 2);
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_DOUBLE_EQ(f[0].meanDifferenceY, 0.5);
+    EXPECT_DOUBLE_EQ(f[1].meanDifferenceY, -0.375);
+    EXPECT_DOUBLE_EQ(compare::summarize(f).largestMeanDifferenceY, 0.5);
+    b[3] = 104;  // frame 0 now evens out to 0: frame 1 is the largest
+    EXPECT_DOUBLE_EQ(compare::summarize(compare::psnrI420(a, b, 4, 2)).largestMeanDifferenceY, -0.375);
+}

@@ -32,6 +32,10 @@ inline constexpr McKernel* mcAvg8 = mcKernels8 + 4;
 // The right half of a 16-wide luma row lies this far after its left half.
 constexpr int kLumaRightOffset = 128;
 
+// Every kernel forms the rounded average (a + b + 1) >> 1 of two samples and,
+// with both half samples, the four-sample rounding (a + b + c + d + 2) >> 2
+// of ISO/IEC 13818-2 7.6.4 (a cascade of two rounded averages would lie high).
+//
 // Fills the four tables for a CPU level: 2 and 3 the kernels on the byte-average
 // instruction, 0 and 1 the plain-MMX ones. Both families give the same bytes.
 // At level 3 the 16-wide entries are the SSE2 members of the byte-average

@@ -26,37 +26,56 @@ inline void storeHalves(uint8_t* out, __m128i row) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + kLumaRightOffset), _mm_unpackhi_epi64(row, row));
 }
 
+// Both half samples: the byte average of the two rows' horizontal averages,
+// lowered by one where both roundings went up, so the result is the
+// four-sample rounding (a + b + c + d + 2) >> 2 (as in mc_kernel_loop.h).
+inline __m128i fourSampleCorrection(__m128i upper, __m128i upperOdd, __m128i lower, __m128i lowerOdd) {
+    return _mm_and_si128(_mm_and_si128(_mm_or_si128(upperOdd, lowerOdd), _mm_xor_si128(upper, lower)),
+                         _mm_set1_epi8(1));
+}
+
 // Half-sample case kHalf (bit 0 vertical, bit 1 horizontal), stored or
 // averaged into the destination; a vertical half carries the previous source
-// row's result over, so each source row is read once.
+// row's result over (and, with both halves, its pair's xor), so each source
+// row is read once.
 template <int kHalf, bool kAverage>
 inline void predict16() {
     constexpr bool kVertical = (kHalf & 1) != 0;
     constexpr bool kHorizontal = (kHalf & 2) != 0;
+    constexpr bool kBoth = kVertical && kHorizontal;
     const uint8_t* source = mcKernelArgs.source;
     uint8_t* destination = mcKernelArgs.destination;
     const int sourcePitch = mcKernelArgs.sourcePitch;
     const int destinationPitch = mcKernelArgs.destinationPitch;
     const int rowCount = mcKernelArgs.rowCount;
 
-    auto sourceRow = [](const uint8_t* row) {
+    auto sourceRow = [](const uint8_t* row, __m128i& odd) {
         if constexpr (kHorizontal) {
-            return _mm_avg_epu8(load16(row), load16(row + 1));
+            const __m128i left = load16(row), right = load16(row + 1);
+            if constexpr (kBoth) odd = _mm_xor_si128(left, right);
+            return _mm_avg_epu8(left, right);
         } else {
             return load16(row);
         }
     };
 
     __m128i carried = _mm_setzero_si128();
-    if constexpr (kVertical) carried = sourceRow(source);
+    __m128i carriedOdd = _mm_setzero_si128();
+    if constexpr (kVertical) carried = sourceRow(source, carriedOdd);
     for (int row = 0; row < rowCount; ++row) {
         __m128i p;
         if constexpr (kVertical) {
-            const __m128i next = sourceRow(source + sourcePitch);
+            __m128i nextOdd = _mm_setzero_si128();
+            const __m128i next = sourceRow(source + sourcePitch, nextOdd);
             p = _mm_avg_epu8(carried, next);
+            if constexpr (kBoth) {
+                p = _mm_sub_epi8(p, fourSampleCorrection(carried, carriedOdd, next, nextOdd));
+                carriedOdd = nextOdd;
+            }
             carried = next;
         } else {
-            p = sourceRow(source);
+            __m128i unused;
+            p = sourceRow(source, unused);
         }
         if constexpr (kAverage) p = _mm_avg_epu8(p, loadHalves(destination));
         storeHalves(destination, p);

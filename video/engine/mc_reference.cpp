@@ -21,7 +21,7 @@ void mcReferenceKernel(int width, int halfCase, bool average) {
         for (int c = 0; c < width; ++c) {
             int p;
             if (horizontal && vertical) {
-                p = averageOf(averageOf(s0[c], s0[c + 1]), averageOf(s1[c], s1[c + 1]));
+                p = (s0[c] + s0[c + 1] + s1[c] + s1[c + 1] + 2) >> 2;
             } else if (horizontal) {
                 p = averageOf(s0[c], s0[c + 1]);
             } else if (vertical) {

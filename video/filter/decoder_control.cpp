@@ -75,7 +75,7 @@ STDMETHODIMP VideoDecoderFilter::setAspectOverride(LONG enabled, LONG aspectX, L
         inputPictureFormat.aspectX = inputPictureFormat.streamAspectX;
         inputPictureFormat.aspectY = inputPictureFormat.streamAspectY;
     }
-    sendMediaTypeChange();
+    requestMediaTypeChange();
     return S_OK;
 }
 
@@ -88,7 +88,7 @@ STDMETHODIMP VideoDecoderFilter::getSourceRect(RECT* rect) {
 STDMETHODIMP VideoDecoderFilter::setSourceRect(const RECT* rect) {
     if (!rect) return E_POINTER;
     presentationSettings.sourceRect = *rect;
-    sendMediaTypeChange();
+    requestMediaTypeChange();
     return S_OK;
 }
 
@@ -104,7 +104,7 @@ STDMETHODIMP VideoDecoderFilter::setTargetRect(const RECT* rect) {
         rect->bottom > inputPictureFormat.height)
         return E_FAIL;
     presentationSettings.targetRect = *rect;
-    sendMediaTypeChange();
+    requestMediaTypeChange();
     return S_OK;
 }
 
@@ -153,7 +153,10 @@ STDMETHODIMP VideoDecoderFilter::setFrameCallback(FrameCallback callback) {
 }
 
 STDMETHODIMP VideoDecoderFilter::enableClosedCaptions(BOOL enable) {
-    mpeg2::setUserDataCallback(enable ? &ClosedCaptionOutputPin::deliverUserData : nullptr);
+    // Only the low byte counts: 256 is off. Hosts pass byte-sized truth values
+    // widened with whatever the upper bytes held.
+    const bool on = (static_cast<unsigned>(enable) & 0xFFu) != 0;
+    mpeg2::setUserDataCallback(on ? &ClosedCaptionOutputPin::deliverUserData : nullptr);
     return S_OK;
 }
 

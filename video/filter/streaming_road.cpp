@@ -62,6 +62,9 @@ void setFrameLength(IMediaSample* sample, const CMediaType& type) {
 }  // namespace
 
 bool VideoDecoderFilter::takeBuffer() {
+    // A type the host's setters asked for goes out ahead of this frame, before
+    // its buffer is taken (the allocator may have only one).
+    if (mediaTypeChangePending.load()) sendMediaTypeChange();
     FrameStoreLock::Waiting waiting(frameStores);
     frameSample = deliveryBuffer(&frameData);
     return frameSample != nullptr;

@@ -49,7 +49,7 @@ STDMETHODIMP SubpictureInputPin::NonDelegatingQueryInterface(REFIID riid, void**
     return CTransformInputPin::NonDelegatingQueryInterface(riid, ppv);
 }
 
-STDMETHODIMP SubpictureInputPin::QueryId(LPWSTR* id) { return CBasePin::QueryId(id); }
+STDMETHODIMP SubpictureInputPin::QueryId(LPWSTR* id) { return CTransformInputPin::QueryId(id); }
 
 HRESULT SubpictureInputPin::CheckMediaType(const CMediaType* type) {
     if (type->majortype != MEDIATYPE_DVD_ENCRYPTED_PACK || type->subtype != MEDIASUBTYPE_DVD_SUBPICTURE)

@@ -22,7 +22,7 @@ public:
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-    // The pin's name: "In" belongs to "Video In".
+    // "In", as "Video In" answers; FindPin("In") finds "Video In" first.
     STDMETHODIMP QueryId(LPWSTR* id) override;
 
     HRESULT CheckMediaType(const CMediaType* type) override;

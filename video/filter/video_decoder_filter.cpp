@@ -204,7 +204,13 @@ void VideoDecoderFilter::applyOutputTypeChange(IMediaSample* sample) {
     DeleteMediaType(type);
 }
 
+void VideoDecoderFilter::requestMediaTypeChange() {
+    if (m_pOutput && m_pOutput->IsConnected()) mediaTypeChangePending.store(true);
+}
+
 void VideoDecoderFilter::sendMediaTypeChange() {
+    // The type sent now holds whatever a setter asked for meanwhile.
+    mediaTypeChangePending.store(false);
     if (!m_pOutput || !m_pOutput->IsConnected()) return;
     // Under the receive lock, so it never runs beside a frame delivery.
     CAutoLock lock(&m_csReceive);

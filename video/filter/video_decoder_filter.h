@@ -3,6 +3,8 @@
 // YUY2 or RGB frames on "Video Out".
 #pragma once
 
+#include <atomic>
+
 #include "dshow/base_classes.h"
 #include "video/engine/video_decoder.h"
 #include "video/filter/core/receive_road.h"
@@ -40,7 +42,14 @@ public:
     // Media-type changes between this filter and its neighbours.
     HRESULT setInputMediaType(const CMediaType* type);
     bool handleInputFormat(const AM_MEDIA_TYPE& type);
+    // Delivers a sample carrying the current output type; on a thread that may
+    // wait on downstream (the streaming road's), under the receive lock.
     void sendMediaTypeChange();
+    // The setters' way to it: never waits. The type goes out ahead of the
+    // next frame the road delivers, since a paused graph holds the streaming
+    // thread (and the receive lock) in its delivery for as long as it stays
+    // paused, and a paused renderer would hold the caller in its own.
+    void requestMediaTypeChange();
     void applyOutputTypeChange(IMediaSample* sample);
 
     // Called by the still timer on the thread that started streaming.
@@ -105,6 +114,7 @@ private:
     // The buffer taken for the frame the road is about to hand over.
     IMediaSample* frameSample = nullptr;
     BYTE* frameData = nullptr;
+    std::atomic<bool> mediaTypeChangePending{false};
     bool videoInputEnded = false;
     bool subpictureInputEnded = false;
     bool outputEnded = false;

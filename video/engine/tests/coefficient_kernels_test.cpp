@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 #include "video/engine/engine_state.h"
 #include "video/engine/frame_stores.h"
 #include "video/engine/idct.h"
+#include "video/engine/idct_constants.h"
 #include "video/engine/prediction_buffer.h"
 #include "video/engine/test_hooks.h"
 #include "video/engine/tests/block_test_support.h"
@@ -449,6 +451,135 @@ TEST_F(CoefficientKernelTest, NonIntraBlocksCarryNoMeanError) {
     }
     EXPECT_LT(std::abs(sum / samples), 0.005) << "mean error of a residual";
     EXPECT_LT(square / samples, 0.1) << "mean square error, rounding included";
+}
+
+// The column pass in double precision: the same butterfly with exact
+// multipliers, no saturation and no rounding, on row values as given
+// (in the row stage's units, 2^kIdctRowShift to one). Pixel units out.
+void columnPassInDouble(const double* x, double out[8]) {
+    auto f = [](const IdctMultiplier& m) { return m.factor / 65536.0; };
+    const double p = x[1] + x[7] * f(kIdctTan1), m = x[1] * f(kIdctTan1) - x[7];
+    const double q = x[3] + x[5] + x[5] * f(kIdctTan3Less1), n = x[3] + x[3] * f(kIdctTan3Less1) - x[5];
+    const double b0 = (p + q) * (1 + f(kIdctSqrt2Less1)), b3 = (m - n) * (1 + f(kIdctSqrt2Less1));
+    const double b1 = (p - q) + (m + n), b2 = (p - q) - (m + n);
+    const double r1 = x[2] + x[6] * f(kIdctTan2), r2 = x[2] * f(kIdctTan2) - x[6];
+    const double e1 = x[0] + x[4], e2 = x[0] - x[4];
+    const double a0 = e1 + r1, a3 = e1 - r1, a1 = e2 + r2, a2 = e2 - r2;
+    const double o[8] = {a0 + b0, a1 + b1, a2 + b2, a3 + b3, a3 - b3, a2 - b2, a1 - b1, a0 - b0};
+    for (int j = 0; j < 8; ++j) out[j] = o[j] / double(1 << kIdctOutputShift);
+}
+
+// A bisection of the residual road of predicted pictures: each stage held
+// against a double-precision model on blocks like a P picture's (a few small
+// levels at low frequencies, default and random matrices, every quantiser
+// scale), as the mean error it adds to a sample, in levels. A P picture adds
+// its residual onto the last one's, so any bias compounds through a GOP: the
+// stages are the standard's dequantisation with its rounding toward zero
+// (against exact products), its mismatch control, the kernels' dequantised
+// rows (against the rows formed from the standard's F''), the rounding of
+// each row value to 16 bits, the column pass's roundings and the
+// fixed-point transform itself.
+TEST_F(CoefficientKernelTest, ResidualStagesEachCarryNoBias) {
+    constexpr double kPi = 3.14159265358979323846;
+    auto basis = [&](int n, int u) { return (u ? 1.0 : std::sqrt(0.5)) * std::cos((2 * n + 1) * u * kPi / 16) / 2; };
+    auto idctInDouble = [&](const double* f, double* out) {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                double sum = 0;
+                for (int v = 0; v < 8; ++v)
+                    for (int u = 0; u < 8; ++u) sum += f[v * 8 + u] * basis(x, u) * basis(y, v);
+                out[y * 8 + x] = sum;
+            }
+    };
+    struct Stage {
+        const char* what;
+        double sum = 0;
+    } stages[] = {{"dequantisation's rounding toward zero"},
+                  {"mismatch control"},
+                  {"row value rounding"},
+                  {"column pass rounding"},
+                  {"fixed-point transform"},
+                  {"whole road"}};
+    std::mt19937 random(11);
+    std::array<uint16_t, 64> quant;
+    long samples = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        const int scale = 2 * (1 + int(random() % 31));
+        for (auto& q : quant) q = uint16_t((trial % 2 ? 16 : 8 + int(random() % 57)) * scale);
+        BitWriter w;
+        int exact[64] = {}, level[64] = {};
+        int previous = -1;
+        const int count = 1 + int(random() % 8);
+        for (int c = 0; c < count; ++c) {
+            const int index = previous + 1 + int(random() % 4);
+            if (index > 20) break;
+            int magnitude = 1 + int(random() % 3);
+            if (random() % 8 == 0) magnitude += int(random() % 12);
+            const int l = random() % 2 ? -magnitude : magnitude;
+            CoefficientEncoder::escape(w, index - previous - 1, l);
+            level[scanOrders[0][index]] = l;
+            previous = index;
+        }
+        w.put("10");
+        // The standard's F'': truncated toward zero, then the mismatch bit.
+        double dequantised[64], truncated[64], standard[64];
+        int total = 0;
+        for (int p = 0; p < 64; ++p) {
+            const int l = level[p], m = l ? 2 * std::abs(l) + 1 : 0;
+            // Both held to the coefficient range, which is not a rounding.
+            const int limit = l < 0 ? 2048 : 2047;
+            dequantised[p] = (l < 0 ? -1 : 1) * std::min(m * double(quant[p]) / 32, double(limit));
+            exact[p] = (l < 0 ? -1 : 1) * std::min((m * quant[p]) >> 5, limit);
+            truncated[p] = exact[p];
+            total += exact[p];
+        }
+        if (!(total & 1)) exact[63] ^= 1;
+        for (int p = 0; p < 64; ++p) standard[p] = exact[p];
+
+        const Outcome o = run(decodeNonIntraReference, w.bytes(), 0, 0, quant.data(), scanOrders[0]);
+        ASSERT_EQ(o.result, 1);
+        // The kernel's rows are the rows of the standard's F'', to the bit.
+        for (int v = 0; v < 8; ++v)
+            for (int k = 0; k < 8; ++k) {
+                int32_t row = 0;
+                for (int u = 0; u < 8; ++u) row += exact[v * 8 + u] * rowIdctTable[v * 8 + u][k];
+                ASSERT_EQ(o.block[v * 8 + k], row) << "trial " << trial;
+            }
+        for (CoefficientKernel k : {decodeNonIntraMmx, decodeNonIntraMmxExt, decodeNonIntraSse2})
+            ASSERT_EQ(run(k, w.bytes(), 0, 0, quant.data(), scanOrders[0]), o) << "trial " << trial;
+
+        double modelDequantised[64], modelTruncated[64], modelStandard[64];
+        idctInDouble(dequantised, modelDequantised);
+        idctInDouble(truncated, modelTruncated);
+        idctInDouble(standard, modelStandard);
+        int16_t residual[64];
+        idctResidualReference(o.block.data(), residual);
+        for (int k = 0; k < 8; ++k) {
+            double exactRows[8], roundedRows[8], fromExact[8], fromRounded[8];
+            for (int v = 0; v < 8; ++v) {
+                const int32_t sum = o.block[v * 8 + k];
+                exactRows[v] = sum / double(1 << kIdctRowShift);
+                roundedRows[v] = double((sum + kIdctRowRounding) >> kIdctRowShift);
+            }
+            columnPassInDouble(exactRows, fromExact);
+            columnPassInDouble(roundedRows, fromRounded);
+            for (int j = 0; j < 8; ++j) {
+                const int at = j * 8 + k;
+                stages[0].sum += modelTruncated[at] - modelDequantised[at];
+                stages[1].sum += modelStandard[at] - modelTruncated[at];
+                stages[2].sum += fromRounded[j] - fromExact[j];
+                stages[3].sum += residual[at] - fromRounded[j];
+                stages[4].sum += fromExact[j] - modelStandard[at];
+                stages[5].sum += residual[at] - modelStandard[at];
+                ++samples;
+            }
+        }
+    }
+    for (const Stage& stage : stages) {
+        const double mean = stage.sum / double(samples);
+        std::printf("%-40s mean error %+.5f\n", stage.what, mean);
+        EXPECT_LT(std::abs(mean), 0.005) << stage.what;
+    }
 }
 
 TEST(CoefficientTables, ScanOrdersArePermutationsStartingAtDc) {

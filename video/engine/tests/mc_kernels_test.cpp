@@ -120,9 +120,18 @@ TEST(McKernels, TellingAverages) {
         {"horizontal half of 0 and 0", 2, 0, 0, 0, 0, 0},
         {"vertical half of 2 and 4", 1, 2, 0, 4, 0, 3},
         {"vertical half of 255 and 1", 1, 255, 0, 1, 0, 128},
-        {"both halves of 0 0 / 0 1 cascade", 3, 0, 0, 0, 1, 1},
+        // Both halves round once, (a + b + c + d + 2) >> 2: a cascade of two
+        // rounded averages would give one more in the first four cases
+        // (the correction never carries out of a byte: the last cases).
+        {"both halves of 0 0 / 0 1", 3, 0, 0, 0, 1, 0},
+        {"both halves of 1 0 / 0 0", 3, 1, 0, 0, 0, 0},
+        {"both halves of 0 1 / 2 2", 3, 0, 1, 2, 2, 1},
+        {"both halves of 255 254 / 254 254", 3, 255, 254, 254, 254, 254},
+        {"both halves of 0 1 / 0 1", 3, 0, 1, 0, 1, 1},
         {"both halves of 0 0 / 0 0", 3, 0, 0, 0, 0, 0},
         {"both halves of 2 4 / 6 8", 3, 2, 4, 6, 8, 5},
+        {"both halves of 255 255 / 255 254", 3, 255, 255, 255, 254, 255},
+        {"both halves of 0 255 / 255 0", 3, 0, 255, 255, 0, 128},
         {"full sample", 0, 77, 0, 0, 0, 77},
     };
     for (const Case& c : cases) {

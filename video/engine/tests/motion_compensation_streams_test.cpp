@@ -2,17 +2,16 @@
 // judged against ffmpeg's decode (frame count, per-frame and mean PSNR by
 // kernel family) and against libmpeg2's (frame order).
 //
-// Where the remaining error comes from: motion compensation itself follows
-// the standard except for the cascaded average of both half samples (rounds
-// up a little more than the standard's four-sample rounding; swapping it for
-// the standard's rounding moves no stream by as much as 1 dB). Both kernel
-// families round every average alike, so every CPU level decodes the same
-// frames (the plain-MMX family's former average, one too high wherever two
-// even bytes met, drifted upward through the P pictures of a GOP: worst
-// frames 7 to 12 dB below, 38 dB on ip_gop30). The rest is the engine's
-// fixed-point inverse DCT, which accumulates through long chains of P
-// pictures and sets the minima, lowest in ip_gop30. The
-// floors below are the measured minima less 1 dB, the means less 0.5 dB.
+// Where the remaining error comes from: motion compensation follows the
+// standard, both half samples included (the four-sample rounding; the
+// cascade of two rounded averages used before lay 0.375 of a level high on
+// every such sample and lifted each P picture of a GOP above the last:
+// +0.28 of a level by the end of ip_gop15's, +0.73 on ip_gop30, worst frames
+// 51 and 46 dB). Both kernel families round every average alike, so every
+// CPU level decodes the same frames. The rest is the engine's fixed-point
+// inverse DCT against ffmpeg's, noise without a bias: each frame's luma
+// mean stays within 0.05 of a level of ffmpeg's. The floors below are the
+// measured minima less 1 dB, the means less 0.5 dB.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +107,14 @@ double psnr(const uint8_t* a, const uint8_t* b, size_t n) {
     return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(n) / se);
 }
 
+// Mean of ours - theirs, in levels.
+double meanDifference(const uint8_t* a, const uint8_t* b, size_t n) {
+    int64_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += int(a[i]) - int(b[i]);
+    return double(sum) / double(n);
+}
+constexpr double kLargestLumaBias = 0.05;
+
 // libmpeg2's pgmpipe output: P5 images of the coded width and 1.5 times the
 // coded height; only the luma of the display area is compared.
 std::vector<Frame> libmpeg2Luma(const std::vector<uint8_t>& pgm, int width, int height) {
@@ -141,20 +148,22 @@ struct StreamCase {
 };
 
 const StreamCase kStreams[] = {
-    {"ip_only", false, {50.7, 57.7, 60.5, 63.4}, {50.7, 57.7, 60.5, 63.4}},
-    {"ipb_progressive", false, {58.5, 62.5, 63.8, 65.4}, {58.5, 62.5, 63.8, 65.4}},
-    {"ipb_interlaced", false, {59.8, 63.8, 65.7, 67.5}, {59.8, 63.8, 65.7, 67.5}},
-    {"ipb_odd_350x238", false, {58.8, 62.7, 63.1, 64.9}, {58.8, 62.7, 63.1, 64.9}},
-    {"dualprime", true, {49.9, 58.2, 55.7, 61.8}, {49.9, 58.2, 55.7, 61.8}},
+    {"ip_only", false, {63.9, 66.9, 61.2, 64.3}, {63.9, 66.9, 61.2, 64.3}},
+    {"ipb_progressive", false, {66.4, 68.5, 64.2, 66.1}, {66.4, 68.5, 64.2, 66.1}},
+    {"ipb_interlaced", false, {69.4, 71.1, 65.8, 68.2}, {69.4, 71.1, 65.8, 68.2}},
+    {"ipb_odd_350x238", false, {66.1, 67.9, 63.5, 65.7}, {66.1, 67.9, 63.5, 65.7}},
+    {"dualprime", true, {63.9, 68.0, 61.0, 65.3}, {63.9, 68.0, 61.0, 65.3}},
     // mpeg2enc, no B pictures, GOPs of 15 and 30: each P picture predicts from
     // the last, so any drift of the reconstruction shows.
-    {"ip_gop15", true, {50.0, 58.4, 57.6, 62.6}, {50.0, 58.4, 57.6, 62.6}},
-    {"ip_gop30", true, {44.7, 53.2, 53.8, 59.6}, {44.7, 53.2, 53.8, 59.6}},
-    {"dvd_program.video", false, {58.3, 62.6, 65.8, 67.5}, {58.3, 62.6, 65.8, 67.5}},
+    {"ip_gop15", true, {64.0, 68.2, 60.5, 65.1}, {64.0, 68.2, 60.5, 65.1}},
+    {"ip_gop30", true, {61.5, 65.8, 57.3, 62.3}, {61.5, 65.8, 57.3, 62.3}},
+    // A zoom into fine detail, I + 14 P: half samples nearly everywhere.
+    {"ip_gop15_zoom", true, {58.4, 61.6, 56.1, 60.8}, {58.4, 61.6, 56.1, 60.8}},
+    {"dvd_program.video", false, {69.4, 71.3, 65.9, 68.2}, {69.4, 71.3, 65.9, 68.2}},
     // Hand-made (tools/handmade-m2v): field pictures, 16x8, dual prime in
     // field pictures, small coded residuals, an I field followed by a P field,
     // concealment vectors.
-    {"field_pictures", true, {57.4, 66.0, 56.6, 66.2}, {57.4, 66.0, 56.6, 66.2}},
+    {"field_pictures", true, {75.2, 81.1, 72.0, 79.3}, {75.2, 81.1, 72.0, 79.3}},
 };
 
 class PredictedStreams : public ::testing::TestWithParam<StreamCase> {};
@@ -187,7 +196,7 @@ TEST_P(PredictedStreams, MatchFfmpegAndLibmpeg2) {
         const Floors& floors = family == 0 ? c.plainMmx : c.byteAverage;
         const char* name = family == 0 ? "plain MMX (cpuLevel 0, 1)" : "byte average (cpuLevel 2, 3)";
         ASSERT_EQ(ffmpegFrames, d.frames.size()) << name;
-        double minY = 99, minC = 99, sumY = 0, sumC = 0;
+        double minY = 99, minC = 99, sumY = 0, sumC = 0, largestBias = 0;
         for (size_t i = 0; i < d.frames.size(); ++i) {
             const uint8_t* ours = d.frames[i].data();
             const uint8_t* theirs = reference.data() + i * frameSize;
@@ -195,14 +204,18 @@ TEST_P(PredictedStreams, MatchFfmpegAndLibmpeg2) {
             const double uv = std::min(psnr(ours + luma, theirs + luma, chroma),
                                        psnr(ours + luma + chroma, theirs + luma + chroma, chroma));
             EXPECT_GE(y, floors.minY) << name << " frame " << i;
+            // A bias is what a chain of P pictures compounds: none may be left.
+            const double bias = meanDifference(ours, theirs, luma);
+            EXPECT_LE(std::fabs(bias), kLargestLumaBias) << name << " frame " << i << " luma mean " << bias;
+            largestBias = std::max(largestBias, std::fabs(bias));
             EXPECT_GE(uv, floors.minC) << name << " frame " << i;
             minY = std::min(minY, y), minC = std::min(minC, uv), sumY += y, sumC += uv;
         }
         const double meanY = sumY / d.frames.size(), meanC = sumC / d.frames.size();
         EXPECT_GE(meanY, floors.meanY) << name;
         EXPECT_GE(meanC, floors.meanC) << name;
-        std::printf("%s %s: %zu frames, Y min %.2f mean %.2f, chroma min %.2f mean %.2f dB\n", c.name, name,
-                    d.frames.size(), minY, meanY, minC, meanC);
+        std::printf("%s %s: %zu frames, Y min %.2f mean %.2f, chroma min %.2f mean %.2f dB, largest luma bias %.3f\n",
+                    c.name, name, d.frames.size(), minY, meanY, minC, meanC, largestBias);
     }
 
     // Frame order against libmpeg2: each of its frames is ours at the same

@@ -75,14 +75,16 @@ protected:
     }
 
     // Sample of a plane at half-sample position (2 * line + half, 2 * column +
-    // half) of one field (or the frame), exact cascaded average.
+    // half) of one field (or the frame): the rounded average of two samples,
+    // or of all four with both halves.
     int sample(const std::vector<uint8_t>& plane, int planeWidth, int field, int lineStep, int line, int column,
                bool halfV, bool halfH) const {
         auto at = [&](int l, int c) { return int{plane[(field + l * lineStep) * planeWidth + c]}; };
-        const int top = halfH ? avg(at(line, column), at(line, column + 1)) : at(line, column);
-        if (!halfV) return top;
-        const int below = halfH ? avg(at(line + 1, column), at(line + 1, column + 1)) : at(line + 1, column);
-        return avg(top, below);
+        if (halfV && halfH)
+            return (at(line, column) + at(line, column + 1) + at(line + 1, column) + at(line + 1, column + 1) + 2) >> 2;
+        if (halfH) return avg(at(line, column), at(line, column + 1));
+        if (halfV) return avg(at(line, column), at(line + 1, column));
+        return at(line, column);
     }
 
     void apply(PredictionBuffer& out, const Segment& s, int x, int y) const {

@@ -29,8 +29,10 @@ ConvertedArea convertFrame(const OutputGeometry& g, const PictureAdjustConstants
     if (width == 0 || bufferSize < rowBytes) {
         return nothing;
     }
-    const uint64_t rowsInBuffer = (bufferSize - rowBytes) / uint64_t(pitch) + 1;
-    const uint64_t span = std::min<uint64_t>(uint64_t(pictureHeight), rowsInBuffer);
+    // The rows the picture takes in this buffer, counted with whole picture
+    // rows as the subpicture placement counts them.
+    const uint64_t pictureRowBytes = std::min<uint64_t>(uint64_t(pictureWidth), uint64_t(pitch) / bpp) * bpp;
+    const uint64_t span = pictureRowsInBuffer(uint64_t(pictureHeight), uint64_t(pitch), pictureRowBytes, bufferSize);
     uint64_t height = std::min<uint64_t>({span, frame.codedHeight});
     height &= ~uint64_t{1};
     if (height < 2) {

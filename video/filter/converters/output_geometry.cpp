@@ -1,5 +1,7 @@
 #include "video/filter/converters/output_geometry.h"
 
+#include <algorithm>
+
 #include "video/filter/converters/converter_choice.h"
 
 namespace vfilter {
@@ -38,6 +40,11 @@ void selectOutputFormat(OutputGeometry& g, const OutputTypeInfo* type, const Con
     updateOutputGeometry(g, settings.flip, settings.pictureWidth, settings.pictureHeight);
     g.converter = selectConverter(table.rows[g.outputFormat], settings.deinterlaceMode, settings.blendAllowed,
                                   settings.cpuLevel, adjust);
+}
+
+uint64_t pictureRowsInBuffer(uint64_t pictureHeight, uint64_t pitch, uint64_t rowBytes, size_t bufferSize) {
+    if (pitch == 0 || rowBytes == 0 || bufferSize < rowBytes) return 0;
+    return std::min<uint64_t>(pictureHeight, (uint64_t(bufferSize) - rowBytes) / pitch + 1);
 }
 
 int32_t rowPitchInBytes(const OutputGeometry& g, int32_t strideAdjust) {

@@ -3,6 +3,7 @@
 // type; nothing here knows the media-type structures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "video/filter/converters/converter_state.h"
@@ -56,6 +57,14 @@ struct ConverterSettings {
 // values stay), then the geometry, then the converter of the format's row.
 void selectOutputFormat(OutputGeometry& g, const OutputTypeInfo* type, const ConverterSettings& settings,
                         const PictureAdjustConstants& adjust, const OutputConverterTable& table);
+
+// The picture rows a buffer of bufferSize bytes holds whole: rows of
+// rowBytes bytes, pitch bytes apart from the buffer's first byte, at most
+// pictureHeight. A flipped output puts picture row 0 on the last of them,
+// the converter and the subpicture alike, so a buffer shorter than the
+// picture (a reconnection that failed) loses the picture's last rows and
+// the subpicture stays where the picture is.
+uint64_t pictureRowsInBuffer(uint64_t pictureHeight, uint64_t pitch, uint64_t rowBytes, size_t bufferSize);
 
 int32_t rowPitchInBytes(const OutputGeometry& g, int32_t strideAdjust);
 // 0 while no type with a usable bit count has been taken.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "video/filter/converters/converter_state.h"
+#include "video/filter/converters/output_geometry.h"
 #include "video/filter/converters/spu_composite.h"
 
 // Internal linkage: each kernel file gets its own copy, compiled with its own
@@ -59,6 +60,10 @@ inline void walkRuns(const SpuRunList& runs, const SpuHighlight& highlight, SpuB
     const uint32_t count = std::min(runs.count, kSpuRunCapacity - 1);
     const uint32_t endPosition = runs.endPosition;
     const bool highlightActive = highlight.active;
+    // The picture rows this buffer holds, by the converter's rule: flipped,
+    // picture row 0 is the last of them.
+    const uint64_t rowsHeld =
+        pictureRowsInBuffer(uint64_t(t.pictureHeight), uint64_t(t.rowPitchInBytes), uint64_t(rowPixels) * bpp, t.size);
     // What every run of one row shares, worked out when the walk enters the row.
     uint32_t currentRow = 0;
     bool rowKnown = false, rowDrawn = false, rowLit = false;
@@ -86,12 +91,10 @@ inline void walkRuns(const SpuRunList& runs, const SpuHighlight& highlight, SpuB
         if (length <= 0) continue;
         if (!rowKnown || row != currentRow) {
             rowKnown = true, currentRow = row;
-            const uint32_t frameRow = t.flipActive ? uint32_t(t.pictureHeight) - 1 - row : row;
-            // The whole row must lie in the buffer; a buffer too short for the
-            // picture loses the rows it cannot hold.
-            const uint64_t offset = uint64_t(frameRow) * uint64_t(t.rowPitchInBytes);
-            rowDrawn = row < uint32_t(t.pictureHeight) && offset + uint64_t(rowPixels) * bpp <= t.size;
-            rowOffset = size_t(offset);
+            // A buffer too short for the picture loses the rows it cannot hold.
+            rowDrawn = row < rowsHeld;
+            const uint64_t frameRow = rowDrawn && t.flipActive ? rowsHeld - 1 - row : row;
+            rowOffset = size_t(frameRow * uint64_t(t.rowPitchInBytes));
             rowLit = highlightActive && int64_t(row) >= highlight.startY && int64_t(row) <= highlight.stopY;
         }
         if (!rowDrawn || column >= uint32_t(rowPixels)) continue;

@@ -67,6 +67,7 @@ void DecoderGraphTest::TearDown() {
     decoder.reset();
     source.reset();
     sink.reset();
+    renderer.reset();
     graph.reset();
     clock.reset();
     ComTest::TearDown();
@@ -88,6 +89,26 @@ void DecoderGraphTest::build(const CMediaType& inputType, std::vector<SourceSamp
     ASSERT_EQ(graph->ConnectDirect(source->GetPin(0), videoIn, nullptr), S_OK);
     sink->acceptOnly(MEDIATYPE_Video, subtype);
     ASSERT_EQ(graph->ConnectDirect(videoOut, sink->pin(), nullptr), S_OK);
+}
+
+void DecoderGraphTest::buildWithVideoRenderer(const CMediaType& inputType, std::vector<SourceSample> samples) {
+    source.reset(PushSource::create(inputType, std::move(samples)));
+    ASSERT_TRUE(source);
+    ASSERT_EQ(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, renderer.outVoid()),
+              S_OK);
+    ASSERT_EQ(graph->AddFilter(source.get(), L"source"), S_OK);
+    ASSERT_EQ(graph->AddFilter(decoder.get(), L"decoder"), S_OK);
+    ASSERT_EQ(graph->AddFilter(renderer.get(), L"renderer"), S_OK);
+    ComPtr<IPin> in, out, rendererIn;
+    ASSERT_EQ(decoder->FindPin(L"In", in.out()), S_OK);
+    ASSERT_EQ(decoder->FindPin(L"Out", out.out()), S_OK);
+    ComPtr<IEnumPins> pins;
+    ASSERT_EQ(renderer->EnumPins(pins.out()), S_OK);
+    ASSERT_EQ(pins->Next(1, rendererIn.out(), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(source->GetPin(0), in.get(), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(out.get(), rendererIn.get(), nullptr), S_OK);
+    videoIn = static_cast<VideoDecoderFilter*>(decoder.get())->GetPin(0);
+    videoOut = static_cast<VideoDecoderFilter*>(decoder.get())->GetPin(2);
 }
 
 void DecoderGraphTest::runToEnd() {

@@ -21,6 +21,9 @@ protected:
 
     // Source and decoder connected; the sink takes only `subtype`.
     void build(const CMediaType& inputType, std::vector<SourceSample> samples, const GUID& subtype);
+    // Source, decoder and Wine's Video Renderer connected, on the graph's own
+    // clock (the renderer waits for each frame's time).
+    void buildWithVideoRenderer(const CMediaType& inputType, std::vector<SourceSample> samples);
     // Runs to end of stream (pumping messages).
     void runToEnd();
 
@@ -31,6 +34,7 @@ protected:
     ComPtr<PushSource> source;
     ComPtr<CaptureSink> sink;
     ComPtr<ManualClock> clock;
+    ComPtr<IBaseFilter> renderer;
     IPin* videoIn = nullptr;
     IPin* videoOut = nullptr;
 };

@@ -40,6 +40,8 @@ TEST_F(NegotiationTest, InputTypes) {
 TEST_F(NegotiationTest, PinsInIndexOrder) {
     const wchar_t* names[4] = {L"Video In", L"Subpicture In", L"Video Out", L"~Closed Caption Out"};
     const PIN_DIRECTION directions[4] = {PINDIR_INPUT, PINDIR_INPUT, PINDIR_OUTPUT, PINDIR_OUTPUT};
+    // Both inputs answer "In" and both outputs "Out", as transform pins do.
+    const wchar_t* ids[4] = {L"In", L"In", L"Out", L"Out"};
     EXPECT_EQ(filter()->GetPinCount(), 4);
     for (int i = 0; i < 4; ++i) {
         CBasePin* pin = filter()->GetPin(i);
@@ -48,8 +50,19 @@ TEST_F(NegotiationTest, PinsInIndexOrder) {
         PIN_DIRECTION d;
         pin->QueryDirection(&d);
         EXPECT_EQ(d, directions[i]);
+        LPWSTR id = nullptr;
+        ASSERT_EQ(pin->QueryId(&id), S_OK) << i;
+        EXPECT_STREQ(id, ids[i]) << names[i];
+        CoTaskMemFree(id);
     }
     EXPECT_EQ(filter()->GetPin(4), nullptr);
+    // FindPin takes the first pin of an id: "Video In" and "Video Out".
+    for (int i : {0, 2}) {
+        IPin* found = nullptr;
+        ASSERT_EQ(filter()->FindPin(ids[i], &found), S_OK);
+        EXPECT_EQ(found, static_cast<IPin*>(filter()->GetPin(i)));
+        found->Release();
+    }
 }
 
 TEST_F(NegotiationTest, NoOutputTypeBeforeTheInputIsConnected) {

@@ -80,24 +80,9 @@ class VideoRendererTest : public DecoderGraphTest {};
 TEST_F(VideoRendererTest, ConnectsAndPlaysToTheEnd) {
     std::vector<uint8_t> stream;
     READ_CORPUS_OR_SKIP("intra_default.m2v", stream);
-    source.reset(
-        PushSource::create(mpeg2InputType(MEDIATYPE_Video, 352, 288, 4, 3), elementaryStreamChunks(stream, 8192)));
-    ComPtr<IBaseFilter> renderer;
-    ASSERT_EQ(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, renderer.outVoid()),
-              S_OK);
-    graph->AddFilter(source.get(), L"source");
-    graph->AddFilter(decoder.get(), L"decoder");
-    graph->AddFilter(renderer.get(), L"renderer");
-    ComPtr<IPin> in, out, rendererIn;
-    ASSERT_EQ(decoder->FindPin(L"In", in.out()), S_OK);
-    ASSERT_EQ(decoder->FindPin(L"Out", out.out()), S_OK);
-    ComPtr<IEnumPins> pins;
-    renderer->EnumPins(pins.out());
-    ASSERT_EQ(pins->Next(1, rendererIn.out(), nullptr), S_OK);
-    ASSERT_EQ(graph->ConnectDirect(source->GetPin(0), in.get(), nullptr), S_OK);
-    ASSERT_EQ(graph->ConnectDirect(out.get(), rendererIn.get(), nullptr), S_OK);
+    buildWithVideoRenderer(mpeg2InputType(MEDIATYPE_Video, 352, 288, 4, 3), elementaryStreamChunks(stream, 8192));
     AM_MEDIA_TYPE type{};
-    ASSERT_EQ(out->ConnectionMediaType(&type), S_OK);
+    ASSERT_EQ(videoOut->ConnectionMediaType(&type), S_OK);
     EXPECT_EQ(type.majortype, MEDIATYPE_Video);
     FreeMediaType(type);
     // S_FALSE while the renderer waits for its first frame.
