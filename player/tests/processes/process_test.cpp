@@ -254,7 +254,7 @@ TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow) {
     }
     for (const char* text : handed) EXPECT_NE(strstr(shown, text), nullptr) << text << " in " << shown;
 
-    // The language file beside the program completed itself with the program's eleven keys.
+    // The language file beside the program completed itself with the program's thirteen keys.
     LocalizedString* strings[] = {&strError,
                                   &strWarning,
                                   &strDvdErrorUnexpected,
@@ -265,7 +265,9 @@ TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow) {
                                   &strDvdErrorDiscDecoderRegions,
                                   &strDvdWarningOpen,
                                   &strDvdWarningSeek,
-                                  &strDvdWarningRead};
+                                  &strDvdWarningRead,
+                                  &strDvdErrorCopyProtection,
+                                  &strDvdErrorAnalogProtection};
     for (LocalizedString* string : strings) {
         char id[12];
         string->getId(id);

@@ -96,7 +96,9 @@ TEST(LocalizedString, ProgramStringsInChainOrderAtTheEnd) {
                                    &strDvdErrorDiscDecoderRegions,
                                    &strDvdWarningOpen,
                                    &strDvdWarningSeek,
-                                   &strDvdWarningRead};
+                                   &strDvdWarningRead,
+                                   &strDvdErrorCopyProtection,
+                                   &strDvdErrorAnalogProtection};
     size_t first = all.size() - PROGRAM_STRING_COUNT;
     for (int i = 0; i < PROGRAM_STRING_COUNT; ++i) EXPECT_EQ(all[first + i], expected[i]) << i;
 }

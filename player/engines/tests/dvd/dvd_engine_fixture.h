@@ -45,6 +45,8 @@ protected:
 
     // Opens the corpus disc (navigator switches as QUINTARO_DVDNAV_HIDE).
     bool openDisc(const char* hide = "");
+    // Opens another VIDEO_TS folder of the corpus (a path below it).
+    bool openDiscAt(const std::string& folder);
     // Pumps messages (so 1038 reaches the engine) until the condition holds.
     bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
     void pump(DWORD ms);
