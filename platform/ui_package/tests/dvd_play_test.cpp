@@ -141,6 +141,34 @@ TEST_F(PlayerDvd, StartsAtTheDvdposPlace) {
     closePlayer();
 }
 
+// A place the player cannot start at: the disc starts from its beginning
+// (first play, then its menu), the window says why, and a malformed value
+// is no part of the path.
+TEST_F(PlayerDvd, AStartPlaceThatCannotBeTakenStartsTheDiscAndSaysSo) {
+    struct Case {
+        const char* switches;
+        const char* message;
+    } cases[] = {
+        {"/dvdpos 9#00:00:01", "The disc has no such title."},
+        {"/dvdpos 1#00:99:00", "The start place (/dvdpos TITLE#HH:MM:SS) was not understood."},
+        {"/dvdpos 1-00:00:03", "The start place (/dvdpos TITLE#HH:MM:SS) was not understood."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches);
+        startPlayer(c.switches);
+        EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_VMG_MENU; }, 20000));
+        char shown[4096] = {};
+        EXPECT_TRUE(waitFor(
+            [&] {
+                SendMessageA(GetDlgItem(window, 100), WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+                return strstr(shown, c.message) != nullptr;
+            },
+            10000))
+            << shown;
+        closePlayer();
+    }
+}
+
 TEST_F(PlayerDvd, SwitchesStreamsSubtitlesAndCaptionsInTheTitle) {
     startPlayer("/dvdpos 1#00:00:00");
     Status first;
