@@ -63,6 +63,9 @@ protected:
     IDvdInfo2* info2();  // not counted; null on the first-version road
     // Drops the test's own references to the engine's graph.
     void forgetGraph();
+    // Pause, play, Down, Enter in the manager menu (reached by first play or
+    // called from title 1).
+    void pauseAndPlayInTheMenu(bool fromShowMenu);
 
     // Boxes are closed by a CBT hook of the test thread; onBox runs while
     // each is up.

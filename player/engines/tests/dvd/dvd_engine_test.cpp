@@ -791,36 +791,33 @@ TEST_F(DvdEngineTest, FirstVersionRoad) {
 
 // Pause then play in the menu: the navigator is still in its menu, so the
 // engine is too, and the keys still move the selection and activate it.
-TEST_F(DvdEngineTest, PausedThenPlayedInTheMenuTheMenuStillAnswers) {
-    struct Case {
-        const char* name;
-        bool fromShowMenu;  // the menu reached by showMenu, else by first play
-    } cases[] = {{"the first-play menu", false}, {"the menu called from title 1", true}};
-    for (const Case& c : cases) {
-        ASSERT_TRUE(openDisc()) << c.name;
-        ASSERT_TRUE(playToMenu()) << c.name;
-        if (c.fromShowMenu) {
-            ASSERT_EQ(engine->playTitle(1), S_OK);
-            ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1 && engine->getPosition() >= 1; }));
-            ASSERT_TRUE(engine->showMenu(DVD_MENU_Title)) << c.name;
-        }
-        ASSERT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_VideoManagerMenu; })) << c.name;
-        // The menu's buttons come with its first navigation pack on screen.
-        ASSERT_TRUE(waitFor([&] { return buttonCount(info2()) == 2 && currentButton(info2()) == 1; })) << c.name;
-        HostMessageCallback relay = hostLog().callback;
-        void* context = hostLog().context;
-        engine->pause();
-        EXPECT_EQ(engine->getState(), PLAYBACK_STATE_PAUSED);
-        engine->play();
-        relay(WM_KEYUP, VK_DOWN, 0, context);
-        EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 5000))
-            << c.name << ": Down after pause and play did not reach button 2 in 5 s";
-        relay(WM_KEYUP, VK_RETURN, 0, context);
-        EXPECT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_Title && engine->getCurrentTitle() == 2; }))
-            << c.name << ": Enter did not start title 2 in 10 s";
-        engine->close();
+void DvdEngineTest::pauseAndPlayInTheMenu(bool fromShowMenu) {
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(playToMenu());
+    if (fromShowMenu) {
+        ASSERT_EQ(engine->playTitle(1), S_OK);
+        ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1 && engine->getPosition() >= 1; }));
+        ASSERT_TRUE(engine->showMenu(DVD_MENU_Title));
     }
+    ASSERT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_VideoManagerMenu; }));
+    // The menu's buttons come with its first navigation pack on screen.
+    ASSERT_TRUE(waitFor([&] { return buttonCount(info2()) == 2 && currentButton(info2()) == 1; }));
+    HostMessageCallback relay = hostLog().callback;
+    void* context = hostLog().context;
+    engine->pause();
+    EXPECT_EQ(engine->getState(), PLAYBACK_STATE_PAUSED);
+    engine->play();
+    relay(WM_KEYUP, VK_DOWN, 0, context);
+    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 5000))
+        << "Down after pause and play did not reach button 2 in 5 s";
+    relay(WM_KEYUP, VK_RETURN, 0, context);
+    EXPECT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_Title && engine->getCurrentTitle() == 2; }))
+        << "Enter did not start title 2 in 10 s";
 }
+
+TEST_F(DvdEngineTest, PausedThenPlayedInTheFirstPlayMenuTheMenuStillAnswers) { pauseAndPlayInTheMenu(false); }
+
+TEST_F(DvdEngineTest, PausedThenPlayedInTheMenuCalledFromATitleTheMenuStillAnswers) { pauseAndPlayInTheMenu(true); }
 
 TEST_F(DvdEngineTest, PlayMainTitleReachesTheTitleWithMostChapters) {
     ASSERT_TRUE(openDisc());
