@@ -458,6 +458,7 @@ void DvdNavigator::readerLoop() {
     }
     bool endSent = false;
     endQueued_ = false;
+    audioEnded_ = false;
     bool first = true;
     clockMark_ = 0;
     shown_.clear();
@@ -493,6 +494,7 @@ void DvdNavigator::readerLoop() {
             // seamlessly; a command that leaves the place drops what is queued.
             if (!first && (flushPending_ || endSent)) {
                 flushAll();
+                audioEnded_ = false;
                 // Continue the time line from the present, so that the renderers
                 // neither wait for nor drop what follows a jump. Not from where
                 // the reader was: it ran ahead of the clock (by its lead, by a
@@ -542,7 +544,7 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
     bool haveOrigin = false;
     uint64_t origin = 0, lastEnd = 0, skipped = 0;
     bool discontinuity[3] = {true, true, true};
-    bool readError = false;
+    bool readError = false, soundSent = false;
     held.unlock();
     uint8_t pack[kPackBytes];
     for (uint32_t sector = plan.startSector; sector <= plan.lastSector; ++sector) {
@@ -635,6 +637,12 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
         else if (info.kind == PackKind::Subpicture && info.substream == subpicture)
             pin = 2;
         if (pin < 0 || (scan && pin != 0)) continue;
+        if (pin == 1 && audioEnded_) {
+            // Sound again after a silent cell, the disc's own course between.
+            pins_[1]->flush();
+            pins_[1]->pushNewSegment();
+            audioEnded_ = false;
+        }
         bool timed = info.hasPts && haveOrigin && !scan;
         REFERENCE_TIME start = timed ? cellStart + ptsSpan(origin, info.pts) : 0;
         // Until the video decoder holds a full buffer of a new place it shows
@@ -643,9 +651,14 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
         if (pins_[pin]->push(pack, timed, start, discontinuity[pin])) {
             discontinuity[pin] = false;
             if (pin == 0) videoBytes_ += kPackBytes;
+            if (pin == 1) soundSent = true;
         }
         if (machine_->generation() != generation || !readerRunning_)
             break;  // a racy peek; checked under the lock below
+    }
+    if (!scan && !readError && !soundSent && !audioEnded_ && machine_->domain() != Domain::Title) {
+        pins_[1]->pushEndOfStream();
+        audioEnded_ = true;
     }
     wakePins();
     held.lock();

@@ -120,7 +120,12 @@ private:
     std::atomic<bool> readerDone_{true};
     bool started_ = false;  // first play has run since the last reset
     bool stillReleased_ = false;
-    bool endQueued_ = false;     // end of stream sent ahead of the stop domain
+    bool endQueued_ = false;  // end of stream sent ahead of the stop domain
+    // A menu cell without sound ends the "AC3" stream: a sound
+    // renderer that never gets a sample never finishes pausing, and under
+    // Wine the graph then never runs (no clock, no still, no highlight).
+    // Sound that follows without a flush in between flushes that pin first.
+    bool audioEnded_ = false;
     bool flushPending_ = false;  // a command left the place: drop what is queued
     bool paused_ = false;
     uint32_t playedGeneration_ = 0;  // the machine generation the reader plays

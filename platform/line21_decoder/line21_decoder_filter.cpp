@@ -111,6 +111,33 @@ HRESULT Line21DecoderFilter::StartStreaming() {
     return S_OK;
 }
 
+HRESULT Line21DecoderFilter::EndFlush() {
+    // Downstream first, so that the clear picture is not flushed away.
+    const HRESULT hr = CTransformFilter::EndFlush();
+    CAutoLock lock(&m_csReceive);
+    clearCaptions();
+    return hr;
+}
+
+HRESULT Line21DecoderFilter::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+    const HRESULT hr = CTransformFilter::NewSegment(start, stop, rate);
+    CAutoLock lock(&m_csReceive);
+    clearCaptions();
+    return hr;
+}
+
+void Line21DecoderFilter::clearCaptions() {
+    decoder_.reset();
+    decoder_.takeChanged();
+    {
+        CAutoLock lock(&textLock_);
+        if (screenText_.empty()) return;
+        screenText_.clear();
+        if (shown_.size() < kShownLimit) shown_.push_back(screenText_);
+    }
+    if (serviceOn_) deliverPicture();
+}
+
 bool Line21DecoderFilter::streaming() { return m_State != State_Stopped && m_pOutput && m_pOutput->IsConnected(); }
 
 HRESULT Line21DecoderFilter::Receive(IMediaSample* sample) {

@@ -31,6 +31,11 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
     HRESULT Receive(IMediaSample* sample) override;
     HRESULT StartStreaming() override;
+    // A flush or a new segment (a jump, a bookmark resume) starts the
+    // captions afresh: the screen and the caption memory are cleared, so
+    // that no text of the place left is mixed into the next caption.
+    HRESULT EndFlush() override;
+    HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
     HRESULT AlterQuality(Quality) override { return S_OK; }
 
     // IAMLine21Decoder
@@ -58,6 +63,9 @@ private:
     // service is off) as one picture downstream.
     void deliverPicture();
     bool streaming();
+    // Under the receive lock: both memories and the screen cleared, a clear
+    // picture sent while the service is on.
+    void clearCaptions();
 
     line21::CaptionGeometry geometry_;
     line21::Eia608Decoder decoder_;

@@ -207,6 +207,9 @@ void openPath(HWND window, WindowState& state, const std::string& given, const P
                 playerServices().trace("QuintaroUi dvd: start at title %u, %02u:%02u:%02u: %s", at.title, at.hours,
                                        at.minutes, at.seconds, started ? "done" : "failed");
                 if (!started) addMessage(state, uiStrNoSuchTitle.getText());
+            } else if (command && command->dvdPositionRejected && state.session.isDvd()) {
+                // The disc plays from its start.
+                addMessage(state, uiStrStartPlaceNotUnderstood.getText());
             }
             playerServices().trace("QuintaroUi playback: playing %s, %d s", lastNameOf(path).c_str(),
                                    state.session.duration());

@@ -69,10 +69,12 @@ void PlaybackSession::pause() {
 
 void PlaybackSession::playPause() {
     if (!engine_) return;
-    if (engine_->getState() == PLAYBACK_STATE_PLAYING)
+    const bool pausing = engine_->getState() == PLAYBACK_STATE_PLAYING;
+    if (pausing)
         engine_->pause();
     else
         engine_->play();
+    playerServices().trace("QuintaroUi playback: %s by the viewer", pausing ? "paused" : "played");
 }
 
 void PlaybackSession::stop() {

@@ -41,6 +41,8 @@ LocalizedString uiStrBookmarkSaved(uiStringChain(), "Bookmark saved.");
 LocalizedString uiStrBookmarkNotSaved(uiStringChain(), "The bookmark could not be saved.");
 LocalizedString uiStrBookmarkNotLoaded(uiStringChain(), "This disc has no bookmark to resume.");
 LocalizedString uiStrNoSuchTitle(uiStringChain(), "The disc has no such title.");
+LocalizedString uiStrStartPlaceNotUnderstood(uiStringChain(),
+                                             "The start place (/dvdpos TITLE#HH:MM:SS) was not understood.");
 LocalizedString uiStrVolume(uiStringChain(), "Volume");
 LocalizedString uiStrFilterMedia(uiStringChain(), "Media files");
 LocalizedString uiStrFilterAll(uiStringChain(), "All files");

@@ -18,4 +18,5 @@ extern LocalizedString uiStrMenuMainTitle, uiStrMenuSaveBookmark, uiStrMenuLoadB
 extern LocalizedString uiStrDvdNotAvailable, uiStrFileNotAvailable, uiStrCannotPlay, uiStrNotADvdFolder;
 extern LocalizedString uiStrSnapshotSaved, uiStrSnapshotFailed, uiStrPlaybackEnded, uiStrDvdError;
 extern LocalizedString uiStrBookmarkSaved, uiStrBookmarkNotSaved, uiStrBookmarkNotLoaded, uiStrNoSuchTitle;
+extern LocalizedString uiStrStartPlaceNotUnderstood;
 extern LocalizedString uiStrVolume, uiStrFilterMedia, uiStrFilterAll, uiStrChooseDvdFolder;

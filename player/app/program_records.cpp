@@ -58,6 +58,13 @@ LocalizedString strDvdWarningSeek(
     programStringChain(), "Could not move to a different part of a file on the DVD disc. Playback may not continue.");
 LocalizedString strDvdWarningRead(programStringChain(),
                                   "Could not read part of a file on the DVD disc. Playback may not continue.");
+LocalizedString strDvdErrorCopyProtection(programStringChain(),
+                                          "This DVD-Video disc failed its copy protection check. "
+                                          "\\nCan't playback this disc. ");
+LocalizedString strDvdErrorAnalogProtection(
+    programStringChain(),
+    "The analog copy protection this DVD-Video disc asks for could not be set up \\non the video output. "
+    "\\nCan't playback this disc. ");
 
 namespace {
 ComponentRegistrar snapshotRegistrar(snapshotRecord, COMPONENT_ID_SNAPSHOT_WRITER, SnapshotWriterImpl::create);

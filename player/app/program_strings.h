@@ -14,5 +14,7 @@ extern LocalizedString strDvdErrorDiscDecoderRegions;
 extern LocalizedString strDvdWarningOpen;
 extern LocalizedString strDvdWarningSeek;
 extern LocalizedString strDvdWarningRead;
+extern LocalizedString strDvdErrorCopyProtection;
+extern LocalizedString strDvdErrorAnalogProtection;
 
-constexpr int PROGRAM_STRING_COUNT = 11;
+constexpr int PROGRAM_STRING_COUNT = 13;

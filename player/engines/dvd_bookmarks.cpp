@@ -29,10 +29,30 @@ dvdcore::ClassId asClassId(const CLSID& clsid) {
 
 }  // namespace
 
+bool DvdPlaybackEngineImpl::navigatorStateClass(CLSID* clsid) {
+    IDvdState* current = nullptr;
+    if (SUCCEEDED(dvdInfo2_->GetState(&current)) && current) {
+        IPersist* persist = nullptr;
+        CLSID reported{};
+        if (SUCCEEDED(current->QueryInterface(IID_IPersist, reinterpret_cast<void**>(&persist)))) {
+            if (SUCCEEDED(persist->GetClassID(&reported))) {
+                stateClass_ = reported;
+                stateClassKnown_ = true;
+            }
+            persist->Release();
+        }
+        current->Release();
+    }
+    if (stateClassKnown_) *clsid = stateClass_;
+    return stateClassKnown_;
+}
+
 bool DvdPlaybackEngineImpl::saveBookmark(const char* path) {
     if (!hasDvd2Interfaces()) return false;
     IDvdState* state = nullptr;
     if (FAILED(dvdInfo2_->GetState(&state)) || !state) return false;
+    CLSID known{};
+    navigatorStateClass(&known);  // remembered for a resume from the stop domain
     WCHAR widePath[MAX_PATH];
     widen(path, widePath);
 
@@ -74,11 +94,13 @@ bool DvdPlaybackEngineImpl::loadBookmark(const char* path) {
         return false;
     }
     // The file names the class that would be created to read it: only the
-    // navigator's saved state is made, never whatever class a file from
-    // elsewhere names.
-    CLSID clsid{};
+    // class of the saved state the running navigator hands out itself is
+    // made, never whatever class a file from elsewhere names.
+    CLSID clsid{}, navigatorClass{};
     IDvdState* state = nullptr;
-    if (SUCCEEDED(ReadClassStm(stream, &clsid)) && dvdcore::isNavigatorStateClass(asClassId(clsid))) {
+    const bool known = navigatorStateClass(&navigatorClass);
+    if (known && SUCCEEDED(ReadClassStm(stream, &clsid)) &&
+        dvdcore::bookmarkClassAccepted(asClassId(clsid), asClassId(navigatorClass))) {
         IPersistStream* persist = nullptr;
         if (SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPersistStream,
                                        reinterpret_cast<void**>(&persist)))) {

@@ -10,6 +10,8 @@ namespace {
 LocalizedString* boxTextString(BoxText text) {
     switch (text) {
         case BoxText::ErrorUnexpected: return &strDvdErrorUnexpected;
+        case BoxText::ErrorCopyProtection: return &strDvdErrorCopyProtection;
+        case BoxText::ErrorAnalogProtection: return &strDvdErrorAnalogProtection;
         case BoxText::ErrorInvalidDvd10Disc: return &strDvdErrorInvalidDvd10Disc;
         case BoxText::ErrorInvalidDiscRegion: return &strDvdErrorInvalidDiscRegion;
         case BoxText::ErrorLowParentalLevel: return &strDvdErrorLowParentalLevel;
@@ -99,6 +101,9 @@ bool DvdPlaybackEngineImpl::drainEvents() {
             case EVENT_DVD_WARNING:
                 if (LocalizedString* text = boxTextString(warningBoxText(long(param1))))
                     showBox(text->getText(), strWarning.getText());
+                break;
+            case EVENT_DVD_PARENTAL_LEVEL_CHANGE:
+                if (control2) control2->AcceptParentalLevelChange(TRUE);
                 break;
             case EVENT_DVD_NO_FP_PGC:
                 if (control2)

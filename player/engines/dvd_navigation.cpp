@@ -20,28 +20,45 @@ int DvdPlaybackEngineImpl::getDvdDomain() {
     return int(domain);
 }
 
-void DvdPlaybackEngineImpl::playMainTitle() {
-    if (!dvdControl2_ && !dvdControl_) return;
-    // Leave the title first (through the root menu), as a remote's title
-    // key would, then start the main title and wait until it plays.
-    DWORD start = GetTickCount();
-    for (int d = getDvdDomain();; d = getDvdDomain()) {
-        if (d == DOMAIN_VMG_MENU || d == DOMAIN_VTS_MENU) break;
-        if (d == DOMAIN_TITLE) {
-            if (dvdControl2_)
-                dvdControl2_->ShowMenu(DVD_MENU_Root, kBlock, nullptr);
-            else
-                dvdControl_->MenuCall(DVD_MENU_Root);
+bool DvdPlaybackEngineImpl::waitWithMessages() {
+    // The window's messages go on while the navigator gets there; what they
+    // do may close the disc, which ends the wait.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(int(message.wParam));
+            return false;
         }
-        if (GetTickCount() - start > 5000) break;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
     }
-    playTitle(mainTitle_);
-    start = GetTickCount();
-    while (GetTickCount() - start <= 5000) {
-        if (getDvdDomain() != DOMAIN_TITLE) continue;
-        if (getCurrentTitle() == mainTitle_) return;
-        playTitle(mainTitle_);
-    }
+    return dvdControl2_ || dvdControl_;
+}
+
+void DvdPlaybackEngineImpl::playMainTitle() {
+    // A second request from the messages dispatched below waits for this one.
+    if (inPlayMainTitle_ || (!dvdControl2_ && !dvdControl_)) return;
+    inPlayMainTitle_ = true;
+    addRef();  // a package may release the engine from a message
+    playMainTitleSteps();
+    inPlayMainTitle_ = false;
+    release();
+}
+
+void DvdPlaybackEngineImpl::playMainTitleSteps() {
+    MainTitleNavigator navigator;
+    navigator.domain = [this] { return getDvdDomain(); };
+    navigator.showRootMenu = [this] {
+        const HRESULT hr = dvdControl2_ ? dvdControl2_->ShowMenu(DVD_MENU_Root, kBlock, nullptr)
+                                        : dvdControl_->MenuCall(DVD_MENU_Root);
+        return SUCCEEDED(hr);
+    };
+    navigator.playMainTitle = [this] { playTitle(mainTitle_); };
+    navigator.currentTitle = [this] { return uint32_t(getCurrentTitle()); };
+    navigator.nowMs = [] { return uint32_t(GetTickCount()); };
+    navigator.wait = [this] { return waitWithMessages(); };
+    dvdcore::playMainTitleSteps(mainTitle_, navigator);
 }
 
 unsigned DvdPlaybackEngineImpl::getMainTitle() { return mainTitle_; }

@@ -117,6 +117,14 @@ private:
     // The current location's title, chapter and time in seconds.
     bool currentLocation(unsigned* title, unsigned* chapter, uint32_t* seconds);
     void showBox(const char* text, const char* caption);
+    void playMainTitleSteps();
+    // Waits a moment, dispatching the thread's messages; false when the disc
+    // was closed meanwhile (or the program is quitting).
+    bool waitWithMessages();
+    // The class of the saved states the navigator hands out, as its GetState
+    // object reports it; remembered, since the navigator gives no state in
+    // the stop and first-play domains.
+    bool navigatorStateClass(CLSID* clsid);
     // One pass over the current graph's queue; true when a box replaced the
     // graph and the new one wants draining.
     bool drainEvents();
@@ -146,4 +154,7 @@ private:
     SnapshotWriter* snapshotWriter_ = nullptr;
     bool changed_ = false;
     bool draining_ = false;  // processDvdEvents is running (a box may be up)
+    bool inPlayMainTitle_ = false;
+    bool stateClassKnown_ = false;
+    CLSID stateClass_ = {};
 };

@@ -23,7 +23,7 @@ void DvdPlaybackEngineImpl::play() {
         else if (dvdControl_)
             dvdControl_->Resume();
     }
-    state_ = step.state;
+    state_ = step.call == TransportCall::None ? step.state : stateAfterPlay(step.state, getDvdDomain());
 }
 
 void DvdPlaybackEngineImpl::pause() {
@@ -97,12 +97,16 @@ void DvdPlaybackEngineImpl::seek(int seconds) {
     if (!currentLocation(&title, nullptr, nullptr)) return;
     dvdControl_->TimePlay(title, secondsToBcdTime(target));
     // The first-version command does not wait: poll until the navigator
-    // reports a place near the target, for five seconds at most.
-    const DWORD start = GetTickCount();
-    do {
-        uint32_t now = 0;
-        if (currentLocation(nullptr, nullptr, &now) && seekArrived(now, target)) return;
-    } while (GetTickCount() - start <= 5000);
+    // reports a place within a frame of the target, for five seconds at most.
+    waitForSeek(
+        target,
+        [&](uint32_t& code) {
+            DVD_PLAYBACK_LOCATION location{};
+            if (!dvdInfo_ || FAILED(dvdInfo_->GetCurrentLocation(&location))) return false;
+            code = location.TimeCode;
+            return true;
+        },
+        [] { return uint32_t(GetTickCount()); }, 5000);
 }
 
 // --- picture settings through the own video decoder ----------------------------

@@ -65,8 +65,12 @@ STDMETHODIMP SubpictureInputPin::Receive(IMediaSample* sample) {
     const long actual = sample->GetActualDataLength();
     if (actual <= 0) return S_OK;
     const vfilter::SpuPictureLayout layout = currentLayout();
-    CAutoLock lock(&stateLock_);
-    state_->receivePack(data, static_cast<size_t>(actual), layout);
+    {
+        CAutoLock lock(&stateLock_);
+        state_->receivePack(data, static_cast<size_t>(actual), layout);
+    }
+    // A still shows what changed at the still timer's next tick.
+    decoder_->subpictureChanged();
     return S_OK;
 }
 
@@ -93,6 +97,12 @@ STDMETHODIMP SubpictureInputPin::Set(REFGUID set, DWORD id, LPVOID, DWORD, LPVOI
     if (set != AM_KSPROPSETID_DvdSubPic) return E_PROP_SET_UNSUPPORTED;
     if (id > AM_PROPERTY_DVDSUBPIC_COMPOSIT_ON) return E_PROP_ID_UNSUPPORTED;
     if (!data) return E_POINTER;
+    const HRESULT hr = setProperty(id, data, size);
+    if (hr == S_OK) decoder_->subpictureChanged();
+    return hr;
+}
+
+HRESULT SubpictureInputPin::setProperty(DWORD id, LPVOID data, DWORD size) {
     CAutoLock lock(&stateLock_);
     switch (id) {
         case AM_PROPERTY_DVDSUBPIC_PALETTE: return state_->setPalette(data, size) ? S_OK : E_INVALIDARG;

@@ -43,6 +43,8 @@ public:
     void composite(BYTE* frame, size_t size, REFERENCE_TIME frameStart);
 
 private:
+    HRESULT setProperty(DWORD id, LPVOID data, DWORD size);
+
     VideoDecoderFilter* decoder_;
     CCritSec stateLock_;
     std::unique_ptr<vfilter::SubpictureDecoder> state_;

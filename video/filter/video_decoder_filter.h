@@ -56,6 +56,8 @@ public:
     void onStillTimer();
 
     // End of stream on "Subpicture In", under the receive lock.
+    // The subpicture changed: a still shows it at the still timer's next tick.
+    void subpictureChanged() { road.noteSubpictureChange(); }
     HRESULT subpictureEndOfStream();
 
     // IVideoDecoderControl

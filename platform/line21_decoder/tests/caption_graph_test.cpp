@@ -107,6 +107,126 @@ INSTANTIATE_TEST_SUITE_P(Graphs, CaptionGraphTest,
 
 class Line21DecoderTest : public ComTest {};
 
+// Byte pairs of channel CC1 with odd parity.
+uint8_t oddParity(uint8_t b) { return __builtin_parity(b) ? b : uint8_t(b | 0x80); }
+void addPair(std::vector<uint8_t>& out, uint8_t a, uint8_t b) {
+    out.push_back(oddParity(a));
+    out.push_back(oddParity(b));
+}
+std::vector<uint8_t> pairs(std::initializer_list<const char*> steps) {
+    // A step is a control ("RCL", "EOC", "PAC15": row 15, column 0) or text.
+    std::vector<uint8_t> out;
+    for (const char* step : steps) {
+        const std::string s = step;
+        if (s == "RCL")
+            addPair(out, 0x14, 0x20);
+        else if (s == "EOC")
+            addPair(out, 0x14, 0x2F);
+        else if (s == "PAC15")
+            addPair(out, 0x14, 0x70);
+        else
+            for (size_t i = 0; i < s.size(); i += 2)
+                addPair(out, uint8_t(s[i]), i + 1 < s.size() ? uint8_t(s[i + 1]) : 0x00);
+    }
+    return out;
+}
+
+// A caption loaded or shown before a flush or a new segment (a jump, a
+// bookmark resume) must not be mixed into the first caption after it.
+TEST_F(Line21DecoderTest, AFlushOrANewSegmentClearsTheScreenAndTheMemory) {
+    ASSERT_TRUE(registerStandIns());
+    using Command = PushSource::Command;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> before, after;
+        Command between;
+        std::vector<std::string> shown;  // the screens in order, empty ones dropped
+        std::string last;                // the screen at the end
+    } cases[] = {
+        {"loaded caption, flush",
+         pairs({"RCL", "PAC15", "FIRST LINE"}),
+         pairs({"RCL", "PAC15", "SECOND", "EOC"}),
+         Command::Flush,
+         {"SECOND"},
+         "SECOND"},
+        {"loaded caption, new segment",
+         pairs({"RCL", "PAC15", "FIRST LINE"}),
+         pairs({"RCL", "PAC15", "SECOND", "EOC"}),
+         Command::NewSegment,
+         {"SECOND"},
+         "SECOND"},
+        {"shown caption, flush",
+         pairs({"RCL", "PAC15", "HELLO", "EOC"}),
+         pairs({"RCL", "PAC15", "AB"}),
+         Command::Flush,
+         {"HELLO"},
+         ""},
+        {"shown caption, new segment",
+         pairs({"RCL", "PAC15", "HELLO", "EOC"}),
+         pairs({"RCL", "PAC15", "AB"}),
+         Command::NewSegment,
+         {"HELLO"},
+         ""},
+        {"shown caption, then one after a flush",
+         pairs({"RCL", "PAC15", "FIRST LINE", "EOC"}),
+         pairs({"RCL", "PAC15", "TWO", "EOC"}),
+         Command::Flush,
+         {"FIRST LINE", "TWO"},
+         "TWO"},
+    };
+    for (const Case& c : cases) {
+        CMediaType type;
+        type.InitMediaType();
+        type.SetType(&MEDIATYPE_AUXLine21Data);
+        type.SetSubtype(&MEDIASUBTYPE_Line21_BytePair);
+        type.SetFormatType(&GUID_NULL);
+        std::vector<SourceSample> samples(2);
+        samples[0].bytes = c.before;
+        samples[1].bytes = c.after;
+        ComPtr<PushSource> source(PushSource::create(type, samples));
+        source->schedule({1, c.between});
+        ComPtr<IGraphBuilder> graph;
+        ASSERT_EQ(
+            CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid()),
+            S_OK);
+        ComPtr<IBaseFilter> line21;
+        ASSERT_EQ(CoCreateInstance(kLine21Clsid(), nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, line21.outVoid()),
+                  S_OK);
+        ComPtr<ICaptionScreenText> screen;
+        ASSERT_EQ(line21->QueryInterface(IID_ICaptionScreenText, screen.outVoid()), S_OK);
+        ComPtr<CaptureSink> sink(CaptureSink::create());
+        ASSERT_EQ(graph->AddFilter(source.get(), L"source"), S_OK);
+        ASSERT_EQ(graph->AddFilter(line21.get(), L"Line 21 Decoder"), S_OK);
+        ASSERT_EQ(graph->AddFilter(sink.get(), L"sink"), S_OK);
+        ASSERT_EQ(graph->ConnectDirect(source->GetPin(0), CaptionGraph::pin(line21.get(), L"XForm In"), nullptr), S_OK)
+            << c.name;
+        ASSERT_EQ(graph->ConnectDirect(CaptionGraph::pin(line21.get(), L"XForm Out"), sink->pin(), nullptr), S_OK)
+            << c.name;
+        ComPtr<IMediaFilter> media;
+        ComPtr<IMediaControl> control;
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, media.outVoid()), S_OK);
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.outVoid()), S_OK);
+        media->SetSyncSource(nullptr);
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        EXPECT_TRUE(waitForCompletion(graph.get(), 20000)) << c.name << ": no end of stream in 20 s";
+        control->Stop();
+
+        std::vector<std::string> shown;
+        ULONG count = 0;
+        ASSERT_EQ(screen->GetShownCount(&count), S_OK);
+        for (ULONG i = 0; i < count; ++i) {
+            WCHAR text[1024];
+            if (FAILED(screen->GetShownText(i, text, 1024))) continue;
+            const std::string caption = normalizeCaption(utf8(text));
+            if (!caption.empty() && (shown.empty() || shown.back() != caption)) shown.push_back(caption);
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+        WCHAR last[1024] = {};
+        screen->GetScreenText(last, 1024);
+        EXPECT_EQ(normalizeCaption(utf8(last)), c.last) << c.name;
+    }
+}
+
 TEST_F(Line21DecoderTest, RegistersAndAnswersItsInterface) {
     ASSERT_TRUE(registerStandIns());
     ComPtr<IBaseFilter> filter;

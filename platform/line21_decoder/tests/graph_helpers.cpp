@@ -24,14 +24,6 @@ HRESULT callExport(HMODULE module, const char* name) {
     return f ? f() : E_NOTIMPL;
 }
 
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 CMediaType mpeg2Type(int width, int height) {
     CMediaType type(&MEDIATYPE_Video);
     type.SetSubtype(&MEDIASUBTYPE_MPEG2_VIDEO);
@@ -48,6 +40,14 @@ CMediaType mpeg2Type(int width, int height) {
 }
 
 }  // namespace
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
 
 const CLSID& kLine21Clsid() { return kLine21; }
 const CLSID& kMixerClsid() { return kMixer; }

@@ -25,6 +25,7 @@ const CLSID& kMixerClsid();
 bool registerStandIns();
 // The friendly name under which the mapper lists clsid for the type, or "".
 std::wstring mapperName(const GUID& major, const GUID& subtype, const CLSID& clsid);
+std::string utf8(const std::wstring& text);
 // Each line trimmed, runs of spaces made one, empty lines dropped; UTF-8.
 std::string normalizeCaption(const std::string& text);
 

@@ -100,10 +100,21 @@ PlayerCommand parsePlayerCommand(const std::string& line) {
                 reject(token.text);
             }
         } else if (name == "/dvdpos") {
-            if (hasValue && parseDvdPosition(tokens[i + 1].text, command.dvdPosition)) {
+            // The token after the switch is its value, well formed or not,
+            // unless it is quoted, a switch or a path: a malformed place must
+            // not become part of the path.
+            const Token* value = hasValue ? &tokens[i + 1] : nullptr;
+            const bool isValue = value && !value->quoted && value->text[0] != '/' &&
+                                 value->text.find_first_of("\\/") == std::string::npos;
+            if (isValue && parseDvdPosition(value->text, command.dvdPosition)) {
+                ++i;
+            } else if (isValue) {
+                reject(token.text + " " + value->text);
+                command.dvdPositionRejected = true;
                 ++i;
             } else {
                 reject(token.text);
+                command.dvdPositionRejected = true;
             }
         } else {
             reject(token.text);

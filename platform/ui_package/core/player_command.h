@@ -18,6 +18,9 @@ struct PlayerCommand {
     int64_t startMilliseconds = -1;
     bool closeAtEnd = false;
     DvdStartPosition dvdPosition;
+    // /dvdpos was given without a place it understood (the disc then plays
+    // from its start, and the window says so).
+    bool dvdPositionRejected = false;
     // Switches that were not understood or whose value was malformed, as written.
     std::string rejected;
 };

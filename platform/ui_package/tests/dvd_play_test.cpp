@@ -15,6 +15,7 @@
 #include <string>
 
 #include "../player_menu.h"
+#include "dvd_screen.h"
 #include "player_process.h"
 #include "screen_shot.h"
 
@@ -22,126 +23,11 @@ using namespace playertest;
 
 namespace {
 
-constexpr int DOMAIN_VMG_MENU = 2, DOMAIN_TITLE = 4;
-// The corpus menu's buttons, in picture coordinates (tools/make-test-dvd).
-constexpr POINT BUTTON_1{200, 140}, BUTTON_2{200, 340};
-constexpr int PICTURE_WIDTH = 720, PICTURE_HEIGHT = 576;
-
-struct Status {
-    int domain = -1;
-    unsigned title = 0, chapter = 0;
-    int seconds = -1;
-    unsigned button = 0, buttons = 0, audio = 0, audioCount = 0, subtitle = 0, subtitleCount = 0;
-    bool subtitleShown = false, captions = false;
-};
-
-const char kStatus[] = "QuintaroUi dvd: domain ";
-
-bool parseStatus(const std::string& line, Status& s) {
-    char shown[8] = {}, captions[8] = {};
-    int n = std::sscanf(line.c_str(),
-                        "QuintaroUi dvd: domain %d, title %u, chapter %u, at %d s, button %u of %u, audio %u of %u, "
-                        "subtitle %u of %u %7[a-z], captions %7[a-z]",
-                        &s.domain, &s.title, &s.chapter, &s.seconds, &s.button, &s.buttons, &s.audio, &s.audioCount,
-                        &s.subtitle, &s.subtitleCount, shown, captions);
-    s.subtitleShown = std::string(shown) == "on";
-    s.captions = std::string(captions) == "on";
-    return n == 12;
-}
-
-// Waits for a status line since the mark that fulfils the condition; the
-// last status seen is left in last.
-template <class Condition>
-bool waitForStatus(Condition condition, DWORD timeoutMs, Status* last = nullptr) {
-    Status seen;
-    bool ok = waitFor(
-        [&] {
-            for (const std::string& line : sinceMark()) {
-                Status s;
-                if (line.rfind(kStatus, 0) != 0 || !parseStatus(line, s)) continue;
-                seen = s;
-                if (condition(s)) return true;
-            }
-            return false;
-        },
-        timeoutMs);
-    if (last) *last = seen;
-    if (!ok) std::printf("last status: %s\n", lastLineStarting(kStatus).c_str());
-    return ok;
-}
-
-void mark() { tracedFrom = traced().size(); }
-
-std::string disc() { return "\"" + media("dvd\\basic\\VIDEO_TS") + "\""; }
-
-void pressKey(HWND window, WPARAM key) {
-    PostMessageA(window, WM_KEYDOWN, key, 0);
-    PostMessageA(window, WM_KEYUP, key, 0xC0000001);
-}
-
-// The renderer's window inside the player's video area.
-HWND videoWindow(HWND player) {
-    HWND area = FindWindowExA(player, nullptr, "QuintaroVideoArea", nullptr);
-    return area ? GetWindow(area, GW_CHILD) : nullptr;
-}
-
-// A point of the picture in the renderer window's client coordinates.
-LPARAM atPicture(HWND video, POINT p) {
-    RECT client{};
-    GetClientRect(video, &client);
-    return MAKELPARAM(p.x * client.right / PICTURE_WIDTH, p.y * client.bottom / PICTURE_HEIGHT);
-}
-
-// Rectangles and colours of the picture, in its 720x576 coordinates.
-struct Area {
-    int left, top, right, bottom;
-};
-struct Rgb {
-    double r, g, b;
-};
-
-// The corpus menu (tools/make-test-dvd): spumux's white buttons, the selected
-// one drawn in its highlight colour, yellow, over the dark blue picture.
-constexpr Area BUTTON_1_AREA{100, 100, 300, 180}, BUTTON_2_AREA{100, 300, 300, 380}, MENU_GAP{400, 200, 600, 280};
-constexpr Rgb WHITE{255, 255, 255}, YELLOW{255, 255, 0}, MENU_BLUE{0x20, 0x40, 0x60};
 // Title 1's subtitle: a box in colour 10 of the title's palette.
 constexpr Area SUBTITLE_AREA{200, 480, 520, 520};
 constexpr int SUBTITLE_COLOUR = 10;
 
-// The screen under the renderer's window, which shows the whole picture
-// scaled to it.
-struct PictureOnScreen {
-    ScreenImage shot;
-    // Mean colour of an area of the picture, inset by a few screen pixels so
-    // that the scaling's blurred edges stay out.
-    Rgb mean(const Area& a) const {
-        const int inset = 4;
-        int x0 = a.left * shot.width / PICTURE_WIDTH + inset, x1 = a.right * shot.width / PICTURE_WIDTH - inset;
-        int y0 = a.top * shot.height / PICTURE_HEIGHT + inset, y1 = a.bottom * shot.height / PICTURE_HEIGHT - inset;
-        Rgb sum{0, 0, 0};
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = shot.at(x, y);
-                sum = {sum.r + p[2], sum.g + p[1], sum.b + p[0]};
-            }
-        const double n = double(std::max(1, (x1 - x0) * (y1 - y0)));
-        return {sum.r / n, sum.g / n, sum.b / n};
-    }
-};
-
-PictureOnScreen pictureOnScreen(HWND video) { return {captureClient(video)}; }
-
-// Within the tolerance of the decoder's colour conversion and the scaling.
-bool closeTo(const Rgb& got, const Rgb& want, double tolerance = 20) {
-    return std::fabs(got.r - want.r) <= tolerance && std::fabs(got.g - want.g) <= tolerance &&
-           std::fabs(got.b - want.b) <= tolerance;
-}
-
-std::string text(const Rgb& c) {
-    char t[48];
-    std::snprintf(t, sizeof t, "(%.0f, %.0f, %.0f)", c.r, c.g, c.b);
-    return t;
-}
+std::string disc() { return "\"" + media("dvd\\basic\\VIDEO_TS") + "\""; }
 
 // Entry index of title 1's palette from lsdvd's listing, as RGB (BT.601,
 // studio swing, as the decoder converts it).
@@ -162,36 +48,6 @@ Rgb titlePaletteColour(int index) {
     }
     std::fclose(file);
     return colour;
-}
-
-// The menu as the screen shows it with the given button selected: that
-// button in the highlight colour, the other in the normal one, the picture
-// between them. Waits for the picture to come up; false when it did not.
-bool menuShows(HWND video, unsigned selected, std::string* seen) {
-    struct Expect {
-        const char* what;
-        Area area;
-        Rgb colour;
-    };
-    const Expect expected[] = {
-        {"button 1", BUTTON_1_AREA, selected == 1 ? YELLOW : WHITE},
-        {"button 2", BUTTON_2_AREA, selected == 2 ? YELLOW : WHITE},
-        {"picture between the buttons", MENU_GAP, MENU_BLUE},
-    };
-    return waitFor(
-        [&] {
-            PictureOnScreen screen = pictureOnScreen(video);
-            if (screen.shot.width <= 0) return false;
-            bool all = true;
-            *seen = "";
-            for (const Expect& e : expected) {
-                Rgb got = screen.mean(e.area);
-                all = all && closeTo(got, e.colour);
-                *seen += std::string(e.what) + " " + text(got) + " (want " + text(e.colour) + "); ";
-            }
-            return all;
-        },
-        5000);
 }
 
 class PlayerDvd : public testing::Test {
@@ -283,6 +139,34 @@ TEST_F(PlayerDvd, StartsAtTheDvdposPlace) {
     EXPECT_EQ(first.title, 1u);
     EXPECT_NEAR(first.seconds, 3, 1);
     closePlayer();
+}
+
+// A place the player cannot start at: the disc starts from its beginning
+// (first play, then its menu), the window says why, and a malformed value
+// is no part of the path.
+TEST_F(PlayerDvd, AStartPlaceThatCannotBeTakenStartsTheDiscAndSaysSo) {
+    struct Case {
+        const char* switches;
+        const char* message;
+    } cases[] = {
+        {"/dvdpos 9#00:00:01", "The disc has no such title."},
+        {"/dvdpos 1#00:99:00", "The start place (/dvdpos TITLE#HH:MM:SS) was not understood."},
+        {"/dvdpos 1-00:00:03", "The start place (/dvdpos TITLE#HH:MM:SS) was not understood."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches);
+        startPlayer(c.switches);
+        EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_VMG_MENU; }, 20000));
+        char shown[4096] = {};
+        EXPECT_TRUE(waitFor(
+            [&] {
+                SendMessageA(GetDlgItem(window, 100), WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+                return strstr(shown, c.message) != nullptr;
+            },
+            10000))
+            << shown;
+        closePlayer();
+    }
 }
 
 TEST_F(PlayerDvd, SwitchesStreamsSubtitlesAndCaptionsInTheTitle) {

@@ -1,5 +1,7 @@
 #include "engine_rules.h"
 
+#include "time_codes.h"
+
 namespace dvdcore {
 
 int reportedState(int state) {
@@ -28,6 +30,12 @@ TransportStep transportStep(TransportOp op, int state) {
     return {TransportCall::None, state};
 }
 
+int stateAfterPlay(int stepState, int domain) {
+    if (stepState == DVD_STATE_PLAYING && (domain == DOMAIN_VMG_MENU || domain == DOMAIN_VTS_MENU))
+        return DVD_STATE_MENU;
+    return stepState;
+}
+
 bool seekAllowed(int state) { return state != DVD_STATE_STOPPED && state != DVD_STATE_PAUSED; }
 
 int stateAfterDomainChange(int domain, int state) {
@@ -43,9 +51,11 @@ int stateAfterDomainChange(int domain, int state) {
 BoxText errorBoxText(long errorCode) {
     switch (errorCode) {
         case 1: return BoxText::ErrorUnexpected;
+        case 2: return BoxText::ErrorCopyProtection;
         case 3: return BoxText::ErrorInvalidDvd10Disc;
         case 4: return BoxText::ErrorInvalidDiscRegion;
         case 5: return BoxText::ErrorLowParentalLevel;
+        case 6: return BoxText::ErrorAnalogProtection;
         case 7: return BoxText::ErrorSystemDecoderRegions;
         case 8: return BoxText::ErrorDiscDecoderRegions;
         default: return BoxText::None;
@@ -91,9 +101,42 @@ int64_t audioOffsetFor(int milliseconds) { return int64_t(milliseconds) * 10000;
 
 int64_t audioDelayFromOffset(int64_t offset) { return offset / 10000; }
 
-bool seekArrived(uint32_t reportedSeconds, uint32_t targetSeconds) {
-    const int64_t d = int64_t(reportedSeconds) - int64_t(targetSeconds);
-    return (d < 0 ? -d : d) < 200;
+bool seekArrived(uint32_t reportedCode, uint32_t targetSeconds) {
+    // Rate code 3 is 30 frames a second, 1 (and anything else) 25.
+    const int64_t rate = (reportedCode >> 30) == 3 ? 30 : 25;
+    const int64_t frames = (reportedCode >> 24 & 15) + (reportedCode >> 28 & 3) * 10;
+    const int64_t reported = int64_t(bcdTimeToSeconds(reportedCode)) * rate + frames;
+    const int64_t d = reported - int64_t(targetSeconds) * rate;
+    return d >= -1 && d <= 1;
+}
+
+bool waitForSeek(uint32_t targetSeconds, const std::function<bool(uint32_t&)>& read,
+                 const std::function<uint32_t()>& nowMs, uint32_t timeoutMs) {
+    const uint32_t start = nowMs();
+    do {
+        uint32_t code = 0;
+        if (read(code) && seekArrived(code, targetSeconds)) return true;
+    } while (nowMs() - start <= timeoutMs);
+    return false;
+}
+
+void playMainTitleSteps(uint32_t mainTitle, const MainTitleNavigator& n) {
+    uint32_t start = n.nowMs();
+    for (int d = n.domain();; d = n.domain()) {
+        if (d == DOMAIN_VMG_MENU || d == DOMAIN_VTS_MENU) break;
+        if (d == DOMAIN_TITLE && !n.showRootMenu()) break;
+        if (n.nowMs() - start > 5000) break;
+        if (!n.wait()) return;
+    }
+    n.playMainTitle();
+    start = n.nowMs();
+    while (n.nowMs() - start <= 5000) {
+        if (n.domain() == DOMAIN_TITLE) {
+            if (n.currentTitle() == mainTitle) return;
+            n.playMainTitle();
+        }
+        if (!n.wait()) return;
+    }
 }
 
 uint32_t chooseMainTitle(uint32_t titleCount, const std::function<bool(uint32_t, uint32_t&)>& readChapters) {
@@ -108,14 +151,10 @@ uint32_t chooseMainTitle(uint32_t titleCount, const std::function<bool(uint32_t,
     return main;
 }
 
-// {A4C1E2F0-6B1D-4E55-9C3A-7D2E01B5F3A8}
-const ClassId kNavigatorStateClass = {0xa4c1e2f0, 0x6b1d, 0x4e55, {0x9c, 0x3a, 0x7d, 0x2e, 0x01, 0xb5, 0xf3, 0xa8}};
-
-bool isNavigatorStateClass(const ClassId& id) {
-    const ClassId& k = kNavigatorStateClass;
-    if (id.data1 != k.data1 || id.data2 != k.data2 || id.data3 != k.data3) return false;
+bool bookmarkClassAccepted(const ClassId& a, const ClassId& b) {
+    if (a.data1 != b.data1 || a.data2 != b.data2 || a.data3 != b.data3) return false;
     for (int i = 0; i < 8; ++i)
-        if (id.data4[i] != k.data4[i]) return false;
+        if (a.data4[i] != b.data4[i]) return false;
     return true;
 }
 

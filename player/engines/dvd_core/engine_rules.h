@@ -29,6 +29,11 @@ struct TransportStep {
 };
 TransportStep transportStep(TransportOp op, int state);
 
+// The state after play: the navigator may stay in its menu (a paused menu
+// played again, or a resume with nothing to resume), and then the menu must
+// keep answering its keys.
+int stateAfterPlay(int stepState, int domain);
+
 // seek does nothing while stopped or paused.
 bool seekAllowed(int state);
 
@@ -50,13 +55,18 @@ constexpr long EVENT_DVD_CHAPTER_START = 259;
 constexpr long EVENT_DVD_ERROR = 268;
 constexpr long EVENT_DVD_WARNING = 269;
 constexpr long EVENT_DVD_NO_FP_PGC = 271;
+// The navigator waits for AcceptParentalLevelChange after this one; a player
+// without a parental password accepts.
+constexpr long EVENT_DVD_PARENTAL_LEVEL_CHANGE = 273;
 
 enum class BoxText {
     None = -1,
     ErrorUnexpected,
+    ErrorCopyProtection,
     ErrorInvalidDvd10Disc,
     ErrorInvalidDiscRegion,
     ErrorLowParentalLevel,
+    ErrorAnalogProtection,
     ErrorSystemDecoderRegions,
     ErrorDiscDecoderRegions,
     WarningOpen,
@@ -94,9 +104,30 @@ int volumeFromBasic(long basicVolume);
 int64_t audioOffsetFor(int milliseconds);
 int64_t audioDelayFromOffset(int64_t offset);
 
-// First-version seek: the navigator counts as arrived within 200 seconds of
-// the target (both directions).
-bool seekArrived(uint32_t reportedSeconds, uint32_t targetSeconds);
+// First-version seek: the navigator counts as arrived once its BCD time code
+// (frames and rate code included) lies within one frame of the target second.
+bool seekArrived(uint32_t reportedCode, uint32_t targetSeconds);
+// Polls read (the navigator's current BCD time code; false: none to read)
+// until it arrives or more than timeoutMs have passed on nowMs. Returns
+// whether it arrived.
+bool waitForSeek(uint32_t targetSeconds, const std::function<bool(uint32_t& code)>& read,
+                 const std::function<uint32_t()>& nowMs, uint32_t timeoutMs);
+
+// playMainTitle's steps over the navigator: leave the title through the
+// root menu (a title set without one is left by the jump itself), start
+// the main title, and wait (five seconds at most for each of the two
+// waits) until it plays. wait lets the window's messages run between two
+// looks at the navigator and says whether to go on (false: the disc was
+// closed meanwhile).
+struct MainTitleNavigator {
+    std::function<int()> domain;
+    std::function<bool()> showRootMenu;  // false: the disc has none to show
+    std::function<void()> playMainTitle;
+    std::function<uint32_t()> currentTitle;
+    std::function<uint32_t()> nowMs;
+    std::function<bool()> wait;
+};
+void playMainTitleSteps(uint32_t mainTitle, const MainTitleNavigator& navigator);
 
 // The title with the most chapters (the first of equals), 0 when none has
 // any. readChapters fills count and says whether it could; a failed read
@@ -110,8 +141,8 @@ struct ClassId {
     uint16_t data2, data3;
     uint8_t data4[8];
 };
-// The navigator's saved-state class, the only class a bookmark may name.
-extern const ClassId kNavigatorStateClass;
-bool isNavigatorStateClass(const ClassId& id);
+// A bookmark may name only the class of the saved state that the running
+// navigator itself hands out: whatever else a file names is never created.
+bool bookmarkClassAccepted(const ClassId& fileClass, const ClassId& navigatorStateClass);
 
 }  // namespace dvdcore

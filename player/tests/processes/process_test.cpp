@@ -273,7 +273,7 @@ TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow) {
     }
     for (const char* text : handed) EXPECT_NE(strstr(shown, text), nullptr) << text << " in " << shown;
 
-    // The language file beside the program completed itself with the program's eleven keys.
+    // The language file beside the program completed itself with the program's keys.
     for (const ProgramStringRow& row : programStringTable) {
         char value[1024];
         GetPrivateProfileStringA("Strings", row.id, "(missing)", value, sizeof value, languageFile.c_str());

@@ -1,4 +1,4 @@
-// The program's eleven strings as the language files know them: default
+// The program's strings as the language files know them: default
 // text exactly as stored (each \n the two characters backslash and n) and
 // the id that translations are keyed by. Written out here, not taken from
 // the objects, so that a changed text or id shows.
@@ -47,6 +47,12 @@ inline const ProgramStringRow programStringTable[PROGRAM_STRING_COUNT] = {
      "Could not move to a different part of a file on the DVD disc. Playback may not continue.", "STR_585AD0"},
     {"strDvdWarningRead", &strDvdWarningRead,
      "Could not read part of a file on the DVD disc. Playback may not continue.", "STR_49B132"},
+    {"strDvdErrorCopyProtection", &strDvdErrorCopyProtection,
+     "This DVD-Video disc failed its copy protection check. \\nCan't playback this disc. ", "STR_52AEFD"},
+    {"strDvdErrorAnalogProtection", &strDvdErrorAnalogProtection,
+     "The analog copy protection this DVD-Video disc asks for could not be set up \\non the video output. "
+     "\\nCan't playback this disc. ",
+     "STR_7F2FA3"},
 };
 
 // The id rule on its own: length modulo 256, then the sum of each byte

@@ -85,7 +85,7 @@ TEST(LocalizedString, SetTextTurnsBackslashNIntoLineFeeds) {
 
 // The default texts and their ids, in chain order at the end of the list
 // (no packages lie beside this program).
-TEST(LocalizedString, TheProgramsElevenStrings) {
+TEST(LocalizedString, TheProgramsStringsTextsAndIds) {
     std::vector<LocalizedString*> all = processStrings();
     ASSERT_GE(all.size(), static_cast<size_t>(PROGRAM_STRING_COUNT));
     size_t first = all.size() - PROGRAM_STRING_COUNT;

@@ -152,7 +152,9 @@ void ReceiveRoad::drain() {
 }
 
 void ReceiveRoad::redeliverStillFrame() {
-    if (!pictureCanBeShown() || mpeg2::pictureCodingType() != kPictureI) return;
+    // After a B picture the newest reference is not the frame just decoded.
+    const int type = mpeg2::pictureCodingType();
+    if (!pictureCanBeShown() || (type != kPictureI && type != kPictureP)) return;
     if (!output_.takeBuffer()) return;
     mpeg2::FramePlanes planes = nullptr;
     mpeg2::lastDecodedFramePlanes(&planes);
@@ -163,7 +165,8 @@ void ReceiveRoad::stillTimerTick() {
     // A reset that is due comes first, with the next sample.
     if (stream_.flushPending || stream_.resetPending) return;
     const uint32_t now = output_.tickCount();
-    if (!stillDue(ticks_, now)) return;
+    if (!stillDue(ticks_, now, subpictureChanged_.load(std::memory_order_relaxed))) return;
+    subpictureChanged_.store(false, std::memory_order_relaxed);
     ticks_.lastDiscontinuity = now;
     for (int pass = 0; pass < kMaximumStillPasses && !mpeg2::isDrained(); ++pass)
         if (!deliverNextFrame() && !mpeg2::hasDecodableData()) break;

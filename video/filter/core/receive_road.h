@@ -6,6 +6,7 @@
 // the engine through this one class.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,7 +21,7 @@ namespace vfilter {
 enum class FrameKind {
     Streaming,  // a picture of the running stream, times checked against the clock
     Drained,    // end of stream: always timed, always stamped
-    Still,      // the last intra picture again: no times
+    Still,      // the newest reference picture again: no times
 };
 
 struct RoadFrame {
@@ -68,6 +69,9 @@ public:
     void newSegment(double rate);
     // A sample flagged as a discontinuity arrived.
     void noteDiscontinuity();
+    // The subpicture to draw changed (a unit or a highlight arrived); any
+    // thread may call it, without the receive lock.
+    void noteSubpictureChange() { subpictureChanged_.store(true, std::memory_order_relaxed); }
 
     // Carries out a due reset; true when one was due (the owner then
     // chooses its converter again).
@@ -76,7 +80,8 @@ public:
     // time null when the sample has none. Decodes while enough is queued.
     void receive(const uint8_t* data, size_t length, bool packMode, const RefTime* time);
     // The still timer's tick: when the still rule holds, decodes what is
-    // queued and shows the last intra picture again.
+    // queued and shows the newest reference picture again (the last parsed
+    // picture is an I or a P picture: it is the last in display order).
     void stillTimerTick();
     // End of stream: decodes and shows everything left, the newest
     // reference picture last.
@@ -103,6 +108,7 @@ private:
     const int32_t& deinterlaceMode_;
     RoadOutput& output_;
     StillTicks ticks_;
+    std::atomic<bool> subpictureChanged_{false};
     mpeg2::SequenceInfo sequence_{};
 };
 

@@ -82,10 +82,27 @@ TEST(PlayerCommand, DvdPosSwitchKeepsThePositionOrRejects) {
     EXPECT_EQ(good.dvdPosition.title, 2u);
     EXPECT_EQ(good.dvdPosition.minutes, 1u);
     EXPECT_EQ(good.dvdPosition.seconds, 30u);
-    PlayerCommand bad = parsePlayerCommand("E:\\VIDEO_TS /dvdpos 2-00:01:30");
-    EXPECT_FALSE(bad.dvdPosition.given);
-    EXPECT_EQ(bad.rejected, "/dvdpos");
-    EXPECT_EQ(bad.path, "E:\\VIDEO_TS 2-00:01:30");
+    // A malformed place is rejected whole and never becomes part of the path.
+    struct Case {
+        const char* line;
+        const char* path;
+        const char* rejected;
+    } cases[] = {
+        {"E:\\VIDEO_TS /dvdpos 2-00:01:30", "E:\\VIDEO_TS", "/dvdpos 2-00:01:30"},
+        {"/dvdpos 1#00:99:00 E:\\VIDEO_TS", "E:\\VIDEO_TS", "/dvdpos 1#00:99:00"},
+        {"/dvdpos 100#00:00:01 E:\\My Disc\\VIDEO_TS", "E:\\My Disc\\VIDEO_TS", "/dvdpos 100#00:00:01"},
+        {"/dvdpos E:\\VIDEO_TS", "E:\\VIDEO_TS", "/dvdpos"},
+        {"/dvdpos \"E:\\VIDEO_TS\"", "E:\\VIDEO_TS", "/dvdpos"},
+        {"E:\\VIDEO_TS /dvdpos", "E:\\VIDEO_TS", "/dvdpos"},
+    };
+    for (const Case& c : cases) {
+        PlayerCommand bad = parsePlayerCommand(c.line);
+        EXPECT_FALSE(bad.dvdPosition.given) << c.line;
+        EXPECT_TRUE(bad.dvdPositionRejected) << c.line;
+        EXPECT_EQ(bad.rejected, c.rejected) << c.line;
+        EXPECT_EQ(bad.path, c.path) << c.line;
+    }
+    EXPECT_FALSE(good.dvdPositionRejected);
 }
 
 }  // namespace

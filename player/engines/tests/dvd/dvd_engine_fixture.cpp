@@ -177,6 +177,13 @@ bool DvdEngineTest::openDisc(const char* hide) {
     return ok;
 }
 
+bool DvdEngineTest::openDiscAt(const std::string& folder) {
+    SetEnvironmentVariableA("QUINTARO_DVDNAV_HIDE", nullptr);
+    const bool ok = engine->open(mediaPath(folder).c_str());
+    forgetGraph();
+    return ok;
+}
+
 void DvdEngineTest::forgetGraph() {
     if (graph_) graph_->Release();
     graph_ = nullptr;

@@ -45,6 +45,8 @@ protected:
 
     // Opens the corpus disc (navigator switches as QUINTARO_DVDNAV_HIDE).
     bool openDisc(const char* hide = "");
+    // Opens another VIDEO_TS folder of the corpus (a path below it).
+    bool openDiscAt(const std::string& folder);
     // Pumps messages (so 1038 reaches the engine) until the condition holds.
     bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
     void pump(DWORD ms);
@@ -61,6 +63,9 @@ protected:
     IDvdInfo2* info2();  // not counted; null on the first-version road
     // Drops the test's own references to the engine's graph.
     void forgetGraph();
+    // Pause, play, Down, Enter in the manager menu (reached by first play or
+    // called from title 1).
+    void pauseAndPlayInTheMenu(bool fromShowMenu);
 
     // Boxes are closed by a CBT hook of the test thread; onBox runs while
     // each is up.

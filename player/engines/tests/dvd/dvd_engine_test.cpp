@@ -31,6 +31,27 @@ ULONG currentButton(IDvdInfo2* info) {
     return current;
 }
 
+// The class of the saved states the running navigator hands out.
+CLSID runningStateClass(IDvdInfo2* info) {
+    CLSID clsid{};
+    IDvdState* state = nullptr;
+    if (info && SUCCEEDED(info->GetState(&state)) && state) {
+        IPersist* persist = nullptr;
+        if (SUCCEEDED(state->QueryInterface(IID_IPersist, reinterpret_cast<void**>(&persist)))) {
+            persist->GetClassID(&clsid);
+            persist->Release();
+        }
+        state->Release();
+    }
+    return clsid;
+}
+
+ULONG buttonCount(IDvdInfo2* info) {
+    ULONG count = 0, current = 0;
+    if (info) info->GetCurrentButton(&count, &current);
+    return count;
+}
+
 std::string tempPath(const char* name) {
     char dir[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, dir);
@@ -343,11 +364,11 @@ TEST_F(DvdEngineTest, EveryErrorAndWarningBoxWithItsTextAndCaption) {
         LocalizedString* caption;
     } cases[] = {
         {EC_DVD_ERROR, 1, &strDvdErrorUnexpected, &strError},
-        {EC_DVD_ERROR, 2, nullptr, nullptr},
+        {EC_DVD_ERROR, 2, &strDvdErrorCopyProtection, &strError},
         {EC_DVD_ERROR, 3, &strDvdErrorInvalidDvd10Disc, &strError},
         {EC_DVD_ERROR, 4, &strDvdErrorInvalidDiscRegion, &strError},
         {EC_DVD_ERROR, 5, &strDvdErrorLowParentalLevel, &strError},
-        {EC_DVD_ERROR, 6, nullptr, nullptr},
+        {EC_DVD_ERROR, 6, &strDvdErrorAnalogProtection, &strError},
         {EC_DVD_ERROR, 7, &strDvdErrorSystemDecoderRegions, &strError},
         {EC_DVD_ERROR, 8, &strDvdErrorDiscDecoderRegions, &strError},
         {EC_DVD_WARNING, 3, nullptr, nullptr},
@@ -589,8 +610,9 @@ TEST_F(DvdEngineTest, BookmarksSaveReuseAndResume) {
     int streams = 0;
     ASSERT_TRUE(streamClass(&saved, &streams));
     EXPECT_EQ(streams, 1);
-    const dvdcore::ClassId& k = dvdcore::kNavigatorStateClass;
-    EXPECT_EQ(saved.Data1, k.data1);
+    const CLSID running = runningStateClass(info2());
+    EXPECT_NE(running, CLSID{});
+    EXPECT_EQ(saved, running);
 
     // Saving again reuses the file.
     ASSERT_TRUE(engine->saveBookmark(path.c_str()));
@@ -682,12 +704,8 @@ TEST_F(DvdEngineTest, BookmarksOfOtherShapesAreRefused) {
     ASSERT_TRUE(writeBookmarkFile(path, L"Other", dvdengine::kDvdNavigatorClass));
     EXPECT_FALSE(engine->loadBookmark(path.c_str()));
     // The navigator's class with data that is no saved place.
-    CLSID state{};
-    const dvdcore::ClassId& k = dvdcore::kNavigatorStateClass;
-    state.Data1 = k.data1;
-    state.Data2 = k.data2;
-    state.Data3 = k.data3;
-    for (int i = 0; i < 8; ++i) state.Data4[i] = k.data4[i];
+    const CLSID state = runningStateClass(info2());
+    ASSERT_NE(state, CLSID{});
     ASSERT_TRUE(writeBookmarkFile(path, L"DVDBookmarks", state));
     EXPECT_FALSE(engine->loadBookmark(path.c_str()));
     // Saving to a compound file without the stream is not repaired.
@@ -737,25 +755,86 @@ TEST_F(DvdEngineTest, FirstVersionRoad) {
     EXPECT_EQ(engine->getDuration(), 6);  // from the BCD time code
     ASSERT_EQ(engine->playChapter(2), S_OK);
     EXPECT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 2; }));
-    // The seek waits (up to five seconds) until the navigator is there.
+    // The seek waits (up to five seconds) until the navigator is there: it
+    // starts the cell holding the time (chapter 3 from 3.76 s, frame 94) and
+    // plays on to the target, so the wait ends within a frame of 4 s (frame
+    // 99 or later), not where it landed.
     engine->seek(4);
-    EXPECT_GE(engine->getPosition(), 3);
     EXPECT_EQ(engine->getCurrentChapter(), 3u);
+    {
+        IBaseFilter* navigator = findFilter(L"DVD Navigator");
+        ASSERT_NE(navigator, nullptr);
+        IDvdInfo* info = nullptr;
+        ASSERT_EQ(navigator->QueryInterface(IID_IDvdInfo, reinterpret_cast<void**>(&info)), S_OK);
+        navigator->Release();
+        DVD_PLAYBACK_LOCATION location{};
+        ASSERT_EQ(info->GetCurrentLocation(&location), S_OK);
+        info->Release();
+        const uint32_t c = location.TimeCode;
+        const uint32_t frame = dvdcore::bcdTimeToSeconds(c) * 25 + (c >> 24 & 15) + (c >> 28 & 3) * 10;
+        EXPECT_GE(frame, 99u) << "the seek ended before the navigator reached 4 s";
+        EXPECT_LE(frame, 99u + 50u);
+    }
+    // The streams while title 1 still plays (it ends at 6 s and calls the
+    // menu, which has one audio stream).
+    EXPECT_EQ(engine->getAudioCount(), 2u);
+    EXPECT_EQ(engine->selectAudio(1), S_OK);
+    EXPECT_EQ(engine->getCurrentAudio(), 1u);
+    EXPECT_EQ(engine->selectSubpicture(0), S_OK);
     // A place the title never reaches: the wait gives up after five seconds.
     const DWORD start = GetTickCount();
     engine->seek(1000);
     const DWORD waited = GetTickCount() - start;
     EXPECT_GE(waited, 5000u);
     EXPECT_LT(waited, 15000u);
-    EXPECT_EQ(engine->getAudioCount(), 2u);
-    EXPECT_EQ(engine->selectAudio(1), S_OK);
-    EXPECT_EQ(engine->getCurrentAudio(), 1u);
-    EXPECT_EQ(engine->selectSubpicture(0), S_OK);
 }
+
+// Pause then play in the menu: the navigator is still in its menu, so the
+// engine is too, and the keys still move the selection and activate it.
+void DvdEngineTest::pauseAndPlayInTheMenu(bool fromShowMenu) {
+    ASSERT_TRUE(openDisc());
+    ASSERT_TRUE(playToMenu());
+    if (fromShowMenu) {
+        ASSERT_EQ(engine->playTitle(1), S_OK);
+        ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1 && engine->getPosition() >= 1; }));
+        ASSERT_TRUE(engine->showMenu(DVD_MENU_Title));
+    }
+    ASSERT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_VideoManagerMenu; }));
+    // The menu's buttons come with its first navigation pack on screen.
+    ASSERT_TRUE(waitFor([&] { return buttonCount(info2()) == 2 && currentButton(info2()) == 1; }));
+    HostMessageCallback relay = hostLog().callback;
+    void* context = hostLog().context;
+    engine->pause();
+    EXPECT_EQ(engine->getState(), PLAYBACK_STATE_PAUSED);
+    engine->play();
+    relay(WM_KEYUP, VK_DOWN, 0, context);
+    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 5000))
+        << "Down after pause and play did not reach button 2 in 5 s";
+    relay(WM_KEYUP, VK_RETURN, 0, context);
+    EXPECT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_Title && engine->getCurrentTitle() == 2; }))
+        << "Enter did not start title 2 in 10 s";
+}
+
+TEST_F(DvdEngineTest, PausedThenPlayedInTheFirstPlayMenuTheMenuStillAnswers) { pauseAndPlayInTheMenu(false); }
+
+TEST_F(DvdEngineTest, PausedThenPlayedInTheMenuCalledFromATitleTheMenuStillAnswers) { pauseAndPlayInTheMenu(true); }
 
 TEST_F(DvdEngineTest, PlayMainTitleReachesTheTitleWithMostChapters) {
     ASSERT_TRUE(openDisc());
     ASSERT_TRUE(playToMenu());
+    ASSERT_EQ(engine->playTitle(2), S_OK);
+    ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 2; }));
+    engine->playMainTitle();
+    EXPECT_EQ(engine->getCurrentTitle(), 1u);
+    EXPECT_EQ(domainOf(info2()), DVD_DOMAIN_Title);
+}
+
+// A title set without a root menu (the menu discs): the title is left by
+// the jump itself, and the window's messages go on meanwhile.
+TEST_F(DvdEngineTest, PlayMainTitleWithoutARootMenu) {
+    ASSERT_TRUE(openDiscAt("dvd-menus/still1_sound/VIDEO_TS"));
+    ASSERT_TRUE(playToMenu());
+    EXPECT_EQ(engine->getMainTitle(), 1u);  // both of one chapter: the first
     ASSERT_EQ(engine->playTitle(2), S_OK);
     ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 2; }));
     engine->playMainTitle();

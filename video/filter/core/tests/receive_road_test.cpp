@@ -202,7 +202,7 @@ TEST(ReceiveRoad, AFlushStartsOverAtASequenceAndANewSegmentAtAnIntraPicture) {
     EXPECT_EQ(r.recorder.frames.front().stop, 800000);
 }
 
-TEST(ReceiveRoad, StillTimerShowsTheLastIntraPictureOnlyAfterADiscontinuityAndAStall) {
+TEST(ReceiveRoad, StillTimerShowsTheNewestReferencePictureOnlyAfterADiscontinuityOrASubpictureChangeAndAStall) {
     REQUIRE_MEDIA();
     constexpr uint32_t kFed = 100000;  // the clock while the stream goes in
     struct Case {
@@ -213,6 +213,7 @@ TEST(ReceiveRoad, StillTimerShowsTheLastIntraPictureOnlyAfterADiscontinuityAndAS
         bool resetDue;
         std::vector<uint32_t> ticks;  // ms after the stream went in
         int stills;
+        uint32_t subpictureChangeAt = 0;  // ms after the stream went in, before that tick; 0: none
     };
     const Case cases[] = {
         // The first tick may still decode what is queued; from then on every
@@ -222,7 +223,27 @@ TEST(ReceiveRoad, StillTimerShowsTheLastIntraPictureOnlyAfterADiscontinuityAndAS
         {"discontinuity too old", "intra_default.m2v", true, 1900, false, {150}, 0},
         {"not stalled long enough", "intra_default.m2v", true, 0, false, {20, 60, 100}, 0},
         {"a reset is due", "intra_default.m2v", true, 0, true, {150, 300}, 0},
-        {"last picture predicted", "ip_only.m2v", true, 0, false, {150, 300}, 0},
+        // A still cell ending in a P picture (a 2 s menu of 12-picture
+        // groups): that picture is the last in display order.
+        {"last picture predicted", "ip_only.m2v", true, 0, false, {150, 300}, 2},
+        // A cell longer than the discontinuity's window: a new highlight
+        // starts the re-delivery, which then goes on.
+        {"discontinuity too old, then a new highlight",
+         "intra_default.m2v",
+         true,
+         1900,
+         false,
+         {150, 300, 450, 490},
+         3,
+         300},
+        {"discontinuity too old, a highlight while stalling too briefly",
+         "intra_default.m2v",
+         true,
+         1900,
+         false,
+         {20, 60},
+         0,
+         20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +259,7 @@ TEST(ReceiveRoad, StillTimerShowsTheLastIntraPictureOnlyAfterADiscontinuityAndAS
         int stills = 0;
         for (uint32_t tick : c.ticks) {
             r.recorder.now = kFed + tick;
+            if (c.subpictureChangeAt && tick == c.subpictureChangeAt) r.road.noteSubpictureChange();
             const size_t before = r.recorder.frames.size();
             r.road.stillTimerTick();
             for (size_t i = before; i < r.recorder.frames.size(); ++i) {

@@ -81,6 +81,27 @@ TEST(StillRule, StallAfterDiscontinuity) {
     EXPECT_FALSE(stillDue(t, 3001));  // none in the last 2,000 ms
 }
 
+TEST(StillRule, ASubpictureChangeShowsOnALongStill) {
+    // A menu cell of more than two seconds: its stall begins after the
+    // discontinuity's window; a new highlight must still reach the screen.
+    StillTicks t;
+    t.lastDiscontinuity = 1000;
+    t.lastDelivery = 3050;
+    t.lastReceive = 3000;
+    struct Case {
+        const char* name;
+        uint32_t now;
+        bool changed;
+        bool due;
+    } cases[] = {
+        {"long still, nothing changed", 3200, false, false},
+        {"long still, a new highlight", 3200, true, true},
+        {"a new highlight while pictures still flow", 3100, true, false},
+        {"a new highlight long after", 60000, true, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(stillDue(t, c.now, c.changed), c.due) << c.name;
+}
+
 TEST(StillRule, TickWrapAround) {
     StillTicks t;
     t.lastDiscontinuity = 0xFFFFFF00u;
