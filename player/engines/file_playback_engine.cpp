@@ -34,14 +34,37 @@ bool FilePlaybackEngineImpl::canSnapshot() {
 }
 
 namespace {
-// How long a seek made while playing waits, paused, for its first picture
-// before the graph runs on (it runs on without it after that).
+// How long a snapshot waits, paused, for the renderer's picture, and a seek
+// made while playing for its first picture before the graph runs on (it
+// runs on without them after that).
+constexpr LONG kSnapshotPauseWaitMs = 1000;
+constexpr DWORD kSnapshotRetryMs = 20;
 constexpr LONG kSeekPictureWaitMs = 1000;
 }  // namespace
 
 bool FilePlaybackEngineImpl::snapshot(const char* path) {
     if (!canSnapshot()) return false;
-    return snapshotWriter_->saveSnapshot(basicVideo_, path, decoder());
+    IVideoDecoderControl* video = decoder();
+    // Without the own decoder the picture is the renderer's current image,
+    // which renderers (Wine's among them) give only while paused: a graph
+    // that plays is paused for the moment it takes, then runs on.
+    OAFilterState streaming = State_Stopped;
+    const bool pauseFirst =
+        !video && mediaControl_ && SUCCEEDED(mediaControl_->GetState(0, &streaming)) && streaming == State_Running;
+    if (!pauseFirst) return snapshotWriter_->saveSnapshot(basicVideo_, path, video);
+    mediaControl_->Pause();
+    OAFilterState paused = State_Paused;
+    mediaControl_->GetState(kSnapshotPauseWaitMs, &paused);
+    // Paused from running, Wine's renderer holds an image again only with
+    // the next picture that reaches it, which its state does not wait for.
+    bool saved = false;
+    for (const DWORD begin = GetTickCount();;) {
+        saved = snapshotWriter_->saveSnapshot(basicVideo_, path, video);
+        if (saved || GetTickCount() - begin >= DWORD(kSnapshotPauseWaitMs)) break;
+        Sleep(kSnapshotRetryMs);
+    }
+    mediaControl_->Run();
+    return saved;
 }
 
 void FilePlaybackEngineImpl::play() {
