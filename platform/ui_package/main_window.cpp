@@ -82,8 +82,11 @@ void showMessages(WindowState& state) {
     appendLine(shown, uiStrStartedWith.getText());
     appendLine(shown, "    " + (state.ownCommandLine.empty() ? std::string(uiStrNoCommandLine.getText())
                                                              : state.ownCommandLine));
-    if (state.lines.empty()) appendLine(shown, uiStrNothingPlayed.getText());
+    if (state.lines.empty() && !state.session.isOpen()) appendLine(shown, uiStrNothingPlayed.getText());
     for (const std::string& line : state.lines) appendLine(shown, line);
+    // Sound alone leaves the pane in view: it names what plays.
+    if (state.session.isOpen())
+        appendLine(shown, std::string(uiStrNowPlaying.getText()) + " " + lastNameOf(state.session.path()));
     SetWindowTextA(state.messages, shown.c_str());
     int count = int(SendMessageA(state.messages, EM_GETLINECOUNT, 0, 0));
     SendMessageA(state.messages, EM_LINESCROLL, 0, count);
@@ -217,7 +220,12 @@ void openPath(HWND window, WindowState& state, const std::string& given, const P
             addMessage(state,
                        dvdFolderOf(path).empty() ? uiStrFileNotAvailable.getText() : uiStrDvdNotAvailable.getText());
             break;
-        case OpenResult::Failed: addMessage(state, uiStrCannotPlay.getText()); break;
+        case OpenResult::Failed:
+            addMessage(state, uiStrCannotPlay.getText());
+            // Paths come as ANSI text: a character outside its code page
+            // arrives as "?", which no Windows file name holds.
+            if (path.find('?') != std::string::npos) addMessage(state, uiStrPathNotAnsi.getText());
+            break;
         case OpenResult::Opened: {
             state.settings.setLastFolder(state.session.isDvd() ? folderOf(dvdFolderOf(path)) : folderOf(path));
             if (command && command->startMilliseconds > 0) state.session.seek(int(command->startMilliseconds / 1000));
@@ -234,6 +242,7 @@ void openPath(HWND window, WindowState& state, const std::string& given, const P
             break;
         }
     }
+    showMessages(state);
     layout(window, state);
     showVideoOrMessages(state);
     updatePosition(state);
