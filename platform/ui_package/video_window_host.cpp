@@ -419,9 +419,10 @@ void VideoWindowHostImpl::setMessageCallback(HostMessageCallback callback, void*
 
 int VideoWindowHostImpl::postCommand(int command, int, int) {
     playerServices().trace("QuintaroUi playback: host command %d", command);
-    // Queued: the engine goes on draining its events, and the command may close its graph.
-    HWND target = commandWindow ? commandWindow : notifyWindow_;
-    return PostMessageA(target, WM_HOST_COMMAND, WPARAM(command), 0) ? 1 : 0;
+    // Queued: the engine goes on draining its events, and the command may
+    // close its graph. Without a player window nothing acts on it: 0.
+    if (!commandWindow) return 0;
+    return PostMessageA(commandWindow, WM_HOST_COMMAND, WPARAM(command), 0) ? 1 : 0;
 }
 
 void VideoWindowHostImpl::toCallback(unsigned message, WPARAM wParam, LPARAM lParam) {

@@ -692,3 +692,24 @@ TEST_F(SplitterGraphTest, LpcmIsOfferedWithItsFormatAndCarriesTheTone) {
     for (size_t i = 4800; i < pcm.size(); ++i) crossings += (pcm[i - 1] < 0) != (pcm[i] < 0);
     EXPECT_NEAR(double(crossings) / 2 / (double(pcm.size() - 4800) / 48000), 660, 660 * 0.03);
 }
+
+// Elementary streams have no time stamps: the duration comes from the
+// stream itself, within a GOP (15 frames) of ffprobe's frame count, for
+// ffmpeg's variable-rate (bit rate field 0x3FFFF) and constant-rate files.
+TEST_F(SplitterGraphTest, AnElementaryStreamsDurationIsItsPictureCount) {
+    for (const char* name : {"player/counter.m2v", "player/counter_cbr.m2v", "player/wide.m2v"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> count;
+        ASSERT_TRUE(readCorpusFile((std::string(name) + ".frames").c_str(), count));
+        const long frames = std::atol(std::string(count.begin(), count.end()).c_str());
+        ASSERT_GT(frames, 0);
+        SplitGraph g;
+        ASSERT_TRUE(g.build(mediaPath(name).c_str(), false, false, true));
+        ComPtr<IPin> video(findPin(g.splitter.get(), L"Video"));
+        ComPtr<IMediaSeeking> seeking;
+        ASSERT_HRESULT_SUCCEEDED(video->QueryInterface(IID_IMediaSeeking, seeking.outVoid()));
+        LONGLONG duration = 0;
+        ASSERT_HRESULT_SUCCEEDED(seeking->GetDuration(&duration));
+        EXPECT_NEAR(double(duration), double(frames) * 400000, 15 * 400000.0);
+    }
+}
