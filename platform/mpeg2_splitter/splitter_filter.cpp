@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/mpeg2_splitter/core/elementary_stream.h"
 #include "platform/mpeg2_splitter/mpeg2_splitter_identity.h"
 
 namespace {
@@ -131,7 +132,20 @@ HRESULT Mpeg2SplitterFilter::openReader(IAsyncReader* reader) {
     } else if (container_ == splitter::Container::VideoElementary) {
         inventory_.video = true;
     }
-    if (!inventory_.video && inventory_.ac3Substreams.empty()) {
+    if (!inventory_.ac3Substreams.empty()) {
+        audioKind_ = splitter::AudioKind::Ac3;
+        audioStreams_ = inventory_.ac3Substreams;
+    } else if (!inventory_.mpegAudioStreams.empty()) {
+        audioKind_ = splitter::AudioKind::Mpeg;
+        audioStreams_ = inventory_.mpegAudioStreams;
+    } else if (!inventory_.lpcmSubstreams.empty()) {
+        audioKind_ = splitter::AudioKind::Lpcm;
+        audioStreams_ = inventory_.lpcmSubstreams;
+    } else {
+        audioKind_ = splitter::AudioKind::None;
+        audioStreams_.clear();
+    }
+    if (!inventory_.video && audioStreams_.empty()) {
         closeReader();
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
@@ -141,13 +155,28 @@ HRESULT Mpeg2SplitterFilter::openReader(IAsyncReader* reader) {
     std::vector<uint8_t> payloads;
     const uint8_t* video = head;
     size_t videoSize = headSize;
+    audioHeader_.clear();
+    const bool headerWanted = audioKind_ == splitter::AudioKind::Mpeg || audioKind_ == splitter::AudioKind::Lpcm;
     if (container_ != splitter::Container::VideoElementary) {
-        for (size_t pos = 0; pos < headSize && payloads.size() < 4096;) {
+        for (size_t pos = 0; pos < headSize && (payloads.size() < 4096 || (headerWanted && audioHeader_.empty()));) {
             const splitter::Step step = splitter::nextUnit(head + pos, headSize - pos);
             if (step.status == splitter::StepStatus::NeedMore) break;
-            if (step.status == splitter::StepStatus::Packet && step.packet.streamId == splitter::kVideoStreamId) {
-                const uint8_t* payload = head + pos + step.packet.payloadOffset;
+            const uint8_t* payload = head + pos + step.packet.payloadOffset;
+            if (step.status == splitter::StepStatus::Packet && step.packet.streamId == splitter::kVideoStreamId &&
+                payloads.size() < 4096) {
                 payloads.insert(payloads.end(), payload, payload + step.packet.payloadLength);
+            } else if (step.status == splitter::StepStatus::Packet && headerWanted && audioHeader_.empty() &&
+                       step.packet.audioStream() == audioStreams_.front()) {
+                if (audioKind_ == splitter::AudioKind::Lpcm) {
+                    audioHeader_.assign(payload - splitter::kLpcmHeaderBytes, payload);
+                } else {
+                    // The first frame header: twelve set sync bits.
+                    for (size_t i = 0; i + 4 <= step.packet.payloadLength; ++i)
+                        if (payload[i] == 0xFF && (payload[i + 1] & 0xF0) == 0xF0) {
+                            audioHeader_.assign(payload + i, payload + i + 4);
+                            break;
+                        }
+                }
             }
             pos += step.consumed;
         }
@@ -165,6 +194,25 @@ HRESULT Mpeg2SplitterFilter::openReader(IAsyncReader* reader) {
         sequenceHeader_.assign(video + at, video + end);
     }
 
+    // An elementary stream's length in pictures, from its first and last GOP
+    // time codes, before the tail is read over the head.
+    int64_t firstGopPictures = 0;
+    const size_t firstGop = splitter::findGop(head, headSize);
+    const bool elementaryTimes =
+        container_ == splitter::Container::VideoElementary &&
+        splitter::gopPictureNumber(head, headSize, firstGop, sequence_.frameRateCode, firstGopPictures);
+    std::vector<uint8_t> elementaryHead;
+    if (elementaryTimes) elementaryHead.assign(head + firstGop, head + std::min<size_t>(headSize, firstGop + 8));
+    firstGopPictures_ = firstGopPictures;
+    int64_t pictures = 0;
+    if (elementaryTimes) {
+        const LONGLONG tailStart = total - LONGLONG(tailBytes);
+        const size_t tailSize = readAt(uint64_t(tailStart), bytes.get(), tailBytes);
+        if (!splitter::elementaryPictureCount(elementaryHead.data(), elementaryHead.size(), bytes.get(), tailSize,
+                                              sequence_.frameRateCode, pictures))
+            pictures = 0;
+    }
+
     if (container_ == splitter::Container::ProgramStream) {
         // The last time stamp, from the last megabyte (walked from its first
         // pack), read over the head, which is done with.
@@ -180,17 +228,22 @@ HRESULT Mpeg2SplitterFilter::openReader(IAsyncReader* reader) {
         if (end.hasPts && inventory_.hasPts) inventory_.lastPts = end.lastPts;
     }
 
+    // The bit rate field is a guide only at a constant rate: 0x3FFFF marks a
+    // variable one.
+    constexpr int64_t kVariableRate = 0x3FFFF * 400LL;
     if (inventory_.hasPts) {
         duration_ = splitter::ptsToReferenceTime(inventory_.lastPts, inventory_.firstPts);
-    } else if (sequence_.bitRate > 0) {
+    } else if (pictures > 0) {
+        duration_ = REFERENCE_TIME(pictures * splitter::frameDuration(sequence_.frameRateCode));
+    } else if (sequence_.bitRate > 0 && sequence_.bitRate != kVariableRate) {
         duration_ = REFERENCE_TIME(double(total) * 8 * 10000000.0 / double(sequence_.bitRate));
     }
     if (duration_ < 0) duration_ = 0;
-    selected_ = inventory_.ac3Substreams.empty() ? 0 : inventory_.ac3Substreams.front();
+    selected_ = audioStreams_.empty() ? 0 : audioStreams_.front();
 
     HRESULT phr = S_OK;
     if (inventory_.video) outputs_.push_back(new SplitterOutputPin(this, StreamKind::Video, &phr));
-    if (!inventory_.ac3Substreams.empty()) outputs_.push_back(new SplitterOutputPin(this, StreamKind::Audio, &phr));
+    if (!audioStreams_.empty()) outputs_.push_back(new SplitterOutputPin(this, StreamKind::Audio, &phr));
     IncrementPinVersion();
     return S_OK;
 }
@@ -218,15 +271,15 @@ void Mpeg2SplitterFilter::closeReader() {
 STDMETHODIMP Mpeg2SplitterFilter::Count(DWORD* streams) {
     if (!streams) return E_POINTER;
     CAutoLock lock(&filterLock);
-    *streams = DWORD(inventory_.ac3Substreams.size());
+    *streams = DWORD(audioStreams_.size());
     return S_OK;
 }
 
 STDMETHODIMP Mpeg2SplitterFilter::Info(long index, AM_MEDIA_TYPE** type, DWORD* flags, LCID* lcid, DWORD* group,
                                        WCHAR** name, IUnknown** object, IUnknown** unknown) {
     CAutoLock lock(&filterLock);
-    if (index < 0 || size_t(index) >= inventory_.ac3Substreams.size()) return S_FALSE;
-    const uint8_t substream = inventory_.ac3Substreams[size_t(index)];
+    if (index < 0 || size_t(index) >= audioStreams_.size()) return S_FALSE;
+    const uint8_t substream = audioStreams_[size_t(index)];
     if (type) {
         *type = nullptr;
         for (SplitterOutputPin* pin : outputs_) {
@@ -243,7 +296,10 @@ STDMETHODIMP Mpeg2SplitterFilter::Info(long index, AM_MEDIA_TYPE** type, DWORD* 
     if (group) *group = 1;
     if (name) {
         wchar_t text[32];
-        swprintf(text, 32, L"AC3 audio 0x%02X", substream);
+        const wchar_t* kind = audioKind_ == splitter::AudioKind::Mpeg   ? L"MPEG"
+                              : audioKind_ == splitter::AudioKind::Lpcm ? L"LPCM"
+                                                                        : L"AC3";
+        swprintf(text, 32, L"%ls audio 0x%02X", kind, substream);
         const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
         *name = static_cast<WCHAR*>(CoTaskMemAlloc(bytes));
         if (!*name) return E_OUTOFMEMORY;
@@ -256,9 +312,9 @@ STDMETHODIMP Mpeg2SplitterFilter::Info(long index, AM_MEDIA_TYPE** type, DWORD* 
 
 STDMETHODIMP Mpeg2SplitterFilter::Enable(long index, DWORD flags) {
     CAutoLock lock(&filterLock);
-    if (index < 0 || size_t(index) >= inventory_.ac3Substreams.size()) return E_INVALIDARG;
+    if (index < 0 || size_t(index) >= audioStreams_.size()) return E_INVALIDARG;
     // One audio stream plays at a time: it cannot be switched off, only swapped.
     if (!(flags & AMSTREAMSELECTENABLE_ENABLE)) return E_NOTIMPL;
-    selected_ = inventory_.ac3Substreams[size_t(index)];
+    selected_ = audioStreams_[size_t(index)];
     return S_OK;
 }

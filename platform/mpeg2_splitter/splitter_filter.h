@@ -1,7 +1,9 @@
 // The MPEG-2 Splitter: an input pin pulling an MPEG-2 program stream or
 // video elementary stream from an IAsyncReader, a "Video" pin with the MPEG-2
-// video and an "Audio" pin with one AC-3 substream, chosen through
-// IAMStreamSelect.
+// video and an "Audio" pin with one audio stream, chosen through
+// IAMStreamSelect: AC-3 when the file holds any, else MPEG audio, else LPCM,
+// each in the media type the platform's splitter gives it, so that the
+// graph finds the decoder for it.
 #pragma once
 
 #include <windows.h>
@@ -91,11 +93,11 @@ private:
     HANDLE thread_ = nullptr;
     HANDLE deliveryThread_ = nullptr;
     std::atomic<bool> stopping_{false};
-    // Each sample with the AC-3 substream it holds: after a switch the
+    // Each sample with the audio stream it holds: after a switch the
     // delivery thread drops what was filled from the stream switched from.
     struct Filled {
         IMediaSample* sample;
-        uint8_t substream;
+        uint8_t audioStream;
     };
     dshowcore::DeliveryQueue<Filled> queue_;
     REFERENCE_TIME start_ = 0;
@@ -117,7 +119,8 @@ public:
     int GetPinCount() override;
     CBasePin* GetPin(int index) override;
 
-    // IAMStreamSelect: the AC-3 streams found near the start of the file.
+    // IAMStreamSelect: the audio streams of the pin's kind found near the
+    // start of the file.
     STDMETHODIMP Count(DWORD* streams) override;
     STDMETHODIMP Info(long index, AM_MEDIA_TYPE** type, DWORD* flags, LCID* lcid, DWORD* group, WCHAR** name,
                       IUnknown** object, IUnknown** unknown) override;
@@ -135,7 +138,13 @@ public:
     const std::vector<uint8_t>& sequenceHeader() const { return sequenceHeader_; }
     int64_t originPts() const { return inventory_.firstPts; }
     REFERENCE_TIME duration() const { return duration_; }
-    uint8_t selectedSubstream() const { return selected_.load(); }
+    // An elementary stream's first GOP time code, in pictures.
+    int64_t firstGopPictures() const { return firstGopPictures_; }
+    uint8_t selectedAudio() const { return selected_.load(); }
+    splitter::AudioKind audioKind() const { return audioKind_; }
+    // The audio format's header: an MPEG audio frame header (4 bytes) or
+    // LPCM's own (3 bytes), from the first packet of the first stream.
+    const std::vector<uint8_t>& audioHeader() const { return audioHeader_; }
     size_t readAt(uint64_t offset, uint8_t* buffer, size_t length);
 
     CCritSec filterLock;
@@ -152,5 +161,9 @@ private:
     splitter::SequenceInfo sequence_;
     std::vector<uint8_t> sequenceHeader_;
     REFERENCE_TIME duration_ = 0;
+    int64_t firstGopPictures_ = 0;
+    splitter::AudioKind audioKind_ = splitter::AudioKind::None;
+    std::vector<uint8_t> audioStreams_;  // of audioKind_
+    std::vector<uint8_t> audioHeader_;
     std::atomic<uint8_t> selected_{0};
 };

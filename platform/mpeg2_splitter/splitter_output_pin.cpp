@@ -1,9 +1,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/mpeg2_splitter/core/audio_headers.h"
+#include "platform/mpeg2_splitter/core/elementary_stream.h"
+#include "platform/mpeg2_splitter/core/mpeg_audio_framer.h"
 #include "platform/mpeg2_splitter/core/read_window.h"
 #include "platform/mpeg2_splitter/core/sample_assembler.h"
 #include "platform/mpeg2_splitter/splitter_filter.h"
+
+#include <mmreg.h>
 
 namespace {
 
@@ -36,6 +41,51 @@ void aspectRatio(const splitter::SequenceInfo& info, DWORD& x, DWORD& y) {
         case 4: x = 221, y = 100; return;
         default: x = DWORD(info.width), y = DWORD(info.height); return;
     }
+}
+
+// MPEG audio as the platform's splitter gives it: MPEG-1 audio as
+// MPEG1AudioPayload with an MPEG1WAVEFORMAT (what the platform's MPEG audio
+// decoder takes), the lower rates of MPEG-2 as MPEG2_AUDIO, both from the
+// first frame header.
+HRESULT mpegAudioType(const std::vector<uint8_t>& header, CMediaType* type) {
+    auto* mpeg = reinterpret_cast<MPEG1WAVEFORMAT*>(type->AllocFormatBuffer(sizeof(MPEG1WAVEFORMAT)));
+    if (!mpeg) return E_OUTOFMEMORY;
+    std::memset(mpeg, 0, sizeof *mpeg);
+    const splitter::MpegAudioHeader info = splitter::parseMpegAudioHeader(header.data(), header.size());
+    type->SetSubtype(info.mpeg1 ? &MEDIASUBTYPE_MPEG1AudioPayload : &MEDIASUBTYPE_MPEG2_AUDIO);
+    WAVEFORMATEX& wave = mpeg->wfx;
+    wave.wFormatTag = WAVE_FORMAT_MPEG;
+    wave.nChannels = WORD(info.channels);
+    wave.nSamplesPerSec = DWORD(info.sampleRate);
+    wave.nAvgBytesPerSec = DWORD(info.bitRate / 8);
+    wave.nBlockAlign = 1;
+    wave.cbSize = sizeof(MPEG1WAVEFORMAT) - sizeof(WAVEFORMATEX);
+    static const WORD layers[4] = {0, ACM_MPEG_LAYER1, ACM_MPEG_LAYER2, ACM_MPEG_LAYER3};
+    static const WORD modes[4] = {ACM_MPEG_STEREO, ACM_MPEG_JOINTSTEREO, ACM_MPEG_DUALCHANNEL, ACM_MPEG_SINGLECHANNEL};
+    mpeg->fwHeadLayer = layers[info.layer & 3];
+    mpeg->dwHeadBitrate = DWORD(info.bitRate);
+    mpeg->fwHeadMode = modes[info.mode & 3];
+    mpeg->fwHeadModeExt = WORD(1 << info.modeExtension);
+    mpeg->wHeadEmphasis = WORD(info.emphasis + 1);
+    mpeg->fwHeadFlags = WORD((info.mpeg1 ? ACM_MPEG_ID_MPEG1 : 0) | (info.protection ? ACM_MPEG_PROTECTIONBIT : 0));
+    return S_OK;
+}
+
+// DVD LPCM as the platform's splitter gives it: DVD_LPCM_AUDIO with a wave
+// format of the rate, channels and sample size of its header.
+HRESULT lpcmAudioType(const std::vector<uint8_t>& header, CMediaType* type) {
+    auto* wave = reinterpret_cast<WAVEFORMATEX*>(type->AllocFormatBuffer(sizeof(WAVEFORMATEX)));
+    if (!wave) return E_OUTOFMEMORY;
+    std::memset(wave, 0, sizeof *wave);
+    const splitter::LpcmHeader info = splitter::parseLpcmHeader(header.data(), header.size());
+    type->SetSubtype(&MEDIASUBTYPE_DVD_LPCM_AUDIO);
+    wave->wFormatTag = WAVE_FORMAT_UNKNOWN;
+    wave->nChannels = WORD(info.channels);
+    wave->nSamplesPerSec = DWORD(info.sampleRate);
+    wave->wBitsPerSample = WORD(info.bitsPerSample);
+    wave->nBlockAlign = WORD(info.channels * info.bitsPerSample / 8);
+    wave->nAvgBytesPerSec = wave->nBlockAlign * wave->nSamplesPerSec;
+    return S_OK;
 }
 
 // What a closed queue hands back.
@@ -93,8 +143,10 @@ HRESULT SplitterOutputPin::GetMediaType(int position, CMediaType* type) {
         return S_OK;
     }
     type->SetType(&MEDIATYPE_Audio);
-    type->SetSubtype(&MEDIASUBTYPE_DOLBY_AC3);
     type->SetFormatType(&FORMAT_WaveFormatEx);
+    if (splitter_->audioKind() == splitter::AudioKind::Mpeg) return mpegAudioType(splitter_->audioHeader(), type);
+    if (splitter_->audioKind() == splitter::AudioKind::Lpcm) return lpcmAudioType(splitter_->audioHeader(), type);
+    type->SetSubtype(&MEDIASUBTYPE_DOLBY_AC3);
     auto* wave = reinterpret_cast<WAVEFORMATEX*>(type->AllocFormatBuffer(sizeof(WAVEFORMATEX)));
     if (!wave) return E_OUTOFMEMORY;
     wave->wFormatTag = kAc3FormatTag;
@@ -183,7 +235,7 @@ DWORD WINAPI SplitterOutputPin::deliveryEntry(void* self) {
 
 bool SplitterOutputPin::wanted(const splitter::PesPacket& packet) const {
     if (kind_ == StreamKind::Video) return packet.streamId == splitter::kVideoStreamId;
-    return packet.isAc3() && packet.substream == splitter_->selectedSubstream();
+    return packet.audioStream() != 0 && packet.audioStream() == splitter_->selectedAudio();
 }
 
 void SplitterOutputPin::deliver() {
@@ -198,7 +250,7 @@ void SplitterOutputPin::deliver() {
         }
         if (taken != Taken::Item) return;
         // The stream switched from is not heard after the switch.
-        if (kind_ == StreamKind::Audio && filled.substream != splitter_->selectedSubstream()) {
+        if (kind_ == StreamKind::Audio && filled.audioStream != splitter_->selectedAudio()) {
             filled.sample->Release();
             continue;
         }
@@ -241,7 +293,7 @@ public:
         sample_ = nullptr;
     }
 
-    // The substream of the samples taken from now on.
+    // The audio stream of the samples taken from now on.
     void fillFrom(uint8_t substream) { substream_ = substream; }
     uint8_t substream() const { return substream_; }
 
@@ -263,16 +315,22 @@ void SplitterOutputPin::stream() {
     };
     uint64_t readPosition = 0;
     if (segmentStart > 0 && elementary) {
-        const REFERENCE_TIME duration = splitter_->duration();
-        if (duration > 0) readPosition = uint64_t(double(fileLength) * double(segmentStart) / double(duration));
+        // From the GOP that holds the asked time, found by its time code.
+        const int64_t frame = splitter::frameDuration(splitter_->sequence().frameRateCode);
+        if (frame > 0)
+            readPosition = splitter::findElementarySeekOffset(read, fileLength, splitter_->sequence().frameRateCode,
+                                                              splitter_->firstGopPictures(), segmentStart / frame);
     } else if (segmentStart > 0) {
         readPosition = splitter::findSeekOffset(read, fileLength, origin, segmentStart - kSeekLead);
     }
 
     QueuedBuffers buffers(this);
-    buffers.fillFrom(kind_ == StreamKind::Audio ? splitter_->selectedSubstream() : 0);
+    buffers.fillFrom(kind_ == StreamKind::Audio ? splitter_->selectedAudio() : 0);
     splitter::SampleAssembler assembler(buffers, size_t(kBufferBytes));
     splitter::ReadWindow window(kReadBytes, kRefillBelow);
+    // MPEG audio goes downstream in whole frames.
+    splitter::MpegAudioFramer framer;
+    const bool framed = kind_ == StreamKind::Audio && splitter_->audioKind() == splitter::AudioKind::Mpeg;
 
     // From the middle of a file the video starts at a sequence header.
     bool needSequence = kind_ == StreamKind::Video && readPosition > 0;
@@ -325,12 +383,20 @@ void SplitterOutputPin::stream() {
             time = splitter::ptsToReferenceTime(step.packet.pts, origin) - segmentStart;
             if (segmentStop > segmentStart && time > segmentStop - segmentStart) break;
         }
-        // A sample holds one substream's payloads.
-        if (kind_ == StreamKind::Audio && step.packet.substream != buffers.substream()) {
+        // A sample holds one stream's payloads.
+        if (kind_ == StreamKind::Audio && step.packet.audioStream() != buffers.substream()) {
             ok = assembler.flush();
-            buffers.fillFrom(step.packet.substream);
+            buffers.fillFrom(step.packet.audioStream());
+            framer.reset();
         }
-        ok = ok && assembler.add(payload, length, step.packet.hasPts, time);
+        if (framed) {
+            ok = ok && framer.push(payload, length, step.packet.hasPts, time,
+                                   [&](const uint8_t* frames, size_t bytes, bool hasTime, int64_t at) {
+                                       return assembler.add(frames, bytes, hasTime, at);
+                                   });
+        } else {
+            ok = ok && assembler.add(payload, length, step.packet.hasPts, time);
+        }
     }
     if (!stopping_ && ok) ok = assembler.flush();
     if (!stopping_ && ok) {

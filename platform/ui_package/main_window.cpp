@@ -26,6 +26,12 @@ constexpr UINT WM_REFRESH_TEXTS = WM_APP + 1;
 constexpr UINT WM_OPEN_COMMAND_LINE = WM_APP + 2;
 constexpr UINT_PTR POSITION_TIMER = 1;
 constexpr UINT POSITION_TIMER_MS = 250;
+// A message said while the video shows lies over it this long.
+constexpr UINT_PTR MESSAGE_TIMER = 2;
+constexpr UINT MESSAGE_SHOWN_MS = 4000;
+// ... in a band of this height under the picture, which shrinks for it (the
+// video window would cover anything laid over it).
+constexpr int MESSAGE_BAND_HEIGHT = 64;
 constexpr int BAR_HEIGHT = 30, TIME_WIDTH = 130, VOLUME_WIDTH = 110, GAP = 4;
 constexpr size_t MESSAGE_LINES_KEPT = 40;
 // More than any path; a longer record is cut.
@@ -50,6 +56,8 @@ struct WindowState {
     LONG_PTR windowedStyle = 0;
     // The disc's last traced status: a line is traced when it changes.
     std::string dvdStatus;
+    // A message shows in a band under the playing video.
+    bool messageBand = false;
 };
 
 WindowState* stateOf(HWND window) { return reinterpret_cast<WindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
@@ -77,18 +85,32 @@ void showMessages(WindowState& state) {
     appendLine(shown, uiStrStartedWith.getText());
     appendLine(shown, "    " + (state.ownCommandLine.empty() ? std::string(uiStrNoCommandLine.getText())
                                                              : state.ownCommandLine));
-    if (state.lines.empty()) appendLine(shown, uiStrNothingPlayed.getText());
+    if (state.lines.empty() && !state.session.isOpen()) appendLine(shown, uiStrNothingPlayed.getText());
     for (const std::string& line : state.lines) appendLine(shown, line);
+    // Sound alone leaves the pane in view: it names what plays.
+    if (state.session.isOpen())
+        appendLine(shown, std::string(uiStrNowPlaying.getText()) + " " + lastNameOf(state.session.path()));
     SetWindowTextA(state.messages, shown.c_str());
     int count = int(SendMessageA(state.messages, EM_GETLINECOUNT, 0, 0));
     SendMessageA(state.messages, EM_LINESCROLL, 0, count);
 }
+
+void layout(HWND window, WindowState& state);
 
 void addMessage(WindowState& state, const std::string& line) {
     playerServices().trace("QuintaroUi playback: %s", line.c_str());
     state.lines.push_back(line);
     while (state.lines.size() > MESSAGE_LINES_KEPT) state.lines.pop_front();
     showMessages(state);
+    // Behind the video the user would see neither success nor failure: the
+    // pane shows in a band under it for a few seconds.
+    if (state.messages && (state.messageBand || !IsWindowVisible(state.messages))) {
+        HWND window = GetParent(state.messages);
+        state.messageBand = true;
+        layout(window, state);
+        ShowWindow(state.messages, SW_SHOWNA);
+        SetTimer(window, MESSAGE_TIMER, MESSAGE_SHOWN_MS, nullptr);
+    }
 }
 
 void updateTitle(HWND window, WindowState& state) {
@@ -104,8 +126,13 @@ void layout(HWND window, WindowState& state) {
     bool bar = !state.fullScreen;
     int areaHeight = bar ? height - BAR_HEIGHT : height;
     if (areaHeight < 0) areaHeight = 0;
-    MoveWindow(state.area, 0, 0, width, areaHeight, TRUE);
-    MoveWindow(state.messages, 0, 0, width, areaHeight, TRUE);
+    if (state.messageBand && areaHeight > 2 * MESSAGE_BAND_HEIGHT) {
+        MoveWindow(state.area, 0, 0, width, areaHeight - MESSAGE_BAND_HEIGHT, TRUE);
+        MoveWindow(state.messages, 0, areaHeight - MESSAGE_BAND_HEIGHT, width, MESSAGE_BAND_HEIGHT, TRUE);
+    } else {
+        MoveWindow(state.area, 0, 0, width, areaHeight, TRUE);
+        MoveWindow(state.messages, 0, 0, width, areaHeight, TRUE);
+    }
     int barTop = areaHeight + 3, barHeight = BAR_HEIGHT - 6;
     int positionWidth = width - TIME_WIDTH - VOLUME_WIDTH - 4 * GAP;
     for (HWND control : {state.positionBar, state.timeText, state.volumeBar})
@@ -119,7 +146,7 @@ void layout(HWND window, WindowState& state) {
 // The messages cover the video area while no picture shows.
 void showVideoOrMessages(WindowState& state) {
     bool video = state.session.isOpen() && state.session.hasVideo();
-    ShowWindow(state.messages, video ? SW_HIDE : SW_SHOWNA);
+    ShowWindow(state.messages, video && !state.messageBand ? SW_HIDE : SW_SHOWNA);
     if (VideoWindowHostImpl* host = VideoWindowHostImpl::current()) host->setVisible(video);
 }
 
@@ -196,7 +223,12 @@ void openPath(HWND window, WindowState& state, const std::string& given, const P
             addMessage(state,
                        dvdFolderOf(path).empty() ? uiStrFileNotAvailable.getText() : uiStrDvdNotAvailable.getText());
             break;
-        case OpenResult::Failed: addMessage(state, uiStrCannotPlay.getText()); break;
+        case OpenResult::Failed:
+            addMessage(state, uiStrCannotPlay.getText());
+            // Paths come as ANSI text: a character outside its code page
+            // arrives as "?", which no Windows file name holds.
+            if (path.find('?') != std::string::npos) addMessage(state, uiStrPathNotAnsi.getText());
+            break;
         case OpenResult::Opened: {
             state.settings.setLastFolder(state.session.isDvd() ? folderOf(dvdFolderOf(path)) : folderOf(path));
             if (command && command->startMilliseconds > 0) state.session.seek(int(command->startMilliseconds / 1000));
@@ -216,6 +248,7 @@ void openPath(HWND window, WindowState& state, const std::string& given, const P
             break;
         }
     }
+    showMessages(state);
     layout(window, state);
     showVideoOrMessages(state);
     updatePosition(state);
@@ -472,6 +505,11 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             if (state && wParam == POSITION_TIMER) {
                 updatePosition(*state);
                 traceDvdStatus(*state);
+            } else if (state && wParam == MESSAGE_TIMER) {
+                KillTimer(window, MESSAGE_TIMER);
+                state->messageBand = false;
+                layout(window, *state);
+                showVideoOrMessages(*state);
             }
             return 0;
         case WM_DROPFILES: {
@@ -490,6 +528,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             return 0;
         case WM_DESTROY:
             KillTimer(window, POSITION_TIMER);
+            KillTimer(window, MESSAGE_TIMER);
             if (state) {
                 state->closing = true;
                 state->session.close();

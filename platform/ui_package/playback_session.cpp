@@ -84,7 +84,10 @@ void PlaybackSession::stop() {
 bool PlaybackSession::playing() const { return engine_ && engine_->getState() == PLAYBACK_STATE_PLAYING; }
 
 void PlaybackSession::seek(int seconds) {
-    if (engine_) engine_->seek(seconds < 0 ? 0 : seconds);
+    if (!engine_) return;
+    if (seconds < 0) seconds = 0;
+    playerServices().trace("QuintaroUi playback: seek to %d s", seconds);
+    engine_->seek(seconds);
 }
 
 int PlaybackSession::position() const { return engine_ ? engine_->getPosition() : 0; }

@@ -80,8 +80,10 @@ private:
     bool dvd_ = false;
     std::string path_;
     int volume_ = 250;
-    // The splitter marks its stream enabled and exclusive at once, which the
-    // engine's current-stream rule does not count: the choice is kept here.
+    // The stream last chosen, for a splitter whose flags the engine's
+    // current-stream rule does not count (both enabled and exclusive, or
+    // none: the engine then reports -1); the MPEG-2 Splitter stand-in flags
+    // its current stream enabled alone, which the engine reports.
     int audioStream_ = 0;
     bool captions_ = false;
 };

@@ -32,6 +32,10 @@ LocalizedString uiStrMenuLoadBookmark(uiStringChain(), "&Resume bookmark");
 LocalizedString uiStrDvdNotAvailable(uiStringChain(), "DVD playback is not available in this version.");
 LocalizedString uiStrFileNotAvailable(uiStringChain(), "File playback is not available in this version.");
 LocalizedString uiStrCannotPlay(uiStringChain(), "This file cannot be played.");
+LocalizedString uiStrNowPlaying(uiStringChain(), "Playing:");
+LocalizedString uiStrPathNotAnsi(uiStringChain(),
+                                 "Its name or folder holds characters this system's code page lacks (shown as "
+                                 "\"?\"): rename them or move the file to open it.");
 LocalizedString uiStrNotADvdFolder(uiStringChain(), "This folder holds no VIDEO_TS folder.");
 LocalizedString uiStrSnapshotSaved(uiStringChain(), "Snapshot saved:");
 LocalizedString uiStrSnapshotFailed(uiStringChain(), "The snapshot could not be saved.");

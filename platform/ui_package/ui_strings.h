@@ -16,6 +16,9 @@ extern LocalizedString uiStrMenuMainTitle, uiStrMenuSaveBookmark, uiStrMenuLoadB
 
 // Messages in the video area.
 extern LocalizedString uiStrDvdNotAvailable, uiStrFileNotAvailable, uiStrCannotPlay, uiStrNotADvdFolder;
+// The path reached the player with characters of no ANSI code page ("?").
+extern LocalizedString uiStrPathNotAnsi;
+extern LocalizedString uiStrNowPlaying;
 extern LocalizedString uiStrSnapshotSaved, uiStrSnapshotFailed, uiStrPlaybackEnded, uiStrDvdError;
 extern LocalizedString uiStrBookmarkSaved, uiStrBookmarkNotSaved, uiStrBookmarkNotLoaded, uiStrNoSuchTitle;
 extern LocalizedString uiStrStartPlaceNotUnderstood;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../../player/engines/under_wine.h"
 #include "core/video_fit.h"
 #include "ui_package.h"
 
@@ -122,14 +123,6 @@ std::string filterNames(IVideoWindow* window) {
     return names;
 }
 
-// Under Wine the mixing renderers present through Direct3D, and under a
-// bare X server (Xvfb) a Direct3D window that is a child shows nothing: only
-// top-level ones paint. The old renderer draws with GDI and shows as a child.
-bool runningUnderWine() {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 bool isMixingRenderer(IBaseFilter* filter) {
     CLSID clsid = GUID_NULL;
     return SUCCEEDED(filter->GetClassID(&clsid)) &&
@@ -196,6 +189,9 @@ bool connectPainting(IGraphBuilder* graph, IPin* upstream, IPin* painting) {
     return connected;
 }
 
+// Under Wine the mixing renderers present through Direct3D, and under a
+// bare X server (Xvfb) a Direct3D window that is a child shows nothing: only
+// top-level ones paint. The old renderer draws with GDI and shows as a child.
 // Puts the old renderer in the place of a stopped graph's mixing renderer,
 // under the same name; on any failure the mixing renderer goes back. Only
 // for a video window that is the graph's own: it follows whichever renderer
@@ -423,9 +419,10 @@ void VideoWindowHostImpl::setMessageCallback(HostMessageCallback callback, void*
 
 int VideoWindowHostImpl::postCommand(int command, int, int) {
     playerServices().trace("QuintaroUi playback: host command %d", command);
-    // Queued: the engine goes on draining its events, and the command may close its graph.
-    HWND target = commandWindow ? commandWindow : notifyWindow_;
-    return PostMessageA(target, WM_HOST_COMMAND, WPARAM(command), 0) ? 1 : 0;
+    // Queued: the engine goes on draining its events, and the command may
+    // close its graph. Without a player window nothing acts on it: 0.
+    if (!commandWindow) return 0;
+    return PostMessageA(commandWindow, WM_HOST_COMMAND, WPARAM(command), 0) ? 1 : 0;
 }
 
 void VideoWindowHostImpl::toCallback(unsigned message, WPARAM wParam, LPARAM lParam) {

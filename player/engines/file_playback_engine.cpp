@@ -7,6 +7,7 @@
 #include "mpeg1_helper_control.h"
 #include "playback_units.h"
 #include "stream_selection.h"
+#include "under_wine.h"
 
 FilePlaybackEngineImpl::~FilePlaybackEngineImpl() {
     if (decoderExtension_) decoderExtension_->release();
@@ -32,9 +33,38 @@ bool FilePlaybackEngineImpl::canSnapshot() {
     return fileClass_ != FILE_CLASS_AUDIO_ONLY && basicVideo_ && snapshotWriter_;
 }
 
+namespace {
+// How long a snapshot waits, paused, for the renderer's picture, and a seek
+// made while playing for its first picture before the graph runs on (it
+// runs on without them after that).
+constexpr LONG kSnapshotPauseWaitMs = 1000;
+constexpr DWORD kSnapshotRetryMs = 20;
+constexpr LONG kSeekPictureWaitMs = 1000;
+}  // namespace
+
 bool FilePlaybackEngineImpl::snapshot(const char* path) {
     if (!canSnapshot()) return false;
-    return snapshotWriter_->saveSnapshot(basicVideo_, path, decoder());
+    IVideoDecoderControl* video = decoder();
+    // Without the own decoder the picture is the renderer's current image,
+    // which renderers (Wine's among them) give only while paused: a graph
+    // that plays is paused for the moment it takes, then runs on.
+    OAFilterState streaming = State_Stopped;
+    const bool pauseFirst =
+        !video && mediaControl_ && SUCCEEDED(mediaControl_->GetState(0, &streaming)) && streaming == State_Running;
+    if (!pauseFirst) return snapshotWriter_->saveSnapshot(basicVideo_, path, video);
+    mediaControl_->Pause();
+    OAFilterState paused = State_Paused;
+    mediaControl_->GetState(kSnapshotPauseWaitMs, &paused);
+    // Paused from running, Wine's renderer holds an image again only with
+    // the next picture that reaches it, which its state does not wait for.
+    bool saved = false;
+    for (const DWORD begin = GetTickCount();;) {
+        saved = snapshotWriter_->saveSnapshot(basicVideo_, path, video);
+        if (saved || GetTickCount() - begin >= DWORD(kSnapshotPauseWaitMs)) break;
+        Sleep(kSnapshotRetryMs);
+    }
+    mediaControl_->Run();
+    return saved;
 }
 
 void FilePlaybackEngineImpl::play() {
@@ -60,7 +90,8 @@ void FilePlaybackEngineImpl::stop() {
 
 // Wine's GStreamer splitter, which renders every graph without the MPEG-2
 // Splitter, never ends its video stream after a seek while its graph runs
-// or is paused: such graphs are stopped for the seek and then put back.
+// or is paused: under Wine such graphs are stopped for the seek and then put
+// back.
 bool FilePlaybackEngineImpl::seeksWhileStreaming() const { return fileClass_ == FILE_CLASS_MPEG2 && streamSelect_; }
 
 LONGLONG FilePlaybackEngineImpl::toMediaTime(LONGLONG value) {
@@ -97,17 +128,23 @@ void FilePlaybackEngineImpl::seek(int seconds) {
         target = converted;
     }
     OAFilterState streaming = State_Stopped;
-    if (!seeksWhileStreaming() && mediaControl_ && SUCCEEDED(mediaControl_->GetState(0, &streaming)) &&
-        streaming != State_Stopped)
-        mediaControl_->Stop();
-    else
-        streaming = State_Stopped;
+    if (!mediaControl_ || FAILED(mediaControl_->GetState(0, &streaming))) streaming = State_Stopped;
+    // Under Wine a graph that plays is also stopped for the seek, and paused
+    // before it runs again: Wine's graph runs on right after a seek made
+    // while it runs, 200 ms ahead of its clock, so that the first picture
+    // waited that long at the renderer, while a paused renderer shows it as
+    // it comes. Once it has, the graph runs.
+    const bool stopFirst =
+        runningUnderWine() && streaming != State_Stopped && (streaming == State_Running || !seeksWhileStreaming());
+    if (stopFirst) mediaControl_->Stop();
     mediaSeeking_->SetPositions(&target, AM_SEEKING_AbsolutePositioning | AM_SEEKING_SeekToKeyFrame, nullptr,
                                 AM_SEEKING_NoPositioning);
-    if (streaming == State_Running)
-        mediaControl_->Run();
-    else if (streaming == State_Paused)
-        mediaControl_->Pause();
+    if (!stopFirst) return;
+    mediaControl_->Pause();
+    if (streaming != State_Running) return;
+    OAFilterState paused = State_Paused;
+    mediaControl_->GetState(kSeekPictureWaitMs, &paused);
+    mediaControl_->Run();
 }
 
 int FilePlaybackEngineImpl::getBrightness() {

@@ -79,11 +79,13 @@ Step nextUnit(const uint8_t* data, size_t length) {
     if (id == kPrivateStream1) {
         if (packet.payloadLength == 0) return step;
         packet.substream = data[payload];
-        if (!packet.isAc3()) return step;
-        // Substream id, frame count, first access unit pointer.
-        if (packet.payloadLength < 4) return step;
-        packet.payloadOffset += 4;
-        packet.payloadLength -= 4;
+        if (!packet.isAc3() && !packet.isLpcm()) return step;
+        // Substream id, frame count, first access unit pointer; LPCM's own
+        // header after them.
+        const size_t header = packet.isLpcm() ? 4 + kLpcmHeaderBytes : 4;
+        if (packet.payloadLength < header) return step;
+        packet.payloadOffset += header;
+        packet.payloadLength -= header;
     }
     step.status = StepStatus::Packet;
     return step;
@@ -109,10 +111,15 @@ void scanStreams(const uint8_t* data, size_t length, StreamInventory& inventory)
         const PesPacket& packet = step.packet;
         if (packet.streamId == kVideoStreamId) {
             inventory.video = true;
-        } else if (packet.isAc3()) {
+        } else if (packet.audioStream()) {
+            std::vector<uint8_t>& list = packet.isAc3()    ? inventory.ac3Substreams
+                                         : packet.isLpcm() ? inventory.lpcmSubstreams
+                                                           : inventory.mpegAudioStreams;
             bool known = false;
-            for (uint8_t s : inventory.ac3Substreams) known = known || s == packet.substream;
-            if (!known) inventory.ac3Substreams.push_back(packet.substream);
+            for (uint8_t s : list) known = known || s == packet.audioStream();
+            if (!known) list.push_back(packet.audioStream());
+            // The time origin stays the video's and AC-3's, as on DVDs.
+            if (!packet.isAc3()) continue;
         } else {
             continue;
         }
@@ -125,6 +132,13 @@ void scanStreams(const uint8_t* data, size_t length, StreamInventory& inventory)
             if (packet.pts > inventory.lastPts) inventory.lastPts = packet.pts;
         }
     }
+}
+
+AudioKind audioKindOf(uint8_t audioStream) {
+    if (audioStream >= kFirstAc3Substream && audioStream <= kLastAc3Substream) return AudioKind::Ac3;
+    if (audioStream >= kFirstLpcmSubstream && audioStream <= kLastLpcmSubstream) return AudioKind::Lpcm;
+    if (audioStream >= kFirstMpegAudioStream && audioStream <= kLastMpegAudioStream) return AudioKind::Mpeg;
+    return AudioKind::None;
 }
 
 int64_t ptsToReferenceTime(int64_t pts, int64_t origin) {

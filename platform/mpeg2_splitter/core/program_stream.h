@@ -15,6 +15,14 @@ constexpr uint8_t kVideoStreamId = 0xE0;
 constexpr uint8_t kPrivateStream1 = 0xBD;
 constexpr uint8_t kFirstAc3Substream = 0x80;
 constexpr uint8_t kLastAc3Substream = 0x87;
+constexpr uint8_t kFirstLpcmSubstream = 0xA0;
+constexpr uint8_t kLastLpcmSubstream = 0xA7;
+constexpr uint8_t kFirstMpegAudioStream = 0xC0;
+constexpr uint8_t kLastMpegAudioStream = 0xDF;
+// A DVD LPCM packet's payload starts after the substream's four-byte header
+// and its own three: emphasis and frame number; sample size, rate and
+// channels; dynamic range.
+constexpr size_t kLpcmHeaderBytes = 3;
 
 enum class StepStatus {
     Packet,    // a PES packet of an elementary stream: see `packet`
@@ -25,7 +33,7 @@ enum class StepStatus {
 struct PesPacket {
     uint8_t streamId = 0;
     uint8_t substream = 0;     // private stream 1 only: the payload's first byte
-    size_t payloadOffset = 0;  // AC-3 substreams: after their four-byte header
+    size_t payloadOffset = 0;  // AC-3 and LPCM substreams: after their headers
     size_t payloadLength = 0;
     bool hasPts = false;
     int64_t pts = 0;  // 90 kHz, 33 bits
@@ -33,7 +41,23 @@ struct PesPacket {
     bool isAc3() const {
         return streamId == kPrivateStream1 && substream >= kFirstAc3Substream && substream <= kLastAc3Substream;
     }
+    bool isLpcm() const {
+        return streamId == kPrivateStream1 && substream >= kFirstLpcmSubstream && substream <= kLastLpcmSubstream;
+    }
+    bool isMpegAudio() const { return streamId >= kFirstMpegAudioStream && streamId <= kLastMpegAudioStream; }
+    // One number for every audio stream, the ranges apart: the substream of
+    // private stream 1 (AC-3 0x80-0x87, LPCM 0xA0-0xA7), the stream id of
+    // MPEG audio (0xC0-0xDF); 0 for anything else.
+    uint8_t audioStream() const {
+        if (isAc3() || isLpcm()) return substream;
+        return isMpegAudio() ? streamId : 0;
+    }
 };
+
+enum class AudioKind { None, Ac3, Mpeg, Lpcm };
+
+// The kind of an audio stream number as audioStream() gives it.
+AudioKind audioKindOf(uint8_t audioStream);
 
 struct Step {
     StepStatus status = StepStatus::NeedMore;
@@ -53,6 +77,8 @@ Container detectContainer(const uint8_t* data, size_t length);
 struct StreamInventory {
     bool video = false;
     std::vector<uint8_t> ac3Substreams;  // in order of first appearance
+    std::vector<uint8_t> mpegAudioStreams;
+    std::vector<uint8_t> lpcmSubstreams;
     bool hasPts = false;
     int64_t firstPts = 0;  // smallest video or AC-3 time stamp seen
     int64_t lastPts = 0;   // largest

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 #include <dshow.h>
+#include <ks.h>
+#include <ksmedia.h>
+#include <mmreg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -574,5 +577,139 @@ TEST_F(SplitterGraphTest, StopSeekAndRefusalWithTheQueueFullBehindASlowReceiver)
             g.stop();
         }
         EXPECT_TRUE(everyBufferBack(g.rawSink.get()));
+    }
+}
+
+// MPEG audio in a program stream (ffmpeg's DVD multiplex, stream 0xC0, as
+// .vob and as .mpg): RenderFile takes the splitter, which offers the stream
+// as the platform's splitter does, and the graph decodes it with Wine's own
+// MPEG audio decoder; its PCM, caught in place of the sound renderer, is the
+// file's 660 Hz tone.
+TEST_F(SplitterGraphTest, MpegAudioPlaysThroughThePlatformsDecoderWithItsTone) {
+    for (const char* name : {"player/mp2.vob", "player/mp2.mpg"}) {
+        SCOPED_TRACE(name);
+        ComPtr<IGraphBuilder> graph;
+        ASSERT_HRESULT_SUCCEEDED(
+            CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid()));
+        ASSERT_HRESULT_SUCCEEDED(graph->RenderFile(mediaPath(name).c_str(), nullptr));
+        ComPtr<IBaseFilter> splitter(findByClass(graph.get(), kMpeg2SplitterClsid));
+        ASSERT_TRUE(splitter) << "the graph holds no MPEG-2 Splitter";
+        ComPtr<IPin> audioOut(findPin(splitter.get(), L"Audio"));
+        ASSERT_TRUE(audioOut);
+        AM_MEDIA_TYPE type{};
+        ASSERT_HRESULT_SUCCEEDED(audioOut->ConnectionMediaType(&type));
+        EXPECT_EQ(type.subtype, MEDIASUBTYPE_MPEG1AudioPayload);
+        ASSERT_GE(type.cbFormat, sizeof(MPEG1WAVEFORMAT));
+        const auto* mpeg = reinterpret_cast<const MPEG1WAVEFORMAT*>(type.pbFormat);
+        EXPECT_EQ(mpeg->wfx.wFormatTag, WAVE_FORMAT_MPEG);
+        EXPECT_EQ(mpeg->wfx.nSamplesPerSec, 48000u);
+        EXPECT_EQ(mpeg->fwHeadLayer, ACM_MPEG_LAYER2);
+        EXPECT_EQ(mpeg->dwHeadBitrate, 192000u);
+        FreeMediaType(type);
+        ComPtr<IBaseFilter> decoder(downstreamOf(audioOut.get()));
+        ASSERT_TRUE(decoder) << "no decoder took the MPEG audio";
+        EXPECT_NE(filterClass(decoder.get()), CLSID_AudioDecoderFilter);
+        // The decoded sound into a sink instead of the renderer, without a clock.
+        ComPtr<IPin> decoded(firstPin(decoder.get(), PINDIR_OUTPUT));
+        ComPtr<IBaseFilter> renderer(downstreamOf(decoded.get()));
+        ASSERT_TRUE(renderer);
+        ComPtr<IPin> rendererIn;
+        decoded->ConnectedTo(rendererIn.out());
+        graph->Disconnect(decoded.get());
+        graph->Disconnect(rendererIn.get());
+        graph->RemoveFilter(renderer.get());
+        ComPtr<CaptureSink> sink(CaptureSink::create());
+        sink->acceptOnly(MEDIATYPE_Audio);
+        graph->AddFilter(sink.get(), L"Audio sink");
+        ASSERT_HRESULT_SUCCEEDED(graph->ConnectDirect(decoded.get(), sink->pin(), nullptr));
+        ComPtr<IMediaFilter> timing;
+        graph->QueryInterface(IID_IMediaFilter, timing.outVoid());
+        timing->SetSyncSource(nullptr);
+        ComPtr<IMediaControl> control;
+        graph->QueryInterface(IID_IMediaControl, control.outVoid());
+        ASSERT_HRESULT_SUCCEEDED(control->Run());
+        EXPECT_TRUE(sink->waitForEndOfStream(30000)) << "the sound did not end";
+        control->Stop();
+        size_t bytes = 0;
+        for (const CapturedSample& s : sink->samples()) bytes += s.bytes.size();
+        AM_MEDIA_TYPE pcm{};
+        ASSERT_HRESULT_SUCCEEDED(sink->pin()->ConnectionMediaType(&pcm));
+        const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(pcm.pbFormat);
+        SCOPED_TRACE(testing::Message() << sink->sampleCount() << " samples, " << bytes << " bytes of "
+                                        << wave->nChannels << " channels at " << wave->nSamplesPerSec << " Hz, "
+                                        << wave->wBitsPerSample << " bits");
+        FreeMediaType(pcm);
+        EXPECT_NEAR(toneFrequency(sink.get()), 660, 660 * 0.03);
+    }
+}
+
+// DVD LPCM (substream 0xA0): offered as DVD_LPCM_AUDIO with the format of
+// its header, and its payloads, taken straight from the pin, are the file's
+// big-endian 16-bit samples of the 660 Hz tone, the LPCM header left out.
+TEST_F(SplitterGraphTest, LpcmIsOfferedWithItsFormatAndCarriesTheTone) {
+    ComPtr<IGraphBuilder> graph;
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid()));
+    ComPtr<IBaseFilter> source, splitter;
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, source.outVoid()));
+    ComPtr<IFileSourceFilter> load;
+    ASSERT_HRESULT_SUCCEEDED(source->QueryInterface(IID_IFileSourceFilter, load.outVoid()));
+    ASSERT_HRESULT_SUCCEEDED(load->Load(mediaPath("player/lpcm.vob").c_str(), nullptr));
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(kMpeg2SplitterClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, splitter.outVoid()));
+    graph->AddFilter(source.get(), L"Reader");
+    graph->AddFilter(splitter.get(), L"MPEG-2 Splitter");
+    ComPtr<IPin> out(firstPin(source.get(), PINDIR_OUTPUT)), in(findPin(splitter.get(), L"Input"));
+    ASSERT_HRESULT_SUCCEEDED(graph->ConnectDirect(out.get(), in.get(), nullptr));
+    ComPtr<IPin> audioOut(findPin(splitter.get(), L"Audio"));
+    ASSERT_TRUE(audioOut);
+    ComPtr<CaptureSink> sink(CaptureSink::create());
+    sink->acceptOnly(MEDIATYPE_Audio, MEDIASUBTYPE_DVD_LPCM_AUDIO);
+    graph->AddFilter(sink.get(), L"LPCM sink");
+    ASSERT_HRESULT_SUCCEEDED(graph->ConnectDirect(audioOut.get(), sink->pin(), nullptr));
+    AM_MEDIA_TYPE type{};
+    ASSERT_HRESULT_SUCCEEDED(audioOut->ConnectionMediaType(&type));
+    ASSERT_GE(type.cbFormat, sizeof(WAVEFORMATEX));
+    const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
+    EXPECT_EQ(wave->nSamplesPerSec, 48000u);
+    EXPECT_EQ(wave->nChannels, 1);
+    EXPECT_EQ(wave->wBitsPerSample, 16);
+    FreeMediaType(type);
+    ComPtr<IMediaFilter> timing;
+    graph->QueryInterface(IID_IMediaFilter, timing.outVoid());
+    timing->SetSyncSource(nullptr);
+    ComPtr<IMediaControl> control;
+    graph->QueryInterface(IID_IMediaControl, control.outVoid());
+    ASSERT_HRESULT_SUCCEEDED(control->Run());
+    EXPECT_TRUE(sink->waitForEndOfStream(30000));
+    control->Stop();
+    std::vector<int16_t> pcm;
+    for (const CapturedSample& s : sink->samples())
+        for (size_t i = 0; i + 1 < s.bytes.size(); i += 2) pcm.push_back(int16_t(s.bytes[i] << 8 | s.bytes[i + 1]));
+    ASSERT_GT(pcm.size(), 48000u * 5) << "less than five of the six seconds";
+    size_t crossings = 0;
+    for (size_t i = 4800; i < pcm.size(); ++i) crossings += (pcm[i - 1] < 0) != (pcm[i] < 0);
+    EXPECT_NEAR(double(crossings) / 2 / (double(pcm.size() - 4800) / 48000), 660, 660 * 0.03);
+}
+
+// Elementary streams have no time stamps: the duration comes from the
+// stream itself, within a GOP (15 frames) of ffprobe's frame count, for
+// ffmpeg's variable-rate (bit rate field 0x3FFFF) and constant-rate files.
+TEST_F(SplitterGraphTest, AnElementaryStreamsDurationIsItsPictureCount) {
+    for (const char* name : {"player/counter.m2v", "player/counter_cbr.m2v", "player/wide.m2v"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> count;
+        ASSERT_TRUE(readCorpusFile((std::string(name) + ".frames").c_str(), count));
+        const long frames = std::atol(std::string(count.begin(), count.end()).c_str());
+        ASSERT_GT(frames, 0);
+        SplitGraph g;
+        ASSERT_TRUE(g.build(mediaPath(name).c_str(), false, false, true));
+        ComPtr<IPin> video(findPin(g.splitter.get(), L"Video"));
+        ComPtr<IMediaSeeking> seeking;
+        ASSERT_HRESULT_SUCCEEDED(video->QueryInterface(IID_IMediaSeeking, seeking.outVoid()));
+        LONGLONG duration = 0;
+        ASSERT_HRESULT_SUCCEEDED(seeking->GetDuration(&duration));
+        EXPECT_NEAR(double(duration), double(frames) * 400000, 15 * 400000.0);
     }
 }

@@ -263,7 +263,7 @@ TEST_F(HostTest, AGraphWithoutVideoIsTakenWithNothingShown) {
     EXPECT_FALSE(VideoWindowHostImpl::current()->hasVideo());
     // Without a player window the command goes nowhere, and says so.
     setVideoHostWindows(nullptr, nullptr);
-    EXPECT_EQ(host->postCommand(HOST_CMD_DVD_ERROR, 0, 0), 1);
+    EXPECT_EQ(host->postCommand(HOST_CMD_DVD_ERROR, 0, 0), 0);
     pumpMessagesFor(100);
     EXPECT_TRUE(seen.commandMessages.empty());
     host->release();

@@ -23,6 +23,10 @@ void ReceiveRoad::softReset() {
     stream_.pictureState = kWaitIntra;
     mpeg2::resetDecoder();
     stream_.lastOutputTime = 0;
+    // The reference times belong to the segment before: kept, the first
+    // picture after a seek took the old segment's time (through the I
+    // picture decoded but not shown) and waited at the renderer that long.
+    stream_.referenceTimes = ReferenceTimes{};
 }
 
 void ReceiveRoad::fullReset() {

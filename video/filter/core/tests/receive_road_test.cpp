@@ -202,6 +202,42 @@ TEST(ReceiveRoad, AFlushStartsOverAtASequenceAndANewSegmentAtAnIntraPicture) {
     EXPECT_EQ(r.recorder.frames.front().stop, 800000);
 }
 
+// A seek: the segment before ran twenty seconds in, the new one starts a
+// little before its target, so its first pictures are stamped before 0. The
+// first frame shown after the reset starts the new segment's times, never
+// at a time of the segment before (which held it at the renderer that long).
+TEST(ReceiveRoad, AResetForgetsTheTimesOfTheSegmentBefore) {
+    REQUIRE_MEDIA();
+    const Bytes stream = corpusFile("ipb_progressive.m2v");
+    const Bytes firstHalf(stream.begin(), stream.begin() + long(stream.size() / 2));
+    const Bytes secondHalf(stream.begin() + long(stream.size() / 2), stream.end());
+    const struct {
+        const char* name;
+        void (*request)(vfilter::ReceiveRoad&);
+    } cases[] = {
+        {"flush", [](vfilter::ReceiveRoad& road) { road.endFlush(); }},
+        {"new segment", [](vfilter::ReceiveRoad& road) { road.newSegment(1.0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Road r;
+        // Every piece stamped, so the reference pictures carry the old times.
+        for (size_t at = 0; at < firstHalf.size(); at += 4096) {
+            r.road.applyPendingResets();
+            const vfilter::RefTime time = 200000000 + vfilter::RefTime(at) * 100;
+            r.road.receive(firstHalf.data() + at, std::min<size_t>(4096, firstHalf.size() - at), false, &time);
+        }
+        ASSERT_FALSE(r.recorder.frames.empty());
+        ASSERT_GE(r.recorder.frames.back().start, 200000000);
+        const size_t before = r.recorder.frames.size();
+        c.request(r.road);
+        r.feed(secondHalf, 4096, false, -800000);
+        ASSERT_GT(r.recorder.frames.size(), before);
+        EXPECT_LT(r.recorder.frames[before].start, 10000000) << "a time of the segment before";
+        EXPECT_GE(r.recorder.frames[before].start, 0);
+    }
+}
+
 TEST(ReceiveRoad, StillTimerShowsTheNewestReferencePictureOnlyAfterADiscontinuityOrASubpictureChangeAndAStall) {
     REQUIRE_MEDIA();
     constexpr uint32_t kFed = 100000;  // the clock while the stream goes in
