@@ -92,8 +92,9 @@ TEST_F(HostileState, AMenuLanguageChosenWhileAMenuPlaysAppliesFromTheNextMenu) {
     EXPECT_TRUE(machine->plan(plan));
     machine->titleTicks();
     machine->cellDone();  // the last cell of the English chain
-    if (machine->domain() == Domain::ManagerMenu && machine->place().pgcn == pgcn)
+    if (machine->domain() == Domain::ManagerMenu && machine->place().pgcn == pgcn) {
         EXPECT_LE(machine->place().cell, machine->pgc()->cellCount);
+    }
     // The next menu is the German one.
     ASSERT_TRUE(machine->showMenu(kMenuTitle));
     EXPECT_EQ(machine->pgc()->cellCount, 1);
