@@ -326,16 +326,15 @@ TEST_F(NavigatorRules, AVobuEndAddressPastEverySectorHoldsNeitherPlayNorStop) {
     });
     ASSERT_NO_FATAL_FAILURE(build(folder));
     run();
+    // The sinks take what comes at once: a title and its time in one command.
     auto timePlay = [&] {
         DVD_HMSF_TIMECODE at{0, 0, 1, 12};  // in cell 1 (to 1.84 s), past its second VOBU
-        return dvd->PlayAtTime(&at, DVD_CMD_FLAG_None, nullptr);
+        return dvd->PlayAtTimeInTitle(1, &at, DVD_CMD_FLAG_None, nullptr);
     };
-    ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_Block, nullptr), S_OK);
     ASSERT_EQ(timePlay(), S_OK);
     EXPECT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 30000)) << "time play went on to the title's end";
 
     // Stop while the reader skips to the time.
-    ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_Block, nullptr), S_OK);
     ASSERT_EQ(timePlay(), S_OK);
     std::atomic<bool> stopped{false};
     std::thread stopper([&] {
@@ -349,9 +348,10 @@ TEST_F(NavigatorRules, AVobuEndAddressPastEverySectorHoldsNeitherPlayNorStop) {
     }
     stopper.join();
 
-    run();
-    ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_Block, nullptr), S_OK);
-    seen.clear();
+    // The scan set up with the graph stopped, as above.
+    ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
     ASSERT_EQ(dvd->PlayForwards(8.0, DVD_CMD_FLAG_None, nullptr), S_OK);
+    seen.clear();
+    run();
     EXPECT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 30000)) << "the scan went on to the title's end";
 }
