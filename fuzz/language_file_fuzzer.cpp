@@ -4,7 +4,10 @@
 // turned into line feeds), written back escaped as the engine completes the
 // file (into a buffer of any size) and read again, which must give the same
 // text; the ids of default texts, and the one texts that carry a number
-// ("Stream %d") filled in as the UI package fills them.
+// ("Stream %d") filled in as the UI package fills them; and each line as a
+// string value the registry hands back into a settings field, of any
+// reported size.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -14,6 +17,7 @@
 #include "fuzz_schedule.h"
 #include "localized_string.h"
 #include "number_text.h"
+#include "stored_string.h"
 
 namespace {
 struct Text final : LocalizedString {
@@ -45,6 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& l : lines) defaults.push_back(l);
     std::deque<Text> strings;
     for (const std::string& d : defaults) strings.emplace_back(chain, d.c_str());
+
+    // The settings store's field (SETTINGS_FIELD_SIZE, in a Windows header).
+    constexpr uint32_t kField = 260;
+    for (const std::string& l : lines) {
+        std::vector<char> field(kField);
+        const size_t bytes = std::min(l.size(), field.size());
+        std::copy(l.begin(), l.begin() + bytes, field.begin());
+        const size_t reported = s.oneIn(4) ? s.range(0, kField + 8) : bytes;
+        if (terminateStoredString(field.data(), reported, field.size()) &&
+            std::memchr(field.data(), 0, field.size()) == nullptr)
+            __builtin_trap();  // a value taken as fitting without its zero in the field
+    }
 
     for (size_t i = 0; i < strings.size(); ++i) {
         LocalizedString& str = strings[i];
