@@ -546,9 +546,14 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
     held.unlock();
     uint8_t pack[kPackBytes];
     for (uint32_t sector = plan.startSector; sector <= plan.lastSector; ++sector) {
-        // Every pass, whichever way the last one went on: a racy peek,
-        // checked under the lock below.
-        if (!readerRunning_ || machine_->generation() != generation) break;
+        // Every pass, whichever way the last one went on (a skipped VOBU, a
+        // pack of no pin): a racy peek, confirmed under the lock, ending the
+        // cell as a navigation pack of another generation does.
+        if (!readerRunning_ || machine_->generation() != generation) {
+            held.lock();
+            if (!readerRunning_ || machine_->generation() != generation) return false;
+            held.unlock();
+        }
         if (scan && vobuLast && sector > referenceEnd) {
             // The picture is out: wait the pace, then on to the VOBU skip
             // VOBUs ahead (by the navigation packs' end addresses).
@@ -651,6 +656,8 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
             discontinuity[pin] = false;
             if (pin == 0) videoBytes_ += kPackBytes;
         }
+        if (machine_->generation() != generation || !readerRunning_)
+            break;  // a racy peek; checked under the lock below
     }
     wakePins();
     held.lock();
