@@ -548,6 +548,14 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
     held.unlock();
     uint8_t pack[kPackBytes];
     for (uint32_t sector = plan.startSector; sector <= plan.lastSector; ++sector) {
+        // Every pass, whichever way the last one went on (a skipped VOBU, a
+        // pack of no pin): a racy peek, confirmed under the lock, ending the
+        // cell as a navigation pack of another generation does.
+        if (!readerRunning_ || machine_->generation() != generation) {
+            held.lock();
+            if (!readerRunning_ || machine_->generation() != generation) return false;
+            held.unlock();
+        }
         if (scan && vobuLast && sector > referenceEnd) {
             // The picture is out: wait the pace, then on to the VOBU skip
             // VOBUs ahead (by the navigation packs' end addresses).
@@ -557,15 +565,15 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
                               [&] { return !readerRunning_ || machine_->generation() != generation; });
             if (!readerRunning_ || machine_->generation() != generation) return false;
             held.unlock();
-            uint32_t next = vobuLast + 1;
+            uint64_t next = uint64_t(vobuLast) + 1;
             for (uint32_t k = 1; k < skip && next <= plan.lastSector; ++k) {
                 NavPack ahead;
-                if (!vobs.read(next, pack) || !parseNavPack(pack, ahead) || !ahead.vobuEnd) break;
-                next += ahead.vobuEnd + 1;
+                if (!vobs.read(uint32_t(next), pack) || !parseNavPack(pack, ahead) || !ahead.vobuEnd) break;
+                next = sectorAfterVobu(uint32_t(next), ahead.vobuEnd);
             }
             vobuLast = 0;
             if (next > plan.lastSector) break;
-            sector = next;
+            sector = uint32_t(next);
         }
         if (!vobs.read(sector, pack)) {
             readError = true;
@@ -577,18 +585,22 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
             if (!parseNavPack(pack, nav)) continue;
             uint64_t cellTicks = bcdToTicks(nav.cellElapsed);
             uint64_t length = nav.endPtm > nav.startPtm ? nav.endPtm - nav.startPtm : 0;
+            // Sector arithmetic in 64 bits, bounded by the cell: an end
+            // address never sends the reader back.
+            const uint64_t vobuAfter = sectorAfterVobu(sector, nav.vobuEnd);
             if (plan.seekTicks && cellTicks + length <= plan.seekTicks && nav.vobuEnd > 0 &&
-                sector + nav.vobuEnd <= plan.lastSector) {
+                vobuAfter <= uint64_t(plan.lastSector) + 1) {
                 // Time play: VOBUs before the wanted time are skipped, and the
                 // time line goes on from the first one played.
-                sector += nav.vobuEnd;
+                sector = uint32_t(vobuAfter - 1);
                 skipped += length;
                 continue;
             }
             if (scan) {
-                vobuLast = sector + nav.vobuEnd;
-                referenceEnd =
-                    sector + (nav.firstRefEnd && nav.firstRefEnd <= nav.vobuEnd ? nav.firstRefEnd : nav.vobuEnd);
+                const uint32_t reference =
+                    nav.firstRefEnd && nav.firstRefEnd <= nav.vobuEnd ? nav.firstRefEnd : nav.vobuEnd;
+                vobuLast = uint32_t(std::min<uint64_t>(vobuAfter - 1, plan.lastSector));
+                referenceEnd = uint32_t(std::min<uint64_t>(uint64_t(sector) + reference, plan.lastSector));
                 uint64_t ms = (length ? length : 45000) / 90;
                 pace = DWORD(double(ms) * skip / scan);
             }

@@ -3,6 +3,7 @@
 #include "../../player/framework/component.h"
 #include "core/key_actions.h"
 #include "core/media_paths.h"
+#include "core/number_text.h"
 #include "decoder_extension.h"
 #include "open_dialogs.h"
 #include "ui_package.h"
@@ -109,11 +110,11 @@ namespace {
 
 // "Stream 2 (German)"; the number alone when the language is not known.
 std::string streamName(unsigned index, LCID language) {
-    char name[128];
-    std::snprintf(name, sizeof name, uiStrStreamNumber.getText(), int(index + 1));
+    // The text comes from the language file: never a format.
+    const std::string name = withNumber(uiStrStreamNumber.getText(), int(index + 1));
     char languageName[64];
     if (language && GetLocaleInfoA(language, LOCALE_SENGLANGUAGE, languageName, sizeof languageName))
-        return std::string(name) + " (" + languageName + ")";
+        return name + " (" + languageName + ")";
     return name;
 }
 

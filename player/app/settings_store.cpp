@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../framework/stored_string.h"
+
 namespace {
 
 constexpr size_t INI_WRITE_BUFFER_SIZE = 4096;
@@ -52,22 +54,13 @@ bool SettingsStoreImpl::readString(const char* key, char* out) {
         DWORD size = SETTINGS_FIELD_SIZE;
         LONG result = RegQueryValueExA(handle, key, nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size);
         RegCloseKey(handle);
-        if (result != ERROR_SUCCESS || size > SETTINGS_FIELD_SIZE) {
+        if (result != ERROR_SUCCESS) {
             out[0] = '\0';
             return false;
         }
         // A value stored without its zero is terminated here; one that
         // fills the whole buffer without a zero does not fit.
-        if (size == 0 || out[size - 1] == '\0') {
-            if (size == 0) out[0] = '\0';
-            return true;
-        }
-        if (size == SETTINGS_FIELD_SIZE) {
-            out[0] = '\0';
-            return false;
-        }
-        out[size] = '\0';
-        return true;
+        return terminateStoredString(out, size, SETTINGS_FIELD_SIZE);
     }
     if (!path_[0] || !section_[0]) return false;
     GetPrivateProfileStringA(section_, key, SETTINGS_MISSING_MARK, out, SETTINGS_FIELD_SIZE, path_);

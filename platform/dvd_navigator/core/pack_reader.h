@@ -63,6 +63,11 @@ struct NavPack {
 // Parses the PCI and DSI of a navigation pack; false when the pack is not one.
 bool parseNavPack(const uint8_t* pack, NavPack& out);
 
+// The sector after the VOBU whose navigation pack is at `sector`, by the
+// pack's end address. Widened: no end address wraps back to the pack or
+// before it, so a reader that moves on by it always moves on.
+inline uint64_t sectorAfterVobu(uint32_t sector, uint32_t vobuEnd) { return uint64_t(sector) + vobuEnd + 1; }
+
 // BCD time hh mm ss ff (frame rate in the top bits of ff) in 90 kHz ticks,
 // frames counted at 25 or 30 per second.
 uint64_t bcdToTicks(uint32_t bcd);

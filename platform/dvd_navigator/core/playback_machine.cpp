@@ -31,12 +31,12 @@ const std::vector<PgcEntry>* menuChains(const std::vector<MenuLanguageUnit>& uni
 }
 }  // namespace
 
-const std::vector<PgcEntry>* PlaybackMachine::chains(Domain domain, int titleSet) const {
+const std::vector<PgcEntry>* PlaybackMachine::chains(Domain domain, int titleSet, uint16_t menuLanguage) const {
     switch (domain) {
-        case Domain::ManagerMenu: return menuChains(disc_.vmg.menus, regs.sprm[kSprmMenuLanguage]);
+        case Domain::ManagerMenu: return menuChains(disc_.vmg.menus, menuLanguage);
         case Domain::TitleSetMenu: {
             const VtsInfo* v = vts(titleSet);
-            return v ? menuChains(v->menus, regs.sprm[kSprmMenuLanguage]) : nullptr;
+            return v ? menuChains(v->menus, menuLanguage) : nullptr;
         }
         case Domain::Title: {
             const VtsInfo* v = vts(titleSet);
@@ -48,7 +48,8 @@ const std::vector<PgcEntry>* PlaybackMachine::chains(Domain domain, int titleSet
 
 const Pgc* PlaybackMachine::pgc() const {
     if (place_.domain == Domain::FirstPlay) return disc_.vmg.hasFirstPlay ? &disc_.vmg.firstPlay : nullptr;
-    const auto* list = chains(place_.domain, place_.titleSet);
+    // A menu language changed meanwhile applies from the next chain on.
+    const auto* list = chains(place_.domain, place_.titleSet, placeLanguage_);
     if (!list || place_.pgcn < 1 || place_.pgcn > int(list->size())) return nullptr;
     return &(*list)[place_.pgcn - 1].pgc;
 }
@@ -168,6 +169,7 @@ bool PlaybackMachine::enterPgc(Domain domain, int titleSet, int pgcn, bool runPr
     place_.pgcn = pgcn;
     place_.pgn = 0;
     place_.cell = 0;
+    placeLanguage_ = regs.sprm[kSprmMenuLanguage];
     startSector_ = 0;
     seekTicks_ = 0;
     clearHighlight();
@@ -229,7 +231,7 @@ void PlaybackMachine::afterPgc() {
 void PlaybackMachine::cellDone() {
     links_ = 0;
     const Pgc* p = pgc();
-    if (!p || place_.cell < 1) {
+    if (!p || place_.cell < 1 || place_.cell > p->cellCount) {
         toStop();
         return;
     }
@@ -620,7 +622,7 @@ int PlaybackMachine::subpictureCount() const {
 
 int PlaybackMachine::angleCount() const {
     int t = currentTitle();
-    if (t < 1) return 1;
+    if (t < 1 || t > int(disc_.vmg.titles.size())) return 1;
     int a = disc_.vmg.titles[t - 1].angles;
     return a < 1 ? 1 : a;
 }
@@ -746,7 +748,7 @@ int PlaybackMachine::currentChapter() const { return place_.domain == Domain::Ti
 
 uint64_t PlaybackMachine::titleTicks() const {
     const Pgc* p = pgc();
-    if (!p || place_.cell < 1) return 0;
+    if (!p || place_.cell < 1 || place_.cell > p->cellCount) return 0;
     uint64_t t = 0;
     for (int i = 0; i < place_.cell - 1; ++i) t += bcdToTicks(p->cells[i].playbackTime);
     return t + readCellTicks_;
@@ -770,16 +772,57 @@ PlaybackMachine::Snapshot PlaybackMachine::snapshot() const {
     return s;
 }
 
-bool PlaybackMachine::restore(const Snapshot& s) {
-    // Only places that exist on this disc.
-    if (s.place.domain == Domain::Stop || s.place.domain == Domain::FirstPlay) return false;
-    const auto* list = chains(s.place.domain, s.place.titleSet);
-    if (!list || s.place.pgcn < 1 || s.place.pgcn > int(list->size())) return false;
-    const Pgc& p = (*list)[s.place.pgcn - 1].pgc;
-    if (s.place.cell < 1 || s.place.cell > p.cellCount) return false;
-    if (s.place.domain == Domain::Title &&
-        !titleAllowed(disc_.vmg, s.registers.sprm[kSprmTitle], regs.sprm[kSprmParentalLevel], regs.sprm[kSprmCountry]))
+bool PlaybackMachine::titleFits(int title, int titleSet, int vtsTitle, int chapter) const {
+    if (title < 1 || title > int(disc_.vmg.titles.size())) return false;
+    const TitleEntry& t = disc_.vmg.titles[title - 1];
+    const VtsInfo* v = vts(titleSet);
+    if (!v || t.titleSet != titleSet || t.vtsTitle != vtsTitle || vtsTitle < 1 || vtsTitle > int(v->ptts.size()))
         return false;
+    return chapter >= 1 && chapter <= int(v->ptts[vtsTitle - 1].size());
+}
+
+bool PlaybackMachine::restorable(const Snapshot& s) const {
+    // A bookmark is checked with its own registers: its menu language picks
+    // its menu chains, its title register the title it was saved in.
+    const Registers& r = s.registers;
+    const Place& at = s.place;
+    if (at.domain != Domain::ManagerMenu && at.domain != Domain::TitleSetMenu && at.domain != Domain::Title)
+        return false;
+    if (at.domain == Domain::ManagerMenu && at.titleSet != 0) return false;
+    const auto* list = chains(at.domain, at.titleSet, r.sprm[kSprmMenuLanguage]);
+    if (!list || at.pgcn < 1 || at.pgcn > int(list->size())) return false;
+    const Pgc& p = (*list)[at.pgcn - 1].pgc;
+    if (at.cell < 1 || at.cell > p.cellCount || at.pgn > p.programCount) return false;
+    const int titles = int(disc_.vmg.titles.size());
+    const int title = r.sprm[kSprmTitle];
+    const int angle = r.sprm[kSprmAngle];
+    // Menus keep the last title's number (1 from the start, on any disc).
+    if (title > (titles > 1 ? titles : 1) || angle < 1 || angle > 9) return false;
+    if (at.domain == Domain::Title) {
+        if (!titleFits(title, at.titleSet, r.sprm[kSprmVtsTitle], r.sprm[kSprmChapter])) return false;
+        const int angles = disc_.vmg.titles[title - 1].angles;
+        if (angle > (angles < 1 ? 1 : angles)) return false;
+        if (!titleAllowed(disc_.vmg, title, regs.sprm[kSprmParentalLevel], regs.sprm[kSprmCountry])) return false;
+    }
+    if (s.hasResume) {
+        // A resume point is a cell of a title chain, with that title's
+        // registers (4 to 8).
+        const Place& back = s.resumePlace;
+        if (back.domain != Domain::Title) return false;
+        const auto* titleChains = chains(Domain::Title, back.titleSet, 0);
+        if (!titleChains || back.pgcn < 1 || back.pgcn > int(titleChains->size())) return false;
+        if (back.cell < 1 || back.cell > (*titleChains)[back.pgcn - 1].pgc.cellCount) return false;
+        const uint16_t* saved = s.resumeSprm;
+        if (!titleFits(saved[kSprmTitle - 4], back.titleSet, saved[kSprmVtsTitle - 4], saved[kSprmChapter - 4]))
+            return false;
+    }
+    return true;
+}
+
+bool PlaybackMachine::restore(const Snapshot& s) {
+    // All or nothing: nothing of the machine changes for a bookmark that
+    // does not fit this disc.
+    if (!restorable(s)) return false;
     links_ = 0;
     // The player's own settings are not the bookmark's to change.
     const uint16_t country = regs.sprm[kSprmCountry], level = regs.sprm[kSprmParentalLevel];
@@ -795,11 +838,13 @@ bool PlaybackMachine::restore(const Snapshot& s) {
     place_.titleSet = s.place.titleSet;
     setDomain(s.place.domain);
     place_.pgcn = s.place.pgcn;
+    placeLanguage_ = regs.sprm[kSprmMenuLanguage];
     clearHighlight();
     lastTitle_ = lastChapter_ = 0;
     ++generation_;
-    if (!playCell(s.place.cell)) return false;
-    const CellPlayback& c = p.cells[place_.cell - 1];
+    // The cell was checked against this chain, so it plays.
+    playCell(s.place.cell);
+    const CellPlayback& c = pgc()->cells[place_.cell - 1];
     startSector_ = s.sector >= c.firstSector && s.sector <= c.lastSector ? s.sector : 0;
     seekTicks_ = 0;
     return true;

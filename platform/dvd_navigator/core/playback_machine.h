@@ -176,7 +176,18 @@ public:
     std::deque<MachineEvent> events;
 
 private:
-    const std::vector<PgcEntry>* chains(Domain domain, int titleSet) const;
+    // The chains of a domain; menus in the given menu language (else the
+    // first). New chains are entered in the register's language, the one
+    // playing stays in the language it was entered in.
+    const std::vector<PgcEntry>* chains(Domain domain, int titleSet, uint16_t menuLanguage) const;
+    const std::vector<PgcEntry>* chains(Domain domain, int titleSet) const {
+        return chains(domain, titleSet, regs.sprm[kSprmMenuLanguage]);
+    }
+    // Every place and register of a bookmark exists on this disc.
+    bool restorable(const Snapshot& s) const;
+    // A title of the manager's table that is this title set's title, with
+    // that chapter.
+    bool titleFits(int title, int titleSet, int vtsTitle, int chapter) const;
     const VtsInfo* vts(int titleSet) const;
     bool enterPgc(Domain domain, int titleSet, int pgcn, bool runPre);
     bool playProgram(int pgn);
@@ -204,6 +215,7 @@ private:
     const Disc& disc_;
     Place place_;
     Highlight highlight_;
+    uint16_t placeLanguage_ = 0;  // the menu language the current chain was entered in
     uint32_t generation_ = 0;
     uint32_t readSector_ = 0;
     uint64_t readCellTicks_ = 0;

@@ -305,3 +305,53 @@ TEST_F(NavigatorRules, ForwardScanShowsFirstReferencePictures) {
     });
     EXPECT_GT(timed, 2u) << "pictures with their times";
 }
+
+// A navigation pack whose VOBU end address is the largest there is, in title
+// 1's second VOBU (the reader's sector arithmetic wrapped back to the pack
+// itself): time play past it and a scan over it play on to the title's end,
+// and Stop ends the reader.
+TEST_F(NavigatorRules, AVobuEndAddressPastEverySectorHoldsNeitherPlayNorStop) {
+    if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
+    std::string folder = damagedCopy("vobuend", [](const std::string& f) {
+        const std::string path = f + "\\VTS_01_1.VOB";
+        std::vector<uint8_t> vob = readFile(path);
+        const size_t vobuEnd = 0x400 + 7 + 8;  // in the DSI packet
+        ASSERT_GT(vob.size(), size_t(kPackBytes));
+        ASSERT_EQ(be32(vob, 0x400), 0x000001BFu) << "title 1 starts with a navigation pack";
+        const size_t second = (size_t(be32(vob, vobuEnd)) + 1) * kPackBytes;
+        ASSERT_LT(second + kPackBytes, vob.size());
+        ASSERT_EQ(be32(vob, second + 0x400), 0x000001BFu) << "the second VOBU's navigation pack";
+        put32(vob, second + vobuEnd, 0xFFFFFFFFu);
+        writeFile(path, vob);
+    });
+    ASSERT_NO_FATAL_FAILURE(build(folder));
+    run();
+    // The sinks take what comes at once: a title and its time in one command.
+    auto timePlay = [&] {
+        DVD_HMSF_TIMECODE at{0, 0, 1, 12};  // in cell 1 (to 1.84 s), past its second VOBU
+        return dvd->PlayAtTimeInTitle(1, &at, DVD_CMD_FLAG_None, nullptr);
+    };
+    ASSERT_EQ(timePlay(), S_OK);
+    EXPECT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 30000)) << "time play went on to the title's end";
+
+    // Stop while the reader skips to the time.
+    ASSERT_EQ(timePlay(), S_OK);
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        control->Stop();
+        stopped = true;
+    });
+    const bool ended = waitFor([&] { return stopped.load(); }, 30000);
+    if (!ended) {
+        stopper.detach();
+        FAIL() << "Stop did not return within 30 s: the reader never ended";
+    }
+    stopper.join();
+
+    // The scan set up with the graph stopped, as above.
+    ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
+    ASSERT_EQ(dvd->PlayForwards(8.0, DVD_CMD_FLAG_None, nullptr), S_OK);
+    seen.clear();
+    run();
+    EXPECT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 30000)) << "the scan went on to the title's end";
+}
