@@ -472,6 +472,10 @@ void DvdNavigator::readerLoop() {
             }
             if (first || flushPending_ || endSent) {
                 for (NavigatorPin* pin : pins_) pin->pushNewSegment();
+                // The video decoder takes a new segment on its subpicture
+                // input as one on its video: delivered after the first
+                // video packs, it would restart the picture under way.
+                if (pins_[2]->IsConnected()) pins_[2]->waitIdle(std::chrono::milliseconds(500));
                 videoBytes_ = 0;
             }
             flushPending_ = false;
