@@ -111,6 +111,8 @@ private:
     void queueHighlight(REFERENCE_TIME due, bool action);
     void queueComposite(REFERENCE_TIME due);
     void dropTimedProperties();
+    // Hands over what is due; the time until the next one, -1 for none.
+    REFERENCE_TIME applyDueProperties();
     void applyTimedProperty(const TimedProperty& property);
     void sendHighlightOf(const dvdnav::Highlight& highlight, bool action);
     bool screenTime(REFERENCE_TIME& now);

@@ -45,6 +45,9 @@ void DvdNavigator::sendHighlightOf(const Highlight& h, bool action) {
 
 void DvdNavigator::sendHighlight(bool action) {
     if (!machine_) return;
+    // What is due already goes first, so that a selection meets the
+    // highlight of the picture on screen.
+    applyDueProperties();
     lastHighlightButton_ = machine_->hasButtons() ? machine_->selectedButton() : 0;
     const bool waiting = std::any_of(timedProperties_.begin(), timedProperties_.end(),
                                      [](const TimedProperty& p) { return !p.composite; });
@@ -132,24 +135,27 @@ void DvdNavigator::stopPropertyThread() {
     if (propertyThread_.joinable()) propertyThread_.join();
 }
 
-void DvdNavigator::propertyLoop() {
-    std::unique_lock<std::mutex> held(mutex_);
-    while (propertyThreadRunning_) {
-        if (timedProperties_.empty()) {
-            propertiesQueued_.wait(held);
-            continue;
-        }
+REFERENCE_TIME DvdNavigator::applyDueProperties() {
+    while (!timedProperties_.empty()) {
         REFERENCE_TIME now = 0;
         // Without a clock (a stopped graph, or none) nothing is on screen
         // to wait for.
         const REFERENCE_TIME due = timedProperties_.front().due;
-        if (due != 0 && screenTime(now) && due > now) {
-            const auto wait = std::min<REFERENCE_TIME>((due - now) / 10000 + 1, 20);
-            propertiesQueued_.wait_for(held, std::chrono::milliseconds(wait));
-            continue;
-        }
+        if (due != 0 && screenTime(now) && due > now) return due - now;
         const TimedProperty p = timedProperties_.front();
         timedProperties_.pop_front();
         if (machine_) applyTimedProperty(p);
+    }
+    return -1;
+}
+
+void DvdNavigator::propertyLoop() {
+    std::unique_lock<std::mutex> held(mutex_);
+    while (propertyThreadRunning_) {
+        const REFERENCE_TIME wait = applyDueProperties();
+        if (wait < 0)
+            propertiesQueued_.wait(held);
+        else
+            propertiesQueued_.wait_for(held, std::chrono::milliseconds(std::min<REFERENCE_TIME>(wait / 10000 + 1, 20)));
     }
 }
