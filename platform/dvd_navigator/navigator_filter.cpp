@@ -475,7 +475,11 @@ void DvdNavigator::readerLoop() {
                 // The video decoder takes a new segment on its subpicture
                 // input as one on its video: delivered after the first
                 // video packs, it would restart the picture under way.
-                if (pins_[2]->IsConnected()) pins_[2]->waitIdle(std::chrono::milliseconds(500));
+                // The time line taken from the clock above moves on by the wait.
+                const bool fromClock = !first && (flushPending_ || endSent) && m_State == State_Running;
+                const DWORD waitBegin = GetTickCount();
+                if (pins_[2]->IsConnected()) pins_[2]->waitIdle(std::chrono::milliseconds(250));
+                if (fromClock) timeline_ += REFERENCE_TIME(GetTickCount() - waitBegin) * 10000;
                 videoBytes_ = 0;
             }
             flushPending_ = false;
