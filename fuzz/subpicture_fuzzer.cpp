@@ -90,6 +90,8 @@ void draw(vfilter::SubpictureDecoder& d, const Layout& l, fuzzing::Schedule& s, 
     // the schedule so the seeds keep their meaning.
     const int32_t levels[3] = {-1, 0, 3};
     const int32_t level = levels[uint32_t(l.width + l.height) % 3];
+    // What is due by the frame's time first, as the pin does.
+    d.advance(start, l.picture());
     d.composite(
         vfilter::SpuFrameTarget{frame, size, l.format, pitch, l.bytesPerPixel(), l.flip, l.width, l.height, level},
         start);
@@ -118,12 +120,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* r = record.data();
         data += length, size -= length;
         switch (op) {
-            case kPack:
-                if (d.receivePack(r, length, layout.picture()) || schedule.oneIn(8)) {
+            case kPack: {
+                // Timed or not, up to 1.2 s after the last of the frames, by the
+                // record's own length so the seeds keep their meaning.
+                const int64_t time = frameStart + int64_t(length % 7) * 2'000'000;
+                if (d.receivePack(r, length, layout.picture(), length & 1 ? &time : nullptr) || schedule.oneIn(8)) {
                     frameStart += 400'000;
                     draw(d, layout, schedule, frameStart);
                 }
                 break;
+            }
             case kPalette: d.setPalette(r, length); break;
             case kHighlight: d.setHighlight(r, length); break;
             case kComposite:

@@ -166,6 +166,7 @@ void DvdNavigator::postEvents() {
 HRESULT DvdNavigator::commandDone(std::unique_lock<std::mutex>& held, bool ok, DWORD flags) {
     postEvents();
     if (!ok) return VFW_E_DVD_INVALIDDOMAIN;
+    sendComposite();  // subtitles switched on or off take effect at once
     started_ = true;
     if (machine_->generation() != playedGeneration_) flushPending_ = true;
     changed_.notify_all();
@@ -242,6 +243,7 @@ STDMETHODIMP DvdNavigator::Stop() {
 }
 
 void DvdNavigator::startReader() {
+    startPropertyThread();
     std::lock_guard<std::mutex> hold(mutex_);
     if (readerRunning_) return;
     if (reader_.joinable()) reader_.join();
@@ -267,6 +269,7 @@ void DvdNavigator::stopReader() {
         }
         reader_.join();
     }
+    stopPropertyThread();
 }
 
 // --- the reader ---------------------------------------------------------------
@@ -277,42 +280,6 @@ void DvdNavigator::flushAll() {
 
 void DvdNavigator::wakePins() {
     for (NavigatorPin* pin : pins_) pin->wake();
-}
-
-void DvdNavigator::sendPalette() {
-    const Pgc* pgc = machine_->pgc();
-    if (!pgc || pgc == lastPalettePgc_) return;
-    lastPalettePgc_ = pgc;
-    IKsPropertySet* set = pins_[2]->downstreamProperties();
-    if (!set) return;
-    uint8_t palette[64];
-    paletteProperty(*pgc, palette);
-    set->Set(kDvdSubpicturePropertySet, AM_PROPERTY_DVDSUBPIC_PALETTE, nullptr, 0, palette, sizeof palette);
-    set->Release();
-}
-
-void DvdNavigator::sendHighlight(bool action) {
-    if (!machine_) return;
-    IKsPropertySet* set = pins_[2]->downstreamProperties();
-    int button = machine_->hasButtons() ? machine_->selectedButton() : 0;
-    lastHighlightButton_ = button;
-    if (!set) return;
-    uint8_t record[24];
-    highlightProperty(machine_->highlight(), button, action, record);
-    set->Set(kDvdSubpicturePropertySet, AM_PROPERTY_DVDSUBPIC_HLI, nullptr, 0, record, sizeof record);
-    set->Release();
-}
-
-void DvdNavigator::sendComposite() {
-    Domain d = machine_->domain();
-    int value = d == Domain::ManagerMenu || d == Domain::TitleSetMenu || machine_->subpictureShown() ? 1 : 0;
-    if (value == lastCompositeValue_) return;
-    lastCompositeValue_ = value;
-    IKsPropertySet* set = pins_[2]->downstreamProperties();
-    if (!set) return;
-    AM_PROPERTY_COMPOSIT_ON on = value;
-    set->Set(kDvdSubpicturePropertySet, AM_PROPERTY_DVDSUBPIC_COMPOSIT_ON, nullptr, 0, &on, sizeof on);
-    set->Release();
 }
 
 void DvdNavigator::sendTimeEvent(uint64_t ticks) {
@@ -363,7 +330,7 @@ bool DvdNavigator::holdStill(std::unique_lock<std::mutex>& held, uint32_t genera
         // The selection period may end during the still: its forced button
         // is pressed then, as if by the user.
         if (machine_->presentationTime(ptm + uint32_t(elapsed) * 90)) {
-            sendHighlight(true);
+            queueHighlight(0, true);
             postEvents();
             break;
         }
@@ -463,6 +430,7 @@ void DvdNavigator::readerLoop() {
     clockMark_ = 0;
     shown_.clear();
     lastCompositeValue_ = -1;
+    lastQueuedMenu_ = -1;
     lastPalettePgc_ = nullptr;
     while (readerRunning_) {
         wakePins();
@@ -495,6 +463,7 @@ void DvdNavigator::readerLoop() {
             if (!first && (flushPending_ || endSent)) {
                 flushAll();
                 audioEnded_ = false;
+                dropTimedProperties();
                 // Continue the time line from the present, so that the renderers
                 // neither wait for nor drop what follows a jump. Not from where
                 // the reader was: it ran ahead of the clock (by its lead, by a
@@ -505,6 +474,14 @@ void DvdNavigator::readerLoop() {
             }
             if (first || flushPending_ || endSent) {
                 for (NavigatorPin* pin : pins_) pin->pushNewSegment();
+                // The video decoder takes a new segment on its subpicture
+                // input as one on its video: delivered after the first
+                // video packs, it would restart the picture under way.
+                // The time line taken from the clock above moves on by the wait.
+                const bool fromClock = !first && (flushPending_ || endSent) && m_State == State_Running;
+                const DWORD waitBegin = GetTickCount();
+                if (pins_[2]->IsConnected()) pins_[2]->waitIdle(std::chrono::milliseconds(250));
+                if (fromClock) timeline_ += REFERENCE_TIME(GetTickCount() - waitBegin) * 10000;
                 videoBytes_ = 0;
             }
             flushPending_ = false;
@@ -523,7 +500,7 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
     if (!machine_->plan(plan)) return false;
     const uint32_t generation = machine_->generation();
     sendPalette();
-    sendComposite();
+    queueComposite(timeline_);
     VobSet vobs;
     if (!vobs.open(disc_->folder, plan.titleSet, plan.menuVob) || plan.lastSector >= vobs.sectors()) {
         NotifyEvent(EC_DVD_WARNING, DVD_WARNING_Open, 0);
@@ -627,16 +604,19 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
                 {cellStart + ptsSpan(origin, nav.startPtm), plan.timeBefore + cellTicks, length, generation});
             if (shown_.size() > 64) shown_.pop_front();
             tickClock();
+            // The highlight belongs to this VOBU's pictures: it changes when
+            // they are shown, not now (the reader runs up to a second ahead).
+            const REFERENCE_TIME shownAt = cellStart + ptsSpan(origin, nav.startPtm);
             if (machine_->presentationTime(nav.startPtm)) {
-                sendHighlight(true);
+                queueHighlight(shownAt, true);
                 postEvents();
             }
             if (machine_->generation() != generation) return false;
             int after = machine_->hasButtons() ? machine_->selectedButton() : 0;
-            if (nav.highlight.status == 1 || after != before || after != lastHighlightButton_) sendHighlight(false);
+            if (nav.highlight.status == 1 || after != before || after != lastHighlightButton_)
+                queueHighlight(shownAt, false);
             audio = machine_->audioSubstream();
             subpicture = machine_->subpictureSubstream();
-            sendComposite();
             if (machine_->domain() == Domain::Title) sendTimeEvent(plan.timeBefore + cellTicks);
             held.unlock();
             continue;

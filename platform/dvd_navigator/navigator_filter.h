@@ -52,8 +52,12 @@ public:
     // the reader and, with DVD_CMD_FLAG_Block, wait until the reader plays
     // the new place (the lock is let go while waiting).
     HRESULT commandDone(std::unique_lock<std::mutex>& held, bool ok, DWORD flags);
-    // The highlight property for the current button (after a selection).
+    // The highlight property for the current button after a selection, at
+    // once on the menu on screen (held: the lock).
     void sendHighlight(bool action);
+    // The composite switch as the screen's domain and the subtitle state
+    // say, at once (held: the lock).
+    void sendComposite();
     void postEvents();
     void stillOff();
     void setPaused(bool paused);
@@ -92,7 +96,29 @@ private:
     // Whether the cell's end leads to the stop domain (held: the lock).
     bool endsInStop() const;
     void sendPalette();
-    void sendComposite();
+    // Highlight and composite changes that belong to pictures the reader
+    // has read wait until the clock reaches them (due; 0 for as soon as
+    // what was queued before them): a menu's buttons are not drawn over the
+    // end of the title before it, nor removed before the menu's last
+    // picture. A thread of their own hands them over (held: the lock).
+    struct TimedProperty {
+        REFERENCE_TIME due;
+        bool composite;  // else a highlight
+        bool action;
+        bool menu;
+        dvdnav::Highlight highlight;
+    };
+    void queueHighlight(REFERENCE_TIME due, bool action);
+    void queueComposite(REFERENCE_TIME due);
+    void dropTimedProperties();
+    // Hands over what is due; the time until the next one, -1 for none.
+    REFERENCE_TIME applyDueProperties();
+    void applyTimedProperty(const TimedProperty& property);
+    void sendHighlightOf(const dvdnav::Highlight& highlight, bool action);
+    bool screenTime(REFERENCE_TIME& now);
+    void startPropertyThread();
+    void stopPropertyThread();
+    void propertyLoop();
     void sendTimeEvent(uint64_t titleTicks);
     // Counts the seconds of play for the machine's timers (held: the lock).
     void tickClock();
@@ -135,6 +161,13 @@ private:
     int lastHighlightButton_ = -1;
     bool lastCompositeSent_ = false;
     int lastCompositeValue_ = -1;
+    int lastQueuedMenu_ = -1;
+    std::deque<TimedProperty> timedProperties_;
+    std::condition_variable propertiesQueued_;
+    std::thread propertyThread_;
+    bool propertyThreadRunning_ = false;
+    dvdnav::Highlight screenHighlight_;  // the highlight of the picture on screen
+    bool screenMenu_ = false;            // the picture on screen is a menu's
     const dvdnav::Pgc* lastPalettePgc_ = nullptr;
     uint64_t lastTimeSecond_ = ~0ull;
     double scanSpeed_ = 1.0;

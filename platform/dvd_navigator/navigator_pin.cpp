@@ -191,6 +191,15 @@ bool NavigatorPin::idle() {
     return queue_.empty() && !busy_;
 }
 
+bool NavigatorPin::waitIdle(std::chrono::milliseconds bound) {
+    wake();
+    std::unique_lock<std::mutex> hold(mutex_);
+    ++idleWaiters_;
+    const bool done = wentIdle_.wait_for(hold, bound, [&] { return !running_ || (queue_.empty() && !busy_); });
+    --idleWaiters_;
+    return done;
+}
+
 IKsPropertySet* NavigatorPin::downstreamProperties() {
     IPin* peer = GetConnected();
     if (!peer) return nullptr;

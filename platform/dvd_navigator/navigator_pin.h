@@ -45,6 +45,8 @@ public:
     void release();
     // True once the queue is empty and nothing is being delivered.
     bool idle();
+    // Waits (bounded) until what is queued has been delivered.
+    bool waitIdle(std::chrono::milliseconds bound);
     // The format block the pin offers with its type (the disc's picture or
     // sound), set before connection.
     void setFormat(const GUID& formatType, const void* format, size_t size);

@@ -64,10 +64,13 @@ STDMETHODIMP SubpictureInputPin::Receive(IMediaSample* sample) {
     if (!sample || FAILED(sample->GetPointer(&data)) || !data) return S_OK;
     const long actual = sample->GetActualDataLength();
     if (actual <= 0) return S_OK;
+    REFERENCE_TIME start = 0, stop = 0;
+    const HRESULT timeResult = sample->GetTime(&start, &stop);
+    const bool timed = timeResult == S_OK || timeResult == VFW_S_NO_STOP_TIME;
     const vfilter::SpuPictureLayout layout = currentLayout();
     {
         CAutoLock lock(&stateLock_);
-        state_->receivePack(data, static_cast<size_t>(actual), layout);
+        state_->receivePack(data, static_cast<size_t>(actual), layout, timed ? &start : nullptr);
     }
     // A still shows what changed at the still timer's next tick.
     decoder_->subpictureChanged();
@@ -89,6 +92,7 @@ STDMETHODIMP SubpictureInputPin::EndFlush() {
     {
         CAutoLock lock(&stateLock_);
         state_->clearHighlightAndDisplay();
+        state_->dropPending();
     }
     return CTransformInputPin::EndFlush();
 }
@@ -138,7 +142,13 @@ STDMETHODIMP SubpictureInputPin::QuerySupported(REFGUID set, DWORD id, DWORD* su
 void SubpictureInputPin::composite(BYTE* frame, size_t size, REFERENCE_TIME frameStart) {
     if (!frame || !IsConnected()) return;
     const vfilter::SpuFrameTarget target = currentTarget(frame, size);
+    const vfilter::SpuPictureLayout layout = currentLayout();
+    // A re-delivered still frame has no time of its own: what is due by
+    // now on the clock is due on it.
+    REFERENCE_TIME now = frameStart;
+    const bool known = frameStart != 0 || SUCCEEDED(decoder_->StreamTime(now));
     CAutoLock lock(&stateLock_);
+    if (known) state_->advance(now, layout);
     state_->composite(target, frameStart);
 }
 

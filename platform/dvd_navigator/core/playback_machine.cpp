@@ -703,7 +703,9 @@ int PlaybackMachine::subpictureSubstream() const {
         if (p->subpictureControl[0] & 0x80000000u) return 0x20 + int(p->subpictureControl[0] >> 24 & 0x1F);
         return 0x20;
     }
-    if (!subpictureShown() || sp >= 32 || !(p->subpictureControl[sp] & 0x80000000u)) return -1;
+    // The selected stream plays whether or not it is shown: the decoder is
+    // told through the composite switch, and shows forced units regardless.
+    if (sp >= 32 || !(p->subpictureControl[sp] & 0x80000000u)) return -1;
     return 0x20 + int(p->subpictureControl[sp] >> 24 & 0x1F);
 }
 

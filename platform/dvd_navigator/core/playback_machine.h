@@ -110,7 +110,8 @@ public:
     int audioStream() const;
     int subpictureStream() const;
     bool subpictureShown() const;
-    // Substream ids to deliver: -1 for none.
+    // Substream ids to deliver: -1 for none. The selected subpicture stream
+    // is delivered shown or not.
     int audioSubstream() const;
     int subpictureSubstream() const;
     int audioCount() const;

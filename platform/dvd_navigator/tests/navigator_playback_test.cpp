@@ -69,53 +69,65 @@ TEST_F(NavigatorPlayback, TitleDeliversEveryVideoPackInOrderAndTheChosenAudio) {
     }
 }
 
+// The selected stream's units go to the decoder whether or not subtitles
+// are shown (forced ones show regardless); the composite switch says which.
 TEST_F(NavigatorPlayback, SubpicturePaletteComesBeforeItsPacks) {
     if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
-    ASSERT_NO_FATAL_FAILURE(build(basic()));
-    ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
-    ASSERT_EQ(dvd->SetSubpictureState(TRUE, DVD_CMD_FLAG_None, nullptr), S_OK);
-    ULONG count = 0, current = 9;
-    WINBOOL disabled = TRUE;
-    ASSERT_EQ(info->GetCurrentSubpicture(&count, &current, &disabled), S_OK);
-    EXPECT_EQ(count, 1u);
-    EXPECT_EQ(current, 0u);
-    EXPECT_FALSE(disabled);
-    LCID language = 0;
-    ASSERT_EQ(info->GetSubpictureLanguage(0, &language), S_OK);
-    EXPECT_EQ(language, 0x0409u);
-    run();
-    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 20000));
-    auto packs = titlePacks(1, PackKind::Subpicture, 0x20);
-    waitFor([&] {
-        size_t n = 0;
-        for (const auto& r : subpictureSink->records()) n += r.kind == PropertyRecord::Pack;
-        return n >= packs.size();
-    });
-    auto records = subpictureSink->records();
-    ASSERT_FALSE(packs.empty());
-    Disc disc;
-    ASSERT_EQ(disc.open(basic()), DiscError::None);
-    uint8_t palette[64];
-    paletteProperty(disc.titleSets[0].pgcs[0].pgc, palette);
-    size_t firstPalette = records.size(), firstPack = records.size(), packCount = 0;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const auto& r = records[i];
-        if (r.kind == PropertyRecord::Set && r.id == AM_PROPERTY_DVDSUBPIC_PALETTE && firstPalette == records.size() &&
-            r.bytes.size() == 64 && std::memcmp(r.bytes.data(), palette, 64) == 0)
-            firstPalette = i;
-        if (r.kind == PropertyRecord::Pack) {
-            if (firstPack == records.size()) firstPack = i;
-            if (packCount < packs.size() && r.bytes == packs[packCount]) ++packCount;
+    struct Case {
+        const char* what;
+        WINBOOL shown;
+        uint8_t composite;
+    } cases[] = {{"subtitles shown", TRUE, 1}, {"subtitles hidden", FALSE, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(build(basic()));
+        ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
+        ASSERT_EQ(dvd->SetSubpictureState(c.shown, DVD_CMD_FLAG_None, nullptr), S_OK);
+        ULONG count = 0, current = 9;
+        WINBOOL disabled = TRUE;
+        ASSERT_EQ(info->GetCurrentSubpicture(&count, &current, &disabled), S_OK);
+        EXPECT_EQ(count, 1u);
+        EXPECT_EQ(current, 0u);
+        EXPECT_EQ(disabled, !c.shown);
+        LCID language = 0;
+        ASSERT_EQ(info->GetSubpictureLanguage(0, &language), S_OK);
+        EXPECT_EQ(language, 0x0409u);
+        run();
+        ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 20000));
+        auto packs = titlePacks(1, PackKind::Subpicture, 0x20);
+        waitFor([&] {
+            size_t n = 0;
+            for (const auto& r : subpictureSink->records()) n += r.kind == PropertyRecord::Pack;
+            return n >= packs.size();
+        });
+        auto records = subpictureSink->records();
+        ASSERT_FALSE(packs.empty());
+        Disc disc;
+        ASSERT_EQ(disc.open(basic()), DiscError::None);
+        uint8_t palette[64];
+        paletteProperty(disc.titleSets[0].pgcs[0].pgc, palette);
+        size_t firstPalette = records.size(), firstPack = records.size(), packCount = 0;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const auto& r = records[i];
+            if (r.kind == PropertyRecord::Set && r.id == AM_PROPERTY_DVDSUBPIC_PALETTE &&
+                firstPalette == records.size() && r.bytes.size() == 64 && std::memcmp(r.bytes.data(), palette, 64) == 0)
+                firstPalette = i;
+            if (r.kind == PropertyRecord::Pack) {
+                if (firstPack == records.size()) firstPack = i;
+                if (packCount < packs.size() && r.bytes == packs[packCount]) ++packCount;
+            }
         }
+        ASSERT_LT(firstPalette, records.size()) << "the title's palette was set";
+        EXPECT_LT(firstPalette, firstPack) << "before the first subpicture pack";
+        EXPECT_EQ(packCount, packs.size()) << "every pack of the subtitle stream, in order";
+        bool composite = false;
+        for (const auto& r : records)
+            composite |= r.kind == PropertyRecord::Set && r.id == AM_PROPERTY_DVDSUBPIC_COMPOSIT_ON &&
+                         r.bytes.size() == 4 && r.bytes[0] == c.composite;
+        EXPECT_TRUE(composite);
+        TearDown();
+        SetUp();
     }
-    ASSERT_LT(firstPalette, records.size()) << "the title's palette was set";
-    EXPECT_LT(firstPalette, firstPack) << "before the first subpicture pack";
-    EXPECT_EQ(packCount, packs.size()) << "every pack of the subtitle stream, in order";
-    bool composite = false;
-    for (const auto& r : records)
-        composite |= r.kind == PropertyRecord::Set && r.id == AM_PROPERTY_DVDSUBPIC_COMPOSIT_ON &&
-                     r.bytes.size() == 4 && r.bytes[0] == 1;
-    EXPECT_TRUE(composite);
 }
 
 TEST_F(NavigatorPlayback, MenuButtonsByDirectionAndPosition) {

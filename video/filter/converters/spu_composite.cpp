@@ -11,11 +11,15 @@ namespace vfilter {
 
 bool spuShowsOnFrame(SpuShowState& show, bool highlightActive, int64_t frameStart) {
     if (highlightActive) return true;
-    if (!show.displayOn || show.compositeOn == 0 || show.firstShownTime == 0) return false;
+    if (!show.displayOn || show.firstShownTime == 0) return false;
+    if (show.compositeOn == 0 && !show.forced) return false;
     if (show.firstShownTime == 1) {
-        show.firstShownTime = frameStart;
+        // A re-delivered still frame has no time to count from: the unit
+        // stays up, and its showing time starts with the next timed frame.
+        if (frameStart != 0) show.firstShownTime = frameStart;
         return true;
     }
+    if (show.stopsItself) return true;
     const bool expired = show.firstShownTime <= std::numeric_limits<int64_t>::max() - kSpuShowingTime &&
                          show.firstShownTime + kSpuShowingTime < frameStart;
     if (expired) show.firstShownTime = 0;

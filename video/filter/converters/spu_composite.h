@@ -12,16 +12,18 @@
 
 namespace vfilter {
 
-// A subpicture without highlight is shown for 5 s of stream time from the
-// first frame it is drawn on.
+// A subpicture without highlight that never stops itself is shown for 5 s
+// of stream time from the first timed frame it is drawn on.
 constexpr int64_t kSpuShowingTime = 50'000'000;
 
 struct SpuShowState {
     bool displayOn;
     uint32_t compositeOn;
-    // 0: nothing to show; 1: a new unit not drawn yet; else the start time of
-    // the first frame the unit was drawn on.
+    // 0: nothing to show; 1: a new unit not drawn on a timed frame yet; else
+    // the start time of the first timed frame the unit was drawn on.
     int64_t firstShownTime;
+    bool forced;       // started by a forced start: shown with the composite switch off too
+    bool stopsItself;  // the unit holds its own stop of display: no 5 s limit
 };
 
 // Whether the frame starting at frameStart (0 for a re-delivered still frame)

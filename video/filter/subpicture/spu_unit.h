@@ -33,6 +33,7 @@ struct SpuControl {
     uint8_t colourIndex[4];                  // palette index by pixel value
     uint32_t contrast[4];                    // 0..15 by pixel value
     bool displayOn;
+    bool forced;  // the display was started by a forced start (command 0)
 };
 
 struct SpuWalkResult {
@@ -47,6 +48,33 @@ struct SpuWalkResult {
 // bytes below `size`. The chain ends at a sequence that points to itself,
 // at the first sequence it would visit again, or at bytes it cannot read.
 SpuWalkResult walkDisplayControl(const uint8_t* unit, uint32_t size, SpuControl& control);
+
+// The unit's display control sequences in chain order, each with its
+// delay (in units of 1,024 ticks of 90 kHz after the unit's time stamp),
+// as walkDisplayControl follows them; at most kSpuMaxSequences.
+constexpr uint32_t kSpuMaxSequences = 64;
+struct SpuSequenceList {
+    uint32_t count;
+    uint32_t offsets[kSpuMaxSequences];
+    uint16_t delays[kSpuMaxSequences];
+    bool stops;  // some sequence holds a stop of display
+};
+SpuSequenceList listDisplaySequences(const uint8_t* unit, uint32_t size);
+
+// A sequence's delay as reference time (100 ns units).
+constexpr int64_t spuDelayTime(uint32_t delay) { return int64_t(delay) * 1024 * 10'000'000 / 90'000; }
+
+struct SpuSequenceResult {
+    uint32_t topOffset, bottomOffset;  // from SET_DSPXA, 0 without one
+    bool colourSet;
+    bool fieldsSet;  // a SET_DSPXA was carried out
+    bool started;    // a start of display (forced or not) was carried out
+    bool stopped;    // a stop of display was carried out
+    bool complete;   // false: a command was cut off by the unit's end
+};
+
+// Carries out the commands of the one sequence at `offset`.
+SpuSequenceResult runDisplaySequence(const uint8_t* unit, uint32_t size, uint32_t offset, SpuControl& control);
 
 // The picture the run list is made for. rowPitchInPixels 0 means no output
 // format yet.
@@ -71,5 +99,10 @@ struct SpuUnitResult {
 // and an output format is known; otherwise the run list stays as it was.
 SpuUnitResult applySpuUnit(const uint8_t* unit, uint32_t size, SpuControl& control, const SpuPictureLayout& layout,
                            SpuRunList& runs);
+
+// One sequence of the unit (at `offset`), then the bitmap when that
+// sequence set sound field offsets, by the same rules.
+SpuUnitResult applySpuSequence(const uint8_t* unit, uint32_t size, uint32_t offset, SpuControl& control,
+                               const SpuPictureLayout& layout, SpuRunList& runs, SpuSequenceResult& sequence);
 
 }  // namespace vfilter

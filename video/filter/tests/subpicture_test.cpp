@@ -419,10 +419,13 @@ TEST_F(SubpictureGraphTest, PropertySetAnswersAndRefusesShortBuffers) {
         E_INVALIDARG);
     EXPECT_EQ(out[0], 0xAB);
     EXPECT_EQ(returned, 0u);
-    // With the switch off and no highlight, nothing is drawn.
+    // The corpus's units start with a forced start of display (spumux's
+    // force="yes"): with the switch off and no highlight they are drawn all
+    // the same, as forced subtitles are. (A unit without force is not:
+    // subpicture_tests' timing table.)
     runAllFrames();
     const Delivered d = delivered(kFirstComparedFrame, 4);
-    EXPECT_TRUE(d.composited == d.plain);
+    EXPECT_FALSE(d.composited == d.plain);
 }
 
 }  // namespace

@@ -186,7 +186,8 @@ TEST_F(Machine, StreamsComeFromTheChainAndTheRegisters) {
     ASSERT_TRUE(machine->selectAudio(1));
     EXPECT_EQ(machine->audioSubstream(), 0x81);
     EXPECT_FALSE(machine->selectAudio(2));
-    EXPECT_EQ(machine->subpictureSubstream(), -1) << "subtitles start hidden";
+    EXPECT_FALSE(machine->subpictureShown()) << "subtitles start hidden";
+    EXPECT_EQ(machine->subpictureSubstream(), 0x20) << "and their stream is delivered all the same";
     machine->setSubpictureShown(true);
     EXPECT_EQ(machine->subpictureSubstream(), 0x20);
     EXPECT_FALSE(machine->selectSubpicture(1));

@@ -39,7 +39,9 @@ TEST(DisplayControl, CommandsAndChains) {
     const WalkCase cases[] = {
         {"start of display", {{4, {0x01, 0xFF}}}, true, 1, 0},
         {"forced start of display", {{4, {0x00, 0xFF}}}, true, 1, 0},
-        {"stop of display changes nothing", {{4, {0x02, 0xFF}}}, false, 1, 0},
+        {"stop of display", {{4, {0x02, 0xFF}}}, false, 1, 0},
+        // 4 + 2 bytes: the second sequence starts at 10.
+        {"a stop in a later sequence ends the display", {{10, {0x01, 0xFF}}, {10, {0x02, 0xFF}}}, false, 2, 0},
         // 4 + 4 + 4 bytes: the second sequence starts at 12.
         {"command 7 ends its sequence, the chain goes on",
          {{12, {0x07, 0x01, 0xFF, 0xFF}}, {12, {0x01, 0xFF}}},
@@ -60,6 +62,28 @@ TEST(DisplayControl, CommandsAndChains) {
         EXPECT_EQ(r.sequences, c.sequencesWalked) << c.what;
         EXPECT_EQ(r.topOffset, c.top) << c.what;
     }
+}
+
+TEST(DisplayControl, SequencesListedWithTheirDelays) {
+    // Delays 0 and 0x1234; a forced start, then a stop.
+    Bytes unit = unitOf({{10, {0x00, 0xFF}}, {10, {0x02, 0xFF}}});
+    unit[10] = 0x12, unit[11] = 0x34;
+    const SpuSequenceList list = listDisplaySequences(unit.data(), uint32_t(unit.size()));
+    ASSERT_EQ(list.count, 2u);
+    EXPECT_EQ(list.offsets[0], 4u);
+    EXPECT_EQ(list.offsets[1], 10u);
+    EXPECT_EQ(list.delays[0], 0);
+    EXPECT_EQ(list.delays[1], 0x1234);
+    EXPECT_TRUE(list.stops);
+    // 1,024 ticks of 90 kHz: 113,777 units of 100 ns.
+    EXPECT_EQ(spuDelayTime(1), 113777);
+    SpuControl c{};
+    const SpuSequenceResult first = runDisplaySequence(unit.data(), uint32_t(unit.size()), 4, c);
+    EXPECT_TRUE(first.started);
+    EXPECT_TRUE(c.displayOn && c.forced);
+    const SpuSequenceResult second = runDisplaySequence(unit.data(), uint32_t(unit.size()), 10, c);
+    EXPECT_TRUE(second.stopped);
+    EXPECT_FALSE(c.displayOn);
 }
 
 TEST(DisplayControl, ColourContrastAndAreaNibbles) {
