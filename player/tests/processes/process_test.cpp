@@ -213,7 +213,8 @@ TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow) {
     char title[64] = {};
     GetWindowTextA(window, title, sizeof title);
     EXPECT_STREQ(title, "Quintaro");
-    EXPECT_TRUE(IsWindowVisible(window));
+    // The window is made hidden and shown a moment later.
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window) != FALSE; }, 10000)) << "the main window was never shown";
     // The program carries its icon, resource 460, at 16x16 and 32x32.
     HMODULE image = LoadLibraryExA((realDir + "\\Quintaro.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     EXPECT_NE(FindResourceA(image, MAKEINTRESOURCEA(460), MAKEINTRESOURCEA(14)), nullptr);  // RT_GROUP_ICON
