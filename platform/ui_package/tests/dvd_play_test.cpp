@@ -23,6 +23,11 @@ using namespace playertest;
 
 namespace {
 
+// The bound for a step that follows a key, a click or a command: the player
+// and its graph answer in well under a second, but a loaded machine (CI under
+// other developers' builds) has held them for several.
+constexpr DWORD kStepMs = 20000;
+
 // Title 1's subtitle: a box in colour 10 of the title's palette.
 constexpr Area SUBTITLE_AREA{200, 480, 520, 520};
 constexpr int SUBTITLE_COLOUR = 10;
@@ -104,18 +109,18 @@ TEST_F(PlayerDvd, TheMenuButtonsGoByKeysAndMouseAndTheMainTitleIsReached) {
     EXPECT_TRUE(menuShows(video, 1, &seen)) << seen;
     mark();
     pressKey(window, VK_DOWN);
-    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.button == 2; }, 5000));
+    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.button == 2; }, kStepMs));
     EXPECT_TRUE(menuShows(video, 2, &seen)) << seen;
     saveScreenShot(window, "dvd-menu.bmp");
     mark();
     pressKey(window, VK_UP);
-    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.button == 1; }, 5000));
+    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.button == 1; }, kStepMs));
     EXPECT_TRUE(menuShows(video, 1, &seen)) << seen;
 
     // The mouse over the second button selects it, a click on it plays title 2.
     mark();
     PostMessageA(video, WM_MOUSEMOVE, 0, atPicture(video, BUTTON_2));
-    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_VMG_MENU && s.button == 2; }, 5000));
+    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_VMG_MENU && s.button == 2; }, kStepMs));
     mark();
     PostMessageA(video, WM_LBUTTONUP, 0, atPicture(video, BUTTON_2));
     EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_TITLE && s.title == 2; }, 10000));
@@ -124,7 +129,7 @@ TEST_F(PlayerDvd, TheMenuButtonsGoByKeysAndMouseAndTheMainTitleIsReached) {
     mark();
     command(CMD_MAIN_TITLE);
     ASSERT_TRUE(waitForLine("QuintaroUi dvd: main title 1", 15000));
-    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_TITLE && s.title == 1; }, 5000));
+    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_TITLE && s.title == 1; }, kStepMs));
     closePlayer();
 }
 
@@ -196,14 +201,14 @@ TEST_F(PlayerDvd, SwitchesStreamsSubtitlesAndCaptionsInTheTitle) {
         SCOPED_TRACE(char(step.key));
         mark();
         pressKey(window, step.key);
-        EXPECT_TRUE(waitForStatus(step.done, 3000));
+        EXPECT_TRUE(waitForStatus(step.done, kStepMs));
     }
     // The menu's lists: the second audio stream, then the subtitle chosen by number.
     mark();
     command(CMD_AUDIO_STREAM_FIRST + 1);
     command(CMD_SUBTITLE_FIRST);
     EXPECT_TRUE(
-        waitForStatus([](const Status& s) { return s.audio == 1 && s.subtitleShown && s.subtitle == 0; }, 3000));
+        waitForStatus([](const Status& s) { return s.audio == 1 && s.subtitleShown && s.subtitle == 0; }, kStepMs));
 
     // The title again from its start with the subtitle shown (the navigator
     // sends a subtitle's unit only while the stream is shown): the subtitle,
@@ -222,7 +227,7 @@ TEST_F(PlayerDvd, SwitchesStreamsSubtitlesAndCaptionsInTheTitle) {
             screen = pictureOnScreen(video);
             return screen.shot.width > 0 && closeTo(screen.mean(SUBTITLE_AREA), subtitle);
         },
-        5000))
+        kStepMs))
         << "subtitle area " << text(screen.mean(SUBTITLE_AREA)) << ", want " << text(subtitle);
     saveScreenShot(window, "dvd-subtitle.bmp");
     const Area above{SUBTITLE_AREA.left, SUBTITLE_AREA.top - 24, SUBTITLE_AREA.right, SUBTITLE_AREA.top - 4},
@@ -241,16 +246,16 @@ TEST_F(PlayerDvd, ABookmarkSavedMidTitleResumesThereAfterARestart) {
     Status saved;
     ASSERT_TRUE(waitForStatus([](const Status& s) { return s.title == 1 && s.seconds >= 3; }, 15000, &saved));
     command(CMD_SAVE_BOOKMARK);
-    ASSERT_TRUE(waitForLine("QuintaroUi dvd: bookmark saved to ", 5000));
+    ASSERT_TRUE(waitForLine("QuintaroUi dvd: bookmark saved to ", kStepMs));
     closePlayer();
 
     startPlayer();
     ASSERT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_VMG_MENU; }, 20000));
     mark();
     command(CMD_LOAD_BOOKMARK);
-    ASSERT_TRUE(waitForLine("QuintaroUi dvd: bookmark loaded from ", 5000));
+    ASSERT_TRUE(waitForLine("QuintaroUi dvd: bookmark loaded from ", kStepMs));
     Status resumed;
-    ASSERT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_TITLE; }, 5000, &resumed));
+    ASSERT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_TITLE; }, kStepMs, &resumed));
     EXPECT_EQ(resumed.title, 1u);
     EXPECT_NEAR(resumed.seconds, saved.seconds, 1) << "saved at " << saved.seconds;
     closePlayer();
@@ -289,7 +294,7 @@ TEST_F(PlayerDvd, ANavigatorErrorClosesTheDisc) {
         },
         30000));
     char caption[64] = {};
-    EXPECT_TRUE(waitFor([&] { return GetWindowTextA(box, caption, sizeof caption) > 0; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return GetWindowTextA(box, caption, sizeof caption) > 0; }, kStepMs));
     EXPECT_STREQ(caption, "Error");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     window = playerWindow();
