@@ -2,7 +2,8 @@
 // drive it: the input after the schedule bytes is the file. The opening's
 // container detection, stream inventory and sequence header; the seek
 // bisection and the first time stamp at an offset, over reads that may come
-// short; then the pin's walk: a read window refilled with short reads,
+// short; then the pin's own walk, of the video or of any audio stream (the
+// choice switched at times): a read window refilled with short reads,
 // program-stream units (or elementary chunks) into a sample assembler whose
 // buffers come in any size, are refused, or stop the stream at any call.
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "platform/mpeg2_splitter/core/program_stream.h"
 #include "platform/mpeg2_splitter/core/read_window.h"
 #include "platform/mpeg2_splitter/core/sample_assembler.h"
+#include "platform/mpeg2_splitter/core/stream_walk.h"
 
 using namespace splitter;
 
@@ -42,11 +44,41 @@ public:
         if (!held_) __builtin_trap();
         held_ = false;
     }
+    bool holding() const { return held_; }
 
 private:
     fuzzing::Schedule& s_;
     std::vector<uint8_t> buffer_;
     bool held_ = false;
+};
+
+// The pin's side of the walk: a stop at any pass, the audio stream switched
+// at times, and the checks on each unit and on a walk that stands still.
+class FuzzWalker {
+public:
+    FuzzWalker(fuzzing::Schedule& s, const std::vector<uint8_t>& audio)
+        : s_(s), audio_(audio), chosen_(audio.empty() ? 0 : audio[s.range(0, uint32_t(audio.size() - 1))]) {}
+    bool stopping() { return s_.oneIn(4096); }
+    uint8_t audioStream() {
+        if (!audio_.empty() && s_.oneIn(1024)) chosen_ = audio_[s_.range(0, uint32_t(audio_.size() - 1))];
+        return chosen_;
+    }
+    void fillFrom(uint8_t) {}
+    void unit(const Step& step, size_t available) {
+        if (step.consumed > available) __builtin_trap();
+        const PesPacket& p = step.packet;
+        if (step.status == StepStatus::Packet && p.payloadOffset + p.payloadLength > available) __builtin_trap();
+    }
+    // Every pass consumes, reads or ends; a walk that does none of these
+    // for many passes in a row would hang the pin.
+    void idle(unsigned passes) {
+        if (passes > 1000) __builtin_trap();
+    }
+
+private:
+    fuzzing::Schedule& s_;
+    const std::vector<uint8_t>& audio_;
+    uint8_t chosen_;
 };
 
 }  // namespace
@@ -94,50 +126,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadWindow window(readBytes, refillBelow);
     FuzzSink sink(s);
     SampleAssembler assembler(sink, s.range(1, 65536 + 64));
-    const bool elementary = container == Container::VideoElementary;
-    const uint8_t substream = inventory.ac3Substreams.empty() ? kFirstAc3Substream : inventory.ac3Substreams[0];
-    bool ok = true, first = true;
-    // Every pass consumes, refills or ends; a walk that does none of these
-    // for many passes in a row would hang the pin.
-    int idle = 0;
-    while (ok) {
-        const size_t before = window.size();
-        const uint64_t read0 = position;
-        if (window.wantsRefill()) window.refill(read, position);
-        const uint8_t* at = window.data();
-        const size_t length = window.size();
-        if (elementary) {
-            if (length == 0) {
-                if (window.atEnd()) break;
-                if (++idle > 1000) __builtin_trap();
-                continue;
-            }
-            const size_t n = std::min<size_t>(65536, length);
-            ok = assembler.add(at, n, first, 0) && assembler.flush();
-            first = false;
-            window.consume(n);
-            idle = 0;
-            continue;
-        }
-        const Step step = nextUnit(at, length);
-        if (step.consumed > length) __builtin_trap();
-        if (step.status == StepStatus::NeedMore) {
-            if (window.atEnd()) break;
-            if (position == read0 && window.size() == before && ++idle > 1000) __builtin_trap();
-            continue;
-        }
-        idle = 0;
-        window.consume(step.consumed);
-        if (step.status != StepStatus::Packet) continue;
-        const PesPacket& p = step.packet;
-        if (p.payloadOffset + p.payloadLength > length) __builtin_trap();
-        if (!(p.isVideo() || (p.isAc3() && p.substream == substream))) continue;
-        ok = assembler.add(at + p.payloadOffset, p.payloadLength, p.hasPts, ptsToReferenceTime(p.pts, origin));
-        if (s.oneIn(256)) ok = ok && assembler.flush();
-    }
-    if (ok && s.oneIn(2))
-        assembler.flush();
-    else
+    // The audio streams of one kind, among which the pin switches.
+    const std::vector<uint8_t>* kinds[] = {&inventory.ac3Substreams, &inventory.mpegAudioStreams,
+                                           &inventory.lpcmSubstreams};
+    const std::vector<uint8_t>& audio = *kinds[s.range(0, 2)];
+    WalkPlan plan;
+    plan.elementary = container == Container::VideoElementary;
+    plan.video = audio.empty() || s.oneIn(2);
+    FuzzWalker walker(s, audio);
+    plan.mpegAudio = !plan.video && audioKindOf(walker.audioStream()) == AudioKind::Mpeg;
+    plan.origin = origin;
+    plan.segmentStart = s.oneIn(2) ? int64_t(s.range(0, 1u << 30)) * 100 : 0;
+    plan.segmentStop = s.oneIn(2) ? plan.segmentStart + int64_t(s.range(0, 1u << 30)) * 100 : 0;
+    plan.position = position;
+    if (walkStream(plan, read, window, assembler, walker)) {
+        if (sink.holding()) __builtin_trap();  // a finished walk sent all it gathered
+    } else {
         assembler.abandon();
+    }
     return 0;
 }

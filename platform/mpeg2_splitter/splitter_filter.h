@@ -79,12 +79,11 @@ private:
     static DWORD WINAPI deliveryEntry(void* self);
     void stream();   // the streaming thread
     void deliver();  // the delivery thread
-    bool wanted(const splitter::PesPacket& packet) const;
     void startThread();
     void haltThread();  // the threads stop delivering; stopThread waits for them
     void stopThread();
     // The streaming thread's samples: taken from the allocator, filled with
-    // payloads, put in the queue.
+    // payloads, put in the queue; and its walker.
     class QueuedBuffers;
 
     Mpeg2SplitterFilter* splitter_;

@@ -6,6 +6,7 @@
 #include "platform/mpeg2_splitter/core/mpeg_audio_framer.h"
 #include "platform/mpeg2_splitter/core/read_window.h"
 #include "platform/mpeg2_splitter/core/sample_assembler.h"
+#include "platform/mpeg2_splitter/core/stream_walk.h"
 #include "platform/mpeg2_splitter/splitter_filter.h"
 
 #include <mmreg.h>
@@ -233,11 +234,6 @@ DWORD WINAPI SplitterOutputPin::deliveryEntry(void* self) {
     return 0;
 }
 
-bool SplitterOutputPin::wanted(const splitter::PesPacket& packet) const {
-    if (kind_ == StreamKind::Video) return packet.streamId == splitter::kVideoStreamId;
-    return packet.audioStream() != 0 && packet.audioStream() == splitter_->selectedAudio();
-}
-
 void SplitterOutputPin::deliver() {
     DeliverNewSegment(segmentStart_, segmentStop_, segmentRate_);
     using Taken = dshowcore::DeliveryQueue<Filled>::Taken;
@@ -265,7 +261,7 @@ void SplitterOutputPin::deliver() {
     }
 }
 
-class SplitterOutputPin::QueuedBuffers : public splitter::BufferSink {
+class SplitterOutputPin::QueuedBuffers : public splitter::BufferSink, public splitter::WalkHooks {
 public:
     explicit QueuedBuffers(SplitterOutputPin* pin) : pin_(pin) {}
     bool take(uint8_t*& data, size_t& capacity) override {
@@ -293,9 +289,10 @@ public:
         sample_ = nullptr;
     }
 
-    // The audio stream of the samples taken from now on.
+    // The walker: the audio stream of the samples taken from now on.
+    bool stopping() const { return pin_->stopping_; }
+    uint8_t audioStream() const { return pin_->splitter_->selectedAudio(); }
     void fillFrom(uint8_t substream) { substream_ = substream; }
-    uint8_t substream() const { return substream_; }
 
 private:
     SplitterOutputPin* pin_;
@@ -324,82 +321,19 @@ void SplitterOutputPin::stream() {
         readPosition = splitter::findSeekOffset(read, fileLength, origin, segmentStart - kSeekLead);
     }
 
+    splitter::WalkPlan plan;
+    plan.elementary = elementary;
+    plan.video = kind_ == StreamKind::Video;
+    plan.mpegAudio = splitter_->audioKind() == splitter::AudioKind::Mpeg;
+    plan.origin = origin;
+    plan.segmentStart = segmentStart;
+    plan.segmentStop = segmentStop;
+    plan.position = readPosition;
+    plan.elementaryChunk = kElementaryChunk;
     QueuedBuffers buffers(this);
-    buffers.fillFrom(kind_ == StreamKind::Audio ? splitter_->selectedAudio() : 0);
     splitter::SampleAssembler assembler(buffers, size_t(kBufferBytes));
     splitter::ReadWindow window(kReadBytes, kRefillBelow);
-    // MPEG audio goes downstream in whole frames.
-    splitter::MpegAudioFramer framer;
-    const bool framed = kind_ == StreamKind::Audio && splitter_->audioKind() == splitter::AudioKind::Mpeg;
-
-    // From the middle of a file the video starts at a sequence header.
-    bool needSequence = kind_ == StreamKind::Video && readPosition > 0;
-    bool first = true;
-    bool ok = true;
-    while (!stopping_ && ok) {
-        if (window.wantsRefill()) window.refill(read, readPosition);
-        const uint8_t* data = window.data();
-        const size_t size = window.size();
-        if (elementary) {
-            if (size == 0) {
-                if (window.atEnd()) break;
-                continue;
-            }
-            size_t from = 0;
-            if (needSequence) {
-                from = splitter::findSequenceHeader(data, size);
-                if (from >= size) {
-                    window.consume(size > 3 ? size - 3 : 0);
-                    if (window.atEnd()) break;
-                    continue;
-                }
-                needSequence = false;
-            }
-            const size_t n = std::min(kElementaryChunk, size - from);
-            ok = assembler.add(data + from, n, first, 0) && assembler.flush();
-            first = false;
-            window.consume(from + n);
-            continue;
-        }
-        const splitter::Step step = splitter::nextUnit(data, size);
-        if (step.status == splitter::StepStatus::NeedMore) {
-            if (window.atEnd()) break;
-            continue;
-        }
-        // The bytes stay where they are until the next refill.
-        window.consume(step.consumed);
-        if (step.status != splitter::StepStatus::Packet || !wanted(step.packet)) continue;
-        const uint8_t* payload = data + step.packet.payloadOffset;
-        size_t length = step.packet.payloadLength;
-        if (needSequence) {
-            const size_t at = splitter::findSequenceHeader(payload, length);
-            if (at >= length) continue;
-            payload += at;
-            length -= at;
-            needSequence = false;
-        }
-        REFERENCE_TIME time = 0;
-        if (step.packet.hasPts) {
-            time = splitter::ptsToReferenceTime(step.packet.pts, origin) - segmentStart;
-            if (segmentStop > segmentStart && time > segmentStop - segmentStart) break;
-        }
-        // A sample holds one stream's payloads.
-        if (kind_ == StreamKind::Audio && step.packet.audioStream() != buffers.substream()) {
-            ok = assembler.flush();
-            buffers.fillFrom(step.packet.audioStream());
-            framer.reset();
-        }
-        if (framed) {
-            ok = ok && framer.push(payload, length, step.packet.hasPts, time,
-                                   [&](const uint8_t* frames, size_t bytes, bool hasTime, int64_t at) {
-                                       return assembler.add(frames, bytes, hasTime, at);
-                                   });
-        } else {
-            ok = ok && assembler.add(payload, length, step.packet.hasPts, time);
-        }
-    }
-    if (!stopping_ && ok) ok = assembler.flush();
-    if (!stopping_ && ok) {
+    if (splitter::walkStream(plan, read, window, assembler, buffers)) {
         queue_.finish();
         return;
     }
