@@ -69,7 +69,10 @@ TEST_P(SnapshotWhilePlaying, SavesTheFilesPictureAndSaysSoOverTheVideo) {
         },
         30000))
         << "no picture on screen";
-    EXPECT_FALSE(IsWindowVisible(messages)) << "the pane covers the playing video";
+    // A line said at the start (the pane shows each for a few seconds) may
+    // still be up when a loaded machine brings the first picture late.
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(messages) == FALSE; }, 20000))
+        << "the pane covers the playing video";
     PostMessageA(window, WM_COMMAND, CMD_SNAPSHOT, 0);
     ASSERT_TRUE(waitFor(
         [] {
