@@ -18,3 +18,13 @@ export WINEDLLOVERRIDES="mscoree,mshtml=" HOME="$state/home"
 can_run_32bit() {
   timeout 10 /usr/lib/wine/wineserver32 --version >/dev/null 2>&1
 }
+
+# The display this tree started, when its X server still runs: the pid is an
+# Xvfb and still owns the display's lock.
+own_display_alive() {
+  [ -f "$state/display" ] && [ -f "$state/xvfb.pid" ] || return 1
+  local n pid
+  n=$(cut -c2- "$state/display") pid=$(cat "$state/xvfb.pid")
+  [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] &&
+    [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ] && [ -e "/tmp/.X11-unix/X$n" ]
+}
