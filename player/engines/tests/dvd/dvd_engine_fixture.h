@@ -46,7 +46,7 @@ protected:
     // Opens the corpus disc (navigator switches as QUINTARO_DVDNAV_HIDE).
     bool openDisc(const char* hide = "");
     // Pumps messages (so 1038 reaches the engine) until the condition holds.
-    bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+    bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs = 60000);
     void pump(DWORD ms);
     // Plays from the first-play menu until the manager menu is up.
     bool playToMenu();

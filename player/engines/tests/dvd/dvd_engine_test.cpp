@@ -31,6 +31,14 @@ ULONG currentButton(IDvdInfo2* info) {
     return current;
 }
 
+// A jump clears the buttons; the menu's own come with its first navigation
+// pack on screen.
+ULONG buttonCount(IDvdInfo2* info) {
+    ULONG count = 0, current = 0;
+    if (info) info->GetCurrentButton(&count, &current);
+    return count;
+}
+
 std::string tempPath(const char* name) {
     char dir[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, dir);
@@ -114,7 +122,7 @@ TEST_F(DvdEngineTest, PlaysFromTheFirstPlayMenuAndTheMenuKeysWorkOnlyInTheMenuSt
     ASSERT_TRUE(engine->showMenu(DVD_MENU_Title));
     // The menu's buttons come with its first navigation pack on screen, a
     // moment after the jump; a key before that meets the place being left.
-    pump(1000);
+    ASSERT_TRUE(waitFor([&] { return buttonCount(info2()) > 0; })) << "the title menu's buttons never came";
     relay(WM_KEYUP, VK_DOWN, 0, context);
     EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 3000));
     relay(WM_KEYDOWN, VK_UP, 0, context);  // key downs are not the menu's
@@ -727,9 +735,23 @@ TEST_F(DvdEngineTest, FirstVersionRoad) {
     void* context = hostLog().context;
     // The manager menu: down then Enter plays title 2 through ButtonActivate.
     ASSERT_TRUE(waitFor([&] { return static_cast<DvdPlaybackEngine*>(engine)->getState() == 1; }));
-    pump(300);
+    // The navigator's buttons through its first-version interface, the only one this road has.
+    auto buttons = [&](ULONG& count, ULONG& current) {
+        count = current = 0;
+        IBaseFilter* navigator = findFilter(L"DVD Navigator");
+        if (!navigator) return;
+        IDvdInfo* info = nullptr;
+        if (SUCCEEDED(navigator->QueryInterface(IID_IDvdInfo, reinterpret_cast<void**>(&info)))) {
+            info->GetCurrentButton(&count, &current);
+            info->Release();
+        }
+        navigator->Release();
+    };
+    ULONG count = 0, current = 0;
+    ASSERT_TRUE(waitFor([&] { return buttons(count, current), count > 0; })) << "the manager menu's buttons never came";
     relay(WM_KEYUP, VK_DOWN, 0, context);
-    pump(200);
+    ASSERT_TRUE(waitFor([&] { return buttons(count, current), current == 2; }))
+        << "down did not select the second button";
     relay(WM_KEYUP, VK_RETURN, 0, context);
     ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 2; }));
     ASSERT_EQ(engine->playChapterInTitle(1, 1), S_OK);
