@@ -55,6 +55,10 @@ function(quintaro_test name target)
   if(WIN32)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77
       SKIP_REGULAR_EXPRESSION "this machine cannot run 32-bit programs")
+    # wine-run ends the program before CTest would end wine-run, so what the
+    # program printed until then is shown (wine-run keeps it in files).
+    math(EXPR wine_timeout "${T_TIMEOUT} - 20")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QUINTARO_TEST_TIMEOUT=${wine_timeout}")
   endif()
   if(T_MEDIA)
     set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED media)
