@@ -32,14 +32,15 @@ endif()
 # GTEST (implied by a --gtest_ argument) runs the program through
 # tools/gtest-run, which passes it only when GoogleTest's summary shows its
 # cases ran. COST orders the start (the longest first, so the slowest
-# program does not start last); it defaults to the timeout.
+# program does not start last): about the program's seconds on a loaded
+# machine for the long ones, 10 for the rest.
 function(quintaro_test name target)
   cmake_parse_arguments(T "MEDIA;GTEST" "TIMEOUT;COST" "ARGS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   if(NOT T_COST)
-    set(T_COST ${T_TIMEOUT})
+    set(T_COST 10)
   endif()
   if(T_ARGS MATCHES "--gtest_")
     set(T_GTEST ON)
@@ -129,11 +130,11 @@ function(quintaro_gtest name)
 endfunction()
 
 # quintaro_registry(READ|WRITE test...)
-# The filters' registrations in a tree's prefix: any number of tests that
-# only register (the same values) run side by side, a test that unregisters
+# The filters' registrations in a tree's prefix: tests that only register
+# (the same values) run side by side, a test that unregisters
 # or moves a registration runs alone among them. Readers take one of a few
 # slots, writers all of them.
-set(QUINTARO_REGISTRY_SLOTS 4)
+set(QUINTARO_REGISTRY_SLOTS 6)
 function(quintaro_registry mode)
   foreach(test IN LISTS ARGN)
     if(mode STREQUAL "WRITE")
