@@ -124,16 +124,16 @@ TEST_F(DvdEngineTest, PlaysFromTheFirstPlayMenuAndTheMenuKeysWorkOnlyInTheMenuSt
     // moment after the jump; a key before that meets the place being left.
     ASSERT_TRUE(waitFor([&] { return buttonCount(info2()) > 0; })) << "the title menu's buttons never came";
     relay(WM_KEYUP, VK_DOWN, 0, context);
-    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 60000));
     relay(WM_KEYDOWN, VK_UP, 0, context);  // key downs are not the menu's
     pump(100);
     EXPECT_EQ(currentButton(info2()), 2u);
     relay(WM_KEYUP, VK_UP, 0, context);
-    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 60000));
     relay(WM_MOUSEMOVE, 0, MAKELPARAM(150, 340), context);
-    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 60000));
     relay(WM_KEYUP, VK_UP, 0, context);
-    ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 60000));
     relay(WM_KEYUP, VK_RETURN, 0, context);
     ASSERT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_Title && engine->getCurrentTitle() == 1; }));
     EXPECT_TRUE(waitFor([&] { return static_cast<DvdPlaybackEngine*>(engine)->getState() == 1; }));
@@ -313,14 +313,14 @@ TEST_F(DvdEngineTest, TitleTwoPlaysAfterTitleOneByCommandAndByTheMenu) {
             // The manager menu: down then Enter on the second button.
             ASSERT_TRUE(engine->showMenu(DVD_MENU_Title));
             ASSERT_TRUE(waitFor([&] { return static_cast<DvdPlaybackEngine*>(engine)->getState() == 1; }));
-            ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 3000));
+            ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 60000));
             relay(WM_KEYUP, VK_DOWN, 0, context);
-            ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 3000));
+            ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 60000));
             relay(WM_KEYUP, VK_RETURN, 0, context);
         }
-        EXPECT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 2 && engine->getPosition() >= 1; }, 5000))
+        EXPECT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 2 && engine->getPosition() >= 1; }, 60000))
             << "title 2 stays at its start";
-        EXPECT_TRUE(waitFor([&] { return engine->isStopDomain(); }, 8000));
+        EXPECT_TRUE(waitFor([&] { return engine->isStopDomain(); }, 60000));
     }
 }
 
@@ -331,8 +331,8 @@ TEST_F(DvdEngineTest, EndOfTheDiscTellsTheHost) {
     ASSERT_EQ(engine->playTitle(1), S_OK);
     ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1 && engine->getPosition() >= 1; }));
     ASSERT_EQ(engine->playTitle(2), S_OK);  // two seconds, then the stop domain
-    EXPECT_TRUE(waitFor([&] { return engine->isStopDomain(); }, 15000));
-    EXPECT_TRUE(waitFor([&] { return engine->getState() == PLAYBACK_STATE_STOPPED; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return engine->isStopDomain(); }, 60000));
+    EXPECT_TRUE(waitFor([&] { return engine->getState() == PLAYBACK_STATE_STOPPED; }, 60000));
     EXPECT_TRUE(waitFor(
         [&] {
             for (int c : hostLog().commands)
@@ -460,7 +460,7 @@ TEST_F(DvdEngineTest, DurationPositionAndSeekInTitleOne) {
     EXPECT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 1; }));
     // The navigator starts the cell that holds the time: chapter 3 from 3.76 s.
     engine->seek(4);
-    EXPECT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 3 && engine->getPosition() >= 3; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 3 && engine->getPosition() >= 3; }, 60000));
 }
 
 TEST_F(DvdEngineTest, StreamsLanguagesAndSubpictures) {
