@@ -57,7 +57,6 @@ reg 'HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\Quintaro.exe' /ve 
 # and caption itself, so captures show its title.
 reg 'HKCU\Software\Wine\AppDefaults\Quintaro.exe\X11 Driver' /v Managed /d N
 # The drive types are read when the server's services start.
-"$server" -k || true
-"$server" -w || true
+end_server
 "$server" -p </dev/null >/dev/null 2>&1
 echo "tray watcher prefix ready: E: F: CD-ROM, G: hard disk"

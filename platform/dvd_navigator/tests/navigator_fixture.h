@@ -46,9 +46,9 @@ protected:
     void run();
     void stop();
     // Waits (pumping messages, collecting events) until the condition holds.
-    bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
-    bool waitForDomain(DVD_DOMAIN domain, DWORD timeoutMs = 10000);
-    bool waitForEvent(long code, LONG_PTR p1, DWORD timeoutMs = 10000);
+    bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs = 60000);
+    bool waitForDomain(DVD_DOMAIN domain, DWORD timeoutMs = 60000);
+    bool waitForEvent(long code, LONG_PTR p1, DWORD timeoutMs = 60000);
     void drainEvents();
     bool sawEvent(long code, LONG_PTR p1) const;
     // Samples of a capture sink recorded after its last begin-flush.

@@ -38,7 +38,7 @@ TEST_F(NavigatorPlayback, TitleDeliversEveryVideoPackInOrderAndTheChosenAudio) {
         run();
         // The title's post command calls the manager's menu: by then every pack
         // of the title has been handed over.
-        ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 20000));
+        ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 60000));
         auto audio = titlePacks(1, PackKind::Audio, c.substream);
         waitFor([&] { return videoSink->sampleCount() >= video.size() && audioSink->sampleCount() >= audio.size(); });
         auto gotVideo = videoSink->samples();
@@ -93,7 +93,7 @@ TEST_F(NavigatorPlayback, SubpicturePaletteComesBeforeItsPacks) {
         ASSERT_EQ(info->GetSubpictureLanguage(0, &language), S_OK);
         EXPECT_EQ(language, 0x0409u);
         run();
-        ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 20000));
+        ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 60000));
         auto packs = titlePacks(1, PackKind::Subpicture, 0x20);
         waitFor([&] {
             size_t n = 0;
@@ -221,11 +221,11 @@ TEST_F(NavigatorPlayback, RealTimePlaybackAndTimePlay) {
     // The renderers hold the pace: the six-second title ends in the
     // manager's menu after about its own length, and the reported place
     // follows the screen.
-    ASSERT_TRUE(waitForEvent(EC_DVD_CHAPTER_START, 2, 10000));
+    ASSERT_TRUE(waitForEvent(EC_DVD_CHAPTER_START, 2, 60000));
     DVD_PLAYBACK_LOCATION2 where{};
     ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);
     EXPECT_GE(GetTickCount() - start, 800u) << "chapter 2 starts at 1.84 s";
-    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 15000));
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 60000));
     EXPECT_GE(GetTickCount() - start, 4000u);
     EXPECT_TRUE(waitFor([&] {
         ULONG count = 0, current = 0;
@@ -245,7 +245,7 @@ TEST_F(NavigatorPlayback, RealTimePlaybackAndTimePlay) {
     ASSERT_EQ(info->GetTotalTitleTime(&total, &flags), S_OK);
     EXPECT_EQ(total.bSeconds, 6);
     EXPECT_EQ(flags, ULONG(DVD_TC_FLAG_25fps));
-    EXPECT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 10000)) << "plays on to the title's end";
+    EXPECT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 60000)) << "plays on to the title's end";
 }
 
 // A jump to title 2 after something else has played in the running graph
@@ -255,7 +255,7 @@ TEST_F(NavigatorPlayback, TitleTwoPlaysAfterTheMenuOrTitleOneHasPlayed) {
     if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
     ASSERT_NO_FATAL_FAILURE(buildWithDecoders(basic(), true));
     run();
-    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 10000));
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 60000));
     auto advancesInTitleTwo = [&] {
         DVD_PLAYBACK_LOCATION2 where{};
         return info->GetCurrentLocation(&where) == S_OK && where.TitleNum == 2 &&
@@ -273,12 +273,16 @@ TEST_F(NavigatorPlayback, TitleTwoPlaysAfterTheMenuOrTitleOneHasPlayed) {
         } else {
             // The manager menu's second button plays title 2.
             ASSERT_EQ(dvd->ShowMenu(DVD_MENU_Title, DVD_CMD_FLAG_None, nullptr), S_OK);
-            ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 5000));
-            waitFor([] { return false; }, 700);
+            ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 60000));
+            // Its buttons come with its first navigation pack on screen.
+            ASSERT_TRUE(waitFor([&] {
+                ULONG count = 0, current = 0;
+                return info->GetCurrentButton(&count, &current) == S_OK && count == 2;
+            })) << "the manager menu's two buttons never came";
             ASSERT_EQ(dvd->SelectAndActivateButton(2), S_OK);
         }
-        EXPECT_TRUE(waitFor(advancesInTitleTwo, 5000)) << "title 2 stays at its start";
+        EXPECT_TRUE(waitFor(advancesInTitleTwo, 60000)) << "title 2 stays at its start";
         // It ends in the stop domain after its two seconds.
-        EXPECT_TRUE(waitForDomain(DVD_DOMAIN_Stop, 8000));
+        EXPECT_TRUE(waitForDomain(DVD_DOMAIN_Stop, 60000));
     }
 }

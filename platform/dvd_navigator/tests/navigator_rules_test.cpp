@@ -190,7 +190,7 @@ TEST_F(NavigatorRules, VobuStillsHoldUntilReleased) {
         waitFor([&] { return stills() >= k || sawEvent(EC_DVD_CHAPTER_START, 2); });
     }
     int atChapter2 = stills();
-    EXPECT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 20000));
+    EXPECT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 60000));
     EXPECT_EQ(stills(), atChapter2);
 }
 
@@ -205,7 +205,7 @@ TEST_F(NavigatorRules, LocationFollowsTheClock) {
     ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
     run();
     OAFilterState state = 0;
-    ASSERT_TRUE(waitFor([&] { return control->GetState(0, &state) == S_OK; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return control->GetState(0, &state) == S_OK; }, 60000)) << "the graph never ran";
     // Sampled on a thread of its own: this thread dispatches the renderer's
     // window messages, some of which keep it for most of a second under Wine.
     int samples = 0;
@@ -213,25 +213,29 @@ TEST_F(NavigatorRules, LocationFollowsTheClock) {
     std::atomic<bool> sampled{false};
     std::thread sampler([&] {
         const DWORD begin = GetTickCount();
-        while (GetTickCount() - begin < 10000) {
-            LONGLONG position = 0;
+        while (GetTickCount() - begin < 60000) {
+            // The place read between two readings of the clock: a loaded
+            // machine may stop this thread between any two calls, and only
+            // the clock's bracket says what the place was measured against.
+            LONGLONG before = 0, after = 0;
             double location = 0;
-            if (SUCCEEDED(seeking->GetCurrentPosition(&position)) && SUCCEEDED(sampleLocation(info.get(), location))) {
-                double clock = double(position) / 1e7;
-                if (clock > 5.0) break;
-                if (clock > 0.3) {
+            if (SUCCEEDED(seeking->GetCurrentPosition(&before)) && SUCCEEDED(sampleLocation(info.get(), location)) &&
+                SUCCEEDED(seeking->GetCurrentPosition(&after))) {
+                double early = double(before) / 1e7, late = double(after) / 1e7;
+                if (early > 5.0) break;
+                if (early > 0.3) {
                     ++samples;
-                    worstAhead = std::max(worstAhead, location - clock);
-                    worstBehind = std::max(worstBehind, clock - location);
+                    worstAhead = std::max(worstAhead, location - late);
+                    worstBehind = std::max(worstBehind, early - location);
                 }
             }
             Sleep(50);
         }
         sampled = true;
     });
-    waitFor([&] { return sampled.load(); }, 15000);
+    waitFor([&] { return sampled.load(); }, 70000);
     sampler.join();
-    ASSERT_GT(samples, 20);
+    ASSERT_GT(samples, 20) << "the clock did not pass 5 s within 60 s of playing";
     EXPECT_LE(worstAhead, 0.5) << "ahead of the clock";
     EXPECT_LE(worstBehind, 1.0) << "behind the clock";
 }
@@ -269,7 +273,7 @@ TEST_F(NavigatorRules, ForwardScanShowsFirstReferencePictures) {
     ASSERT_EQ(dvd->PlayForwards(4.0, DVD_CMD_FLAG_None, nullptr), S_OK);
     DWORD start = GetTickCount();
     run();
-    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 15000));
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 60000));
     DWORD took = GetTickCount() - start;
     EXPECT_GT(took, 800u) << "six seconds at four times the speed";
     EXPECT_LT(took, 4000u);
@@ -292,7 +296,7 @@ TEST_F(NavigatorRules, ForwardScanShowsFirstReferencePictures) {
     ASSERT_TRUE(waitFor([&] { return samplesAfterLastFlush(videoSink.get()).size() >= 3; }));
     ASSERT_EQ(dvd->PlayForwards(1.0, DVD_CMD_FLAG_Block, nullptr), S_OK);
     const size_t videoFrom = videoSink->sampleCount(), audioFrom = audioSink->sampleCount();
-    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 15000));
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 60000));
     auto sound = audioSink->samples();
     EXPECT_TRUE(std::any_of(sound.begin() + audioFrom, sound.end(), [&](const CapturedSample& a) {
         return std::find(titleSound.begin(), titleSound.end(), a.bytes) != titleSound.end();

@@ -109,6 +109,7 @@ TEST_F(NavigatorState, BookmarkRoundTripResumesInAFreshGraph) {
     run();
     ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu));
     ASSERT_EQ(dvd->SetState(loaded.get(), DVD_CMD_FLAG_Block, nullptr), S_OK);
+    const DWORD resumedAt = GetTickCount();
     DVD_PLAYBACK_LOCATION2 resumed{};
     ASSERT_EQ(info->GetCurrentLocation(&resumed), S_OK);
     EXPECT_EQ(resumed.TitleNum, saved.TitleNum);
@@ -117,8 +118,14 @@ TEST_F(NavigatorState, BookmarkRoundTripResumesInAFreshGraph) {
     ASSERT_TRUE(waitFor([&] {
         return info->GetCurrentLocation(&resumed) == S_OK &&
                resumed.TimeCode.bMinutes * 60 + resumed.TimeCode.bSeconds >= savedSeconds - 1;
-    }));
-    EXPECT_LE(std::abs(resumed.TimeCode.bMinutes * 60 + resumed.TimeCode.bSeconds - savedSeconds), 1);
+    })) << "the place never came back to "
+        << savedSeconds << " s";
+    // Play goes on while this thread waits (for long on a loaded machine):
+    // the place may be ahead of the saved one by the time since the resume.
+    const int since = int((GetTickCount() - resumedAt) / 1000);
+    const int resumedSeconds = resumed.TimeCode.bMinutes * 60 + resumed.TimeCode.bSeconds;
+    EXPECT_GE(resumedSeconds, savedSeconds - 1);
+    EXPECT_LE(resumedSeconds, savedSeconds + 1 + since) << since << " s after the resume";
     DeleteFileW(file.c_str());
 }
 

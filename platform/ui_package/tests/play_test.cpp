@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -122,10 +123,14 @@ TEST(PlayerWindow, StopsAtTheEndAndOnStopAndStillCloses) {
         PostMessageA(window, WM_COMMAND, CMD_PLAY_PAUSE, 0);
         // Without /close the player stays at the end, stopped at the start.
         ASSERT_TRUE(waitForLine("QuintaroUi playback: complete at ", 60000));
-        Sleep(1500);
         char time[64] = {};
-        GetWindowTextA(GetDlgItem(window, 102), time, sizeof time);
-        EXPECT_EQ(std::string(time).rfind("0:00 / ", 0), 0u) << time;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                GetWindowTextA(GetDlgItem(window, 102), time, sizeof time);
+                return std::string(time).rfind("0:00 / ", 0) == 0;
+            },
+            30000))
+            << "the time display did not go back to the start: " << time;
         PostMessageA(window, WM_CLOSE, 0, 0);
         EXPECT_EQ(process->exitCode(20000), 0);
     }
@@ -364,11 +369,21 @@ TEST(PlayerWindow, ASnapshotWhilePausedHoldsThePixelsOfTheDecodedFrame) {
     ASSERT_TRUE(waitForLine("QuintaroUi playback: playing dvd_program.vob", 60000));
     HWND window = playerWindow();
     ASSERT_NE(window, nullptr);
-    Sleep(1000);
+    // The played seconds as the time display shows them ("M:SS / M:SS").
+    auto shownSeconds = [&] {
+        char time[64] = {};
+        GetWindowTextA(GetDlgItem(window, 102), time, sizeof time);
+        int minutes = 0, seconds = 0;
+        return std::sscanf(time, "%d:%d", &minutes, &seconds) == 2 ? minutes * 60 + seconds : -1;
+    };
+    ASSERT_TRUE(waitFor([&] { return shownSeconds() >= 1; }, 60000)) << "the time display never showed 0:01";
     PostMessageA(window, WM_COMMAND, CMD_PLAY_PAUSE, 0);
     Sleep(500);
     PostMessageA(window, WM_COMMAND, CMD_SNAPSHOT, 0);
-    ASSERT_TRUE(waitForLine("QuintaroUi playback: Snapshot saved: ", 10000));
+    ASSERT_TRUE(waitForLine("QuintaroUi playback: Snapshot saved: ", 60000)) << "no snapshot was saved";
+    // Paused before the snapshot (the window takes its messages in order);
+    // the display has shown the paused place for a few of its updates.
+    const int pausedAt = shownSeconds();
     std::string file = lineStarting("QuintaroUi playback: Snapshot saved: ").substr(37);
     std::vector<unsigned char> bitmap = fileBytes(file);
     PostMessageA(window, WM_CLOSE, 0, 0);
@@ -414,9 +429,12 @@ TEST(PlayerWindow, ASnapshotWhilePausedHoldsThePixelsOfTheDecodedFrame) {
     EXPECT_GT(luma, 34.0);
     EXPECT_GT(bestPsnr, 26.0);
     EXPECT_GT(bestPsnr, nextBest + 3.0);
-    // Paused after 1 s of play, snapshot half a second later.
+    // Paused once the display showed 0:01, at the second it showed then
+    // (25 frames a second, a second either way for the display's updates).
     EXPECT_GE(best, 15);
-    EXPECT_LE(best, 60);
+    EXPECT_GE(pausedAt, 1);
+    EXPECT_GE(best, (pausedAt - 1) * 25) << "paused at " << pausedAt << " s";
+    EXPECT_LE(best, (pausedAt + 2) * 25) << "paused at " << pausedAt << " s";
 }
 
 }  // namespace

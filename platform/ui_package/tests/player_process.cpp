@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace playertest {
 
@@ -128,7 +129,11 @@ public:
             ASSERT_EQ(registerLibrary(library), S_OK) << library;
         DeleteFileA(logPath.c_str());
         viewer = start(testDir() + "\\Tracelook.exe", "\"" + logPath + "\"");
-        ASSERT_TRUE(waitFor([] { return FindWindowA("TfmTracelookMainWnd", nullptr) != nullptr; }, 15000));
+        ASSERT_TRUE(viewer->info.hProcess) << "Tracelook.exe did not start: no test of this program can run";
+        // A loaded machine starts a Wine program in seconds, not always in fifteen.
+        ASSERT_TRUE(waitFor([] { return FindWindowA("TfmTracelookMainWnd", nullptr) != nullptr; }, 60000))
+            << "Tracelook's window did not appear within 60 s (the viewer "
+            << (viewer->exitCode(0) == -1 ? "still runs" : "ended with " + std::to_string(viewer->exitCode(0))) << ")";
     }
     void TearDown() override { viewer.reset(); }
 };

@@ -35,7 +35,6 @@ reg() { "$loader" reg add "$@" /f >/dev/null 2>&1; }
 for d in e f h; do reg 'HKLM\Software\Wine\Drives' /v $d: /d cdrom; done
 reg 'HKLM\Software\Wine\Drives' /v g: /d hd
 # The drive types are read when the server's services start.
-"$server" -k || true
-"$server" -w || true
+end_server
 "$server" -p </dev/null >/dev/null 2>&1
 echo "region prefix ready: E: F: H: CD-ROM, G: hard disk"

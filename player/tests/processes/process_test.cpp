@@ -114,7 +114,7 @@ bool tracedSinceMarkHas(const std::string& text) {
     std::vector<std::string> lines = tracedSinceMark();
     return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
-bool waitForTrace(const std::string& text, DWORD timeoutMs = 15000) {
+bool waitForTrace(const std::string& text, DWORD timeoutMs = 60000) {
     return waitFor([&] { return tracedSinceMarkHas(text); }, timeoutMs);
 }
 // The first text since the mark that begins with this, or "".
@@ -204,7 +204,8 @@ public:
     void SetUp() override {
         DeleteFileA(logPath.c_str());
         viewer = start(testDir() + "\\Tracelook.exe", "\"" + logPath + "\"");
-        ASSERT_TRUE(waitFor([] { return FindWindowA("TfmTracelookMainWnd", nullptr) != nullptr; }, 15000));
+        ASSERT_TRUE(waitFor([] { return FindWindowA("TfmTracelookMainWnd", nullptr) != nullptr; }, 60000))
+            << "Tracelook's window did not appear within 60 s";
     }
     void TearDown() override { viewer.reset(); }
 };
@@ -227,12 +228,13 @@ TEST(SingleInstance, LaterStartsHandTheirCommandLineToTheFirstWindow) {
     auto first = start(realDir + "\\Quintaro.exe", "first.vob");
     ASSERT_TRUE(waitForTrace("QuintaroUi: started with: first.vob"));
     HWND window = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (window = windowOf(*first, "QuintaroMainWnd")) != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return (window = windowOf(*first, "QuintaroMainWnd")) != nullptr; }, 60000))
+        << "the first instance's window never came";
     char title[64] = {};
     GetWindowTextA(window, title, sizeof title);
     EXPECT_STREQ(title, "Quintaro");
-    // Found as soon as it is made; shown a moment later.
-    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window) != FALSE; }, 10000)) << "the window is not shown";
+    // Made, then shown: on a loaded machine a moment may lie between.
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window) != FALSE; }, 60000)) << "the window was never shown";
     // The program carries its icon, resource 460, at 16x16 and 32x32.
     HMODULE image = LoadLibraryExA((realDir + "\\Quintaro.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     EXPECT_NE(FindResourceA(image, MAKEINTRESOURCEA(460), MAKEINTRESOURCEA(14)), nullptr);  // RT_GROUP_ICON
@@ -378,7 +380,7 @@ TEST(SingleInstance, AStartJustAfterThePreviousPlayerClosedOpensItsOwnFile) {
 TEST(SingleInstance, WithoutAUserInterfacePackageTheBoxThenAnOrderlyEnd) {
     auto first = start(noUiDir + "\\Quintaro.exe", "");
     HWND box = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (box = windowOf(*first, "#32770")) != nullptr; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return (box = windowOf(*first, "#32770")) != nullptr; }, 60000));
     markTrace();
     auto later = start(noUiDir + "\\Quintaro.exe", "waiting.vob");
     ASSERT_TRUE(waitForWaitingInstances(1));

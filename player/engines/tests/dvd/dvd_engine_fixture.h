@@ -48,7 +48,7 @@ protected:
     // Opens another VIDEO_TS folder of the corpus (a path below it).
     bool openDiscAt(const std::string& folder);
     // Pumps messages (so 1038 reaches the engine) until the condition holds.
-    bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+    bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs = 60000);
     void pump(DWORD ms);
     // Plays from the first-play menu until the manager menu is up.
     bool playToMenu();

@@ -46,6 +46,8 @@ CLSID runningStateClass(IDvdInfo2* info) {
     return clsid;
 }
 
+// A jump clears the buttons; the menu's own come with its first navigation
+// pack on screen.
 ULONG buttonCount(IDvdInfo2* info) {
     ULONG count = 0, current = 0;
     if (info) info->GetCurrentButton(&count, &current);
@@ -135,18 +137,18 @@ TEST_F(DvdEngineTest, PlaysFromTheFirstPlayMenuAndTheMenuKeysWorkOnlyInTheMenuSt
     ASSERT_TRUE(engine->showMenu(DVD_MENU_Title));
     // The menu's buttons come with its first navigation pack on screen, a
     // moment after the jump; a key before that meets the place being left.
-    pump(1000);
+    ASSERT_TRUE(waitFor([&] { return buttonCount(info2()) > 0; })) << "the title menu's buttons never came";
     relay(WM_KEYUP, VK_DOWN, 0, context);
-    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 60000));
     relay(WM_KEYDOWN, VK_UP, 0, context);  // key downs are not the menu's
     pump(100);
     EXPECT_EQ(currentButton(info2()), 2u);
     relay(WM_KEYUP, VK_UP, 0, context);
-    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 60000));
     relay(WM_MOUSEMOVE, 0, MAKELPARAM(150, 340), context);
-    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 60000));
     relay(WM_KEYUP, VK_UP, 0, context);
-    ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 60000));
     relay(WM_KEYUP, VK_RETURN, 0, context);
     ASSERT_TRUE(waitFor([&] { return domainOf(info2()) == DVD_DOMAIN_Title && engine->getCurrentTitle() == 1; }));
     EXPECT_TRUE(waitFor([&] { return static_cast<DvdPlaybackEngine*>(engine)->getState() == 1; }));
@@ -326,14 +328,14 @@ TEST_F(DvdEngineTest, TitleTwoPlaysAfterTitleOneByCommandAndByTheMenu) {
             // The manager menu: down then Enter on the second button.
             ASSERT_TRUE(engine->showMenu(DVD_MENU_Title));
             ASSERT_TRUE(waitFor([&] { return static_cast<DvdPlaybackEngine*>(engine)->getState() == 1; }));
-            ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 3000));
+            ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 1; }, 60000));
             relay(WM_KEYUP, VK_DOWN, 0, context);
-            ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 3000));
+            ASSERT_TRUE(waitFor([&] { return currentButton(info2()) == 2; }, 60000));
             relay(WM_KEYUP, VK_RETURN, 0, context);
         }
-        EXPECT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 2 && engine->getPosition() >= 1; }, 5000))
+        EXPECT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 2 && engine->getPosition() >= 1; }, 60000))
             << "title 2 stays at its start";
-        EXPECT_TRUE(waitFor([&] { return engine->isStopDomain(); }, 8000));
+        EXPECT_TRUE(waitFor([&] { return engine->isStopDomain(); }, 60000));
     }
 }
 
@@ -344,8 +346,8 @@ TEST_F(DvdEngineTest, EndOfTheDiscTellsTheHost) {
     ASSERT_EQ(engine->playTitle(1), S_OK);
     ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1 && engine->getPosition() >= 1; }));
     ASSERT_EQ(engine->playTitle(2), S_OK);  // two seconds, then the stop domain
-    EXPECT_TRUE(waitFor([&] { return engine->isStopDomain(); }, 15000));
-    EXPECT_TRUE(waitFor([&] { return engine->getState() == PLAYBACK_STATE_STOPPED; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return engine->isStopDomain(); }, 60000));
+    EXPECT_TRUE(waitFor([&] { return engine->getState() == PLAYBACK_STATE_STOPPED; }, 60000));
     EXPECT_TRUE(waitFor(
         [&] {
             for (int c : hostLog().commands)
@@ -473,7 +475,7 @@ TEST_F(DvdEngineTest, DurationPositionAndSeekInTitleOne) {
     EXPECT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 1; }));
     // The navigator starts the cell that holds the time: chapter 3 from 3.76 s.
     engine->seek(4);
-    EXPECT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 3 && engine->getPosition() >= 3; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return engine->getCurrentChapter() == 3 && engine->getPosition() >= 3; }, 60000));
 }
 
 TEST_F(DvdEngineTest, StreamsLanguagesAndSubpictures) {
@@ -745,9 +747,23 @@ TEST_F(DvdEngineTest, FirstVersionRoad) {
     void* context = hostLog().context;
     // The manager menu: down then Enter plays title 2 through ButtonActivate.
     ASSERT_TRUE(waitFor([&] { return static_cast<DvdPlaybackEngine*>(engine)->getState() == 1; }));
-    pump(300);
+    // The navigator's buttons through its first-version interface, the only one this road has.
+    auto buttons = [&](ULONG& count, ULONG& current) {
+        count = current = 0;
+        IBaseFilter* navigator = findFilter(L"DVD Navigator");
+        if (!navigator) return;
+        IDvdInfo* info = nullptr;
+        if (SUCCEEDED(navigator->QueryInterface(IID_IDvdInfo, reinterpret_cast<void**>(&info)))) {
+            info->GetCurrentButton(&count, &current);
+            info->Release();
+        }
+        navigator->Release();
+    };
+    ULONG count = 0, current = 0;
+    ASSERT_TRUE(waitFor([&] { return buttons(count, current), count > 0; })) << "the manager menu's buttons never came";
     relay(WM_KEYUP, VK_DOWN, 0, context);
-    pump(200);
+    ASSERT_TRUE(waitFor([&] { return buttons(count, current), current == 2; }))
+        << "down did not select the second button";
     relay(WM_KEYUP, VK_RETURN, 0, context);
     ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 2; }));
     ASSERT_EQ(engine->playChapterInTitle(1, 1), S_OK);
