@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 #include <new>
 
 #include "transform_filter.h"
@@ -106,7 +107,11 @@ CTransformOutputPin::~CTransformOutputPin() { delete m_pPosition; }
 STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     if (riid == IID_IMediaSeeking) {
-        CAutoLock lock(m_pLock);
+        // Not the filter lock: a renderer asks for this on its end of stream,
+        // from a streaming thread that holds the receive lock, while Stop
+        // holds the filter lock and waits for the receive lock.
+        static std::mutex creating;
+        std::lock_guard<std::mutex> lock(creating);
         if (!m_pPosition) {
             HRESULT hr = S_OK;
             m_pPosition = new (std::nothrow) CPosPassThru(NAME("Seeking pass-through"), GetOwner(), &hr,

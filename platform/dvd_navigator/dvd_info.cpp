@@ -143,7 +143,7 @@ STDMETHODIMP DvdInfoObject::GetCurrentLocation(DVD_PLAYBACK_LOCATION2* location)
     if (!f_->hasDisc() || f_->machine().domain() != Domain::Title) return VFW_E_DVD_INVALIDDOMAIN;
     PlaybackMachine& m = f_->machine();
     location->TitleNum = ULONG(m.currentTitle());
-    location->ChapterNum = ULONG(m.currentChapter());
+    location->ChapterNum = ULONG(f_->shownChapter());
     location->TimeCode = hmsf(f_->shownTitleTicks(), m.pal());
     location->TimeCodeFlags = m.pal() ? DVD_TC_FLAG_25fps : DVD_TC_FLAG_30fps;
     return S_OK;
@@ -254,7 +254,8 @@ STDMETHODIMP DvdInfoObject::GetState(IDvdState** state) {
     if (!f_->hasDisc()) return VFW_E_DVD_INVALIDDOMAIN;
     PlaybackMachine& m = f_->machine();
     if (m.domain() == Domain::Stop || m.domain() == Domain::FirstPlay) return VFW_E_DVD_INVALIDDOMAIN;
-    SavedState s{f_->disc().discId, m.currentTitle(), m.currentChapter(), m.titleTicks(), m.snapshot()};
+    // The place on screen, not the reader's, which runs up to a second ahead.
+    SavedState s{f_->disc().discId, m.currentTitle(), f_->shownChapter(), f_->shownTitleTicks(), f_->shownSnapshot()};
     uint16_t level = m.regs.sprm[kSprmParentalLevel];
     auto* object = new DvdStateObject(nullptr, encodeState(s), s.discId, level >= 1 && level <= 8 ? level : 0xFFFFFFFF);
     object->NonDelegatingAddRef();
@@ -349,7 +350,7 @@ STDMETHODIMP DvdInfo1Object::GetCurrentLocation(DVD_PLAYBACK_LOCATION* location)
     if (!f_->hasDisc() || f_->machine().domain() != Domain::Title) return VFW_E_DVD_INVALIDDOMAIN;
     PlaybackMachine& m = f_->machine();
     location->TitleNum = ULONG(m.currentTitle());
-    location->ChapterNum = ULONG(m.currentChapter());
+    location->ChapterNum = ULONG(f_->shownChapter());
     location->TimeCode = dvdTimecodeFromTicks(f_->shownTitleTicks(), m.pal());
     return S_OK;
 }

@@ -341,16 +341,14 @@ bool DvdNavigator::holdStill(std::unique_lock<std::mutex>& held, uint32_t genera
     return readerRunning_ && machine_->generation() == generation;
 }
 
-uint64_t DvdNavigator::shownTitleTicks() {
-    const uint64_t reader = machine_->titleTicks();
-    if (scanSpeed_ != 1.0) return reader;  // scan pictures carry no times
-    REFERENCE_TIME now = 0;
+const DvdNavigator::Shown* DvdNavigator::shownVobu(REFERENCE_TIME& now) {
+    if (scanSpeed_ != 1.0) return nullptr;  // scan pictures carry no times
     if (m_State == State_Running) {
-        if (FAILED(StreamTime(now))) return reader;
+        if (FAILED(StreamTime(now))) return nullptr;
     } else if (m_State == State_Paused) {
         now = pausePosition_;
     } else {
-        return reader;
+        return nullptr;
     }
     const uint32_t generation = machine_->generation();
     const Shown* due = nullptr;
@@ -361,9 +359,33 @@ uint64_t DvdNavigator::shownTitleTicks() {
         if (!first || s.start < first->start) first = &s;
     }
     // Nothing of this place is due yet: it is about to start.
-    if (!due) return first ? first->titleTicks : reader;
-    uint64_t into = uint64_t(now - due->start) * kPtsTo100ns_den / kPtsTo100ns_num;
-    return due->titleTicks + std::min(into, due->length);
+    return due ? due : first;
+}
+
+uint64_t DvdNavigator::shownTitleTicks() {
+    REFERENCE_TIME now = 0;
+    const Shown* shown = shownVobu(now);
+    if (!shown) return machine_->titleTicks();
+    if (shown->start > now) return shown->titleTicks;
+    uint64_t into = uint64_t(now - shown->start) * kPtsTo100ns_den / kPtsTo100ns_num;
+    return shown->titleTicks + std::min(into, shown->length);
+}
+
+int DvdNavigator::shownChapter() {
+    REFERENCE_TIME now = 0;
+    const Shown* shown = shownVobu(now);
+    return shown ? shown->chapter : machine_->currentChapter();
+}
+
+PlaybackMachine::Snapshot DvdNavigator::shownSnapshot() {
+    PlaybackMachine::Snapshot snapshot = machine_->snapshot();
+    REFERENCE_TIME now = 0;
+    if (const Shown* shown = shownVobu(now)) {
+        snapshot.place.cell = shown->cell;
+        snapshot.sector = shown->sector;
+        snapshot.cellTicks = shown->cellTicks;
+    }
+    return snapshot;
 }
 
 void DvdNavigator::keepPace(REFERENCE_TIME start, uint32_t generation) {
@@ -600,8 +622,8 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
             machine_->setHighlight(nav.highlight);
             machine_->setReadPosition(sector, cellTicks);
             machine_->setVobuOperations(nav.prohibitedOps);
-            shown_.push_back(
-                {cellStart + ptsSpan(origin, nav.startPtm), plan.timeBefore + cellTicks, length, generation});
+            shown_.push_back({cellStart + ptsSpan(origin, nav.startPtm), plan.timeBefore + cellTicks, length,
+                              generation, machine_->currentChapter(), machine_->place().cell, sector, cellTicks});
             if (shown_.size() > 64) shown_.pop_front();
             tickClock();
             // The highlight belongs to this VOBU's pictures: it changes when

@@ -68,6 +68,11 @@ public:
     // The title time of what the clock has reached (held: the lock): the
     // VOBU whose first picture is due last, not the one the reader is at.
     uint64_t shownTitleTicks();
+    // The chapter of that VOBU: the reader may have entered the next one.
+    int shownChapter();
+    // The machine's state with the place of that VOBU, for a bookmark of
+    // what is on screen.
+    dvdnav::PlaybackMachine::Snapshot shownSnapshot();
 
     std::wstring directory;
     bool resetOnStop = true;
@@ -119,6 +124,11 @@ private:
     void startPropertyThread();
     void stopPropertyThread();
     void propertyLoop();
+    // The VOBU read lately of this place whose first picture the clock has
+    // reached (else the first one, about to be shown) and the clock's time;
+    // null without a clock, in a scan or before any (held: the lock).
+    struct Shown;
+    const Shown* shownVobu(REFERENCE_TIME& now);
     void sendTimeEvent(uint64_t titleTicks);
     // Counts the seconds of play for the machine's timers (held: the lock).
     void tickClock();
@@ -180,6 +190,10 @@ private:
         uint64_t titleTicks;
         uint64_t length;
         uint32_t generation;
+        int chapter;
+        int cell;
+        uint32_t sector;
+        uint64_t cellTicks;
     };
     std::deque<Shown> shown_;
 };

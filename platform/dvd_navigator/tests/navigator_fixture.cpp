@@ -215,22 +215,25 @@ void NavigatorGraph::drainEvents() {
     }
 }
 
-bool NavigatorGraph::waitFor(const std::function<bool()>& condition, DWORD timeoutMs) {
-    return pumpMessagesUntil(
+bool NavigatorGraph::waitFor(const std::function<bool()>& condition, DWORD timeoutMs, const char* file, int line) {
+    noteWait(file, line, timeoutMs);
+    const bool met = pumpMessagesUntil(
         [&] {
             drainEvents();
             return condition();
         },
         timeoutMs);
+    noteWaitDone();
+    return met;
 }
 
-bool NavigatorGraph::waitForDomain(DVD_DOMAIN domain, DWORD timeoutMs) {
+bool NavigatorGraph::waitForDomain(DVD_DOMAIN domain, DWORD timeoutMs, const char* file, int line) {
     return waitFor(
         [&] {
             DVD_DOMAIN d{};
             return info->GetCurrentDomain(&d) == S_OK && d == domain;
         },
-        timeoutMs);
+        timeoutMs, file, line);
 }
 
 bool NavigatorGraph::sawEvent(long code, LONG_PTR p1) const {
@@ -239,8 +242,8 @@ bool NavigatorGraph::sawEvent(long code, LONG_PTR p1) const {
     return false;
 }
 
-bool NavigatorGraph::waitForEvent(long code, LONG_PTR p1, DWORD timeoutMs) {
-    return waitFor([&] { return sawEvent(code, p1); }, timeoutMs);
+bool NavigatorGraph::waitForEvent(long code, LONG_PTR p1, DWORD timeoutMs, const char* file, int line) {
+    return waitFor([&] { return sawEvent(code, p1); }, timeoutMs, file, line);
 }
 
 std::vector<CapturedSample> NavigatorGraph::samplesAfterLastFlush(CaptureSink* sink) {

@@ -32,6 +32,11 @@ int referenceFrames(int title);
 // A copy of the corpus folder with one change, in the temporary folder.
 std::string damagedCopy(const char* name, const std::function<void(const std::string&)>& damage);
 
+// The wait under way (file and line of its caller, its bound) for the
+// watchdog, which ends a test that runs far past its bounds.
+void noteWait(const char* file, int line, DWORD boundMs);
+void noteWaitDone();
+
 class NavigatorGraph : public ComTest {
 protected:
     void SetUp() override;
@@ -45,10 +50,14 @@ protected:
     void buildWithDecoders(const std::string& folder, bool renderers);
     void run();
     void stop();
-    // Waits (pumping messages, collecting events) until the condition holds.
-    bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs = 60000);
-    bool waitForDomain(DVD_DOMAIN domain, DWORD timeoutMs = 60000);
-    bool waitForEvent(long code, LONG_PTR p1, DWORD timeoutMs = 60000);
+    // Waits (pumping messages, collecting events) until the condition holds;
+    // the caller's place is noted for the watchdog.
+    bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs = 60000, const char* file = __builtin_FILE(),
+                 int line = __builtin_LINE());
+    bool waitForDomain(DVD_DOMAIN domain, DWORD timeoutMs = 60000, const char* file = __builtin_FILE(),
+                       int line = __builtin_LINE());
+    bool waitForEvent(long code, LONG_PTR p1, DWORD timeoutMs = 60000, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE());
     void drainEvents();
     bool sawEvent(long code, LONG_PTR p1) const;
     // Samples of a capture sink recorded after its last begin-flush.

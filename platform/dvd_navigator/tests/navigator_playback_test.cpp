@@ -149,12 +149,17 @@ TEST_F(NavigatorPlayback, MenuButtonsByDirectionAndPosition) {
         if (r.kind == PropertyRecord::Set && r.id == AM_PROPERTY_DVDSUBPIC_HLI && r.bytes.size() == 24)
             highlight |= (r.bytes[14] | r.bytes[15] << 8) >= 298 && (r.bytes[14] | r.bytes[15] << 8) <= 302;
     EXPECT_TRUE(highlight);
+    // Without a clock the sinks take a title as fast as it is read, and it
+    // ends (in the stop domain, or back in the menu) within milliseconds: a
+    // pause holds the reader at the title's start while its place is read.
+    ASSERT_EQ(dvd->Pause(TRUE), S_OK);
     ASSERT_EQ(dvd->ActivateButton(), S_OK);
     ASSERT_TRUE(waitForDomain(DVD_DOMAIN_Title));
     DVD_PLAYBACK_LOCATION2 where{};
     ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);
     EXPECT_EQ(where.TitleNum, 2u) << "button 2: g1 = 2; jump title 2";
     EXPECT_TRUE(waitForEvent(EC_DVD_TITLE_CHANGE, 2));
+    ASSERT_EQ(dvd->Pause(FALSE), S_OK);
 
     // The title menu again; button 1 by position.
     ASSERT_EQ(dvd->ShowMenu(DVD_MENU_Title, DVD_CMD_FLAG_Block, nullptr), S_OK);
@@ -167,6 +172,7 @@ TEST_F(NavigatorPlayback, MenuButtonsByDirectionAndPosition) {
     ASSERT_EQ(dvd->SelectAtPosition(POINT{150, 140}), S_OK);
     ASSERT_EQ(info->GetCurrentButton(&count, &current), S_OK);
     EXPECT_EQ(current, 1u);
+    ASSERT_EQ(dvd->Pause(TRUE), S_OK);
     ASSERT_EQ(dvd->ActivateAtPosition(POINT{150, 140}), S_OK);
     ASSERT_TRUE(waitForDomain(DVD_DOMAIN_Title));
     ASSERT_EQ(info->GetCurrentLocation(&where), S_OK);

@@ -145,6 +145,9 @@ TEST_F(NavigatorRules, ParentalLevelBlocksATitle) {
     EXPECT_TRUE(waitForDomain(DVD_DOMAIN_Stop));
     EXPECT_EQ(dvd->PlayTitle(2, DVD_CMD_FLAG_None, nullptr), S_OK);
     ASSERT_EQ(dvd->SelectParentalLevel(6), S_OK);
+    // Without a clock the sinks take the title as fast as it is read: a
+    // pause holds the reader at its start, before it ends in the menu.
+    ASSERT_EQ(dvd->Pause(TRUE), S_OK);
     EXPECT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
     EXPECT_TRUE(waitForDomain(DVD_DOMAIN_Title));
 }

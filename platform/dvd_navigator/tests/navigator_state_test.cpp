@@ -150,6 +150,10 @@ TEST_F(NavigatorState, FirstVersionInterfacesAlone) {
         DVD_DOMAIN d{};
         return info1->GetCurrentDomain(&d) == S_OK && d == DVD_DOMAIN_VideoManagerMenu;
     }));
+    // Without a clock the sinks take a chapter as fast as it is read, and
+    // the title's end leads back to the menu within milliseconds: a pause
+    // holds the reader at the chapter's start while its place is read.
+    ASSERT_EQ(control1->PauseOn(), S_OK);
     ASSERT_EQ(control1->ChapterPlay(1, 3), S_OK);
     DVD_PLAYBACK_LOCATION where{};
     ASSERT_EQ(info1->GetCurrentLocation(&where), S_OK);
@@ -161,6 +165,7 @@ TEST_F(NavigatorState, FirstVersionInterfacesAlone) {
     ASSERT_EQ(control1->TitlePlay(2), S_OK);
     ASSERT_EQ(info1->GetCurrentLocation(&where), S_OK);
     EXPECT_EQ(where.TitleNum, 2u);
+    EXPECT_EQ(control1->PauseOff(), S_OK);
 }
 
 TEST_F(NavigatorState, TitleDecodesToFfmpegsFrameCountThroughTheOwnDecoders) {
