@@ -336,7 +336,6 @@ void OverlayMixerFilter::takeRendererLayout(IMediaSample* out) {
 
 HRESULT OverlayMixerFilter::receiveFrame(IMediaSample* sample) {
     if (!output_->IsConnected()) return S_OK;
-    noteFrameOrStop(false);
     MixerInputPin* in = primary();
     AM_MEDIA_TYPE* inputChange = nullptr;
     if (sample->GetMediaType(&inputChange) == S_OK && inputChange) in->CurrentMediaType() = *inputChange;
@@ -390,6 +389,9 @@ HRESULT OverlayMixerFilter::receiveFrame(IMediaSample* sample) {
     if (sample->GetMediaTime(&mediaStart, &mediaStop) == S_OK) out->SetMediaTime(&mediaStart, &mediaStop);
     hr = output_->Deliver(out);
     out->Release();
+    // A picture counts once the renderer took it (while paused, that returns
+    // when the graph runs); one refused leaves the renderer still waiting.
+    if (hr == S_OK) noteFrameOrStop(false);
     return hr;
 }
 
