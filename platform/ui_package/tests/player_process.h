@@ -41,5 +41,7 @@ bool waitForLine(const std::string& prefix, DWORD timeoutMs);
 std::string player();
 std::string media(const char* name);
 HWND playerWindow();
+// A whole file, or empty when it cannot be read.
+std::vector<unsigned char> fileBytes(const std::string& path);
 
 }  // namespace playertest

@@ -33,17 +33,6 @@ const SnapshotCase snapshotCases[] = {
     {"Avi", "player\\clip.avi", 320, 240, nullptr},
 };
 
-std::vector<unsigned char> fileBytes(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    bytes.resize(GetFileSize(file, nullptr));
-    DWORD got = 0;
-    if (!ReadFile(file, bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()) bytes.clear();
-    CloseHandle(file);
-    return bytes;
-}
-
 // The player's message pane (its control id).
 constexpr int kMessagePane = 100;
 
