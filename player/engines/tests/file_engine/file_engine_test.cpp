@@ -18,55 +18,13 @@
 #include "player/engines/file_playback_engine.h"
 #include "player/engines/playback_units.h"
 #include "player/framework/nx_frame.h"
+#include "test_files.h"
 #include "test_host.h"
 #include "../test_support.h"
 #include "test_support.h"
 #include "video/filter/video_decoder_identity.h"
 
 namespace {
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// A Unix path as the Windows program sees it.
-std::string windowsPath(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return "Z:" + path;
-}
-
-std::string mediaFile(const char* name) { return windowsPath(env("QUINTARO_MEDIA") + "/" + name); }
-std::string fixtureFile(const char* name) { return windowsPath(env("QUINTARO_FILE_FIXTURES") + "/" + name); }
-
-std::string tempFolder() {
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    std::string path = std::string(folder) + "quintaro_file_engine";
-    CreateDirectoryA(path.c_str(), nullptr);
-    return path;
-}
-
-// `source` copied to `name` (folders made) in the test's temporary folder.
-std::string copyAs(const std::string& source, const std::string& name) {
-    std::string target = tempFolder() + "\\" + name;
-    for (size_t slash = target.find('\\', tempFolder().size() + 1); slash != std::string::npos;
-         slash = target.find('\\', slash + 1))
-        CreateDirectoryA(target.substr(0, slash).c_str(), nullptr);
-    EXPECT_TRUE(CopyFileA(source.c_str(), target.c_str(), FALSE)) << source << " -> " << target;
-    return target;
-}
-
-HRESULT registerLibrary(const char* relative) {
-    HMODULE module = LoadLibraryA((env("QUINTARO_BUILD") + "/" + relative).c_str());
-    if (!module) return E_FAIL;
-    auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-        reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
-    const HRESULT hr = entry ? entry() : E_NOTIMPL;
-    FreeLibrary(module);
-    return hr;
-}
 
 std::wstring filterName(IBaseFilter* filter) {
     FILTER_INFO info{};
@@ -136,9 +94,7 @@ protected:
                                        registerLibrary("platform/mpeg2_splitter/Mpeg2Splitter.ax") == S_OK &&
                                        registerLibrary("platform/overlay_mixer/OverlayMixer.ax") == S_OK;
         ASSERT_TRUE(registered);
-        registerTestComponents();
-        hostRecord().clear();
-        engine = static_cast<FilePlaybackEngine*>(createComponent(COMPONENT_ID_FILE_PLAYBACK_ENGINE));
+        engine = createEngineWithTestHosts();
         ASSERT_TRUE(engine);
     }
     void TearDown() override {
@@ -153,12 +109,6 @@ protected:
         ComPtr<IGraphBuilder> graph(liveGraph());
         if (graph) graph->QueryInterface(iid, reinterpret_cast<void**>(&part));
         return part;
-    }
-
-    size_t completions() {
-        size_t n = 0;
-        for (const PostedCommand& c : hostRecord().commands) n += c.command == HOST_CMD_PLAYBACK_COMPLETE;
-        return n;
     }
 
     bool graphRunning() {
@@ -378,9 +328,9 @@ TEST(FileEngineUnits, SecondsFromMediaTime) {
 TEST_F(FileEngineTest, EndOfStreamPostsOneCompletionAndKeepsPlaying) {
     ASSERT_TRUE(engine->open(mediaFile("two_audio.vob").c_str()));
     engine->play();
-    EXPECT_TRUE(pumpMessagesUntil([&] { return completions() > 0; }, 30000));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return completionsPosted() > 0; }, 30000));
     pumpMessagesFor(500);
-    EXPECT_EQ(completions(), 1u);
+    EXPECT_EQ(completionsPosted(), 1u);
     EXPECT_EQ(hostRecord().commands.size(), 1u);  // other events are only freed
     EXPECT_EQ(hostRecord().commands[0].param1, 0);
     EXPECT_EQ(hostRecord().commands[0].param2, 0);
@@ -389,8 +339,8 @@ TEST_F(FileEngineTest, EndOfStreamPostsOneCompletionAndKeepsPlaying) {
     EXPECT_EQ(engine->getPosition(), 0);
     // Played again from the start, it completes again.
     engine->play();
-    EXPECT_TRUE(pumpMessagesUntil([&] { return completions() > 1; }, 30000));
-    EXPECT_EQ(completions(), 2u);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return completionsPosted() > 1; }, 30000));
+    EXPECT_EQ(completionsPosted(), 2u);
 }
 
 // Wine's GStreamer graphs (MPEG-1, AVI) never end after a seek made while
@@ -407,7 +357,7 @@ TEST_F(FileEngineTest, EndsAgainAfterASeekWhilePlayingAndAfterAStop) {
         EXPECT_EQ(engine->getState(), PLAYBACK_STATE_PLAYING);
         EXPECT_TRUE(graphRunning());
         EXPECT_LE(engine->getPosition(), 1);
-        EXPECT_TRUE(pumpMessagesUntil([&] { return completions() > 0; }, 20000)) << "no end after the seek";
+        EXPECT_TRUE(pumpMessagesUntil([&] { return completionsPosted() > 0; }, 20000)) << "no end after the seek";
         engine->play();
         hostRecord().commands.clear();
         engine->seek(0);
@@ -416,7 +366,7 @@ TEST_F(FileEngineTest, EndsAgainAfterASeekWhilePlayingAndAfterAStop) {
         EXPECT_EQ(engine->getPosition(), 0);
         EXPECT_FALSE(graphRunning());
         engine->play();
-        EXPECT_TRUE(pumpMessagesUntil([&] { return completions() > 0; }, 20000)) << "no end after the stop";
+        EXPECT_TRUE(pumpMessagesUntil([&] { return completionsPosted() > 0; }, 20000)) << "no end after the stop";
         engine->close();
     }
 }
@@ -450,7 +400,8 @@ TEST_F(FileEngineTest, TwoAudioStreamsListedAndSwitched) {
     EXPECT_TRUE(pumpMessagesUntil([&] { return engine->getPosition() >= 1; }, 10000));
     engine->selectStream(1);
     EXPECT_EQ(engine->getCurrentStream(), 1);
-    EXPECT_TRUE(pumpMessagesUntil([&] { return completions() > 0; }, 30000)) << "the switched stream plays to its end";
+    EXPECT_TRUE(pumpMessagesUntil([&] { return completionsPosted() > 0; }, 30000))
+        << "the switched stream plays to its end";
     engine->stop();
     engine->selectStream(0);
     EXPECT_EQ(engine->getCurrentStream(), 0);
@@ -712,7 +663,7 @@ TEST_F(FileEngineTest, EmptyRandomAndTruncatedFilesFailOrPlayWhatIsThere) {
             EXPECT_EQ(engine->getFileClass(), c.fileClass);
             EXPECT_GE(engine->getDuration(), 0);
             engine->play();
-            EXPECT_TRUE(pumpMessagesUntil([&] { return completions() > 0; }, 30000))
+            EXPECT_TRUE(pumpMessagesUntil([&] { return completionsPosted() > 0; }, 30000))
                 << "no end of playback within 30 s";
             engine->stop();
             EXPECT_EQ(engine->getPosition(), 0);

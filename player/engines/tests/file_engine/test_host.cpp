@@ -129,6 +129,18 @@ void registerTestComponents() {
     registerComponent(&extensionComponentRecord);
 }
 
+FilePlaybackEngine* createEngineWithTestHosts() {
+    registerTestComponents();
+    hostRecord().clear();
+    return static_cast<FilePlaybackEngine*>(createComponent(COMPONENT_ID_FILE_PLAYBACK_ENGINE));
+}
+
+size_t completionsPosted() {
+    size_t n = 0;
+    for (const PostedCommand& c : hostRecord().commands) n += c.command == HOST_CMD_PLAYBACK_COMPLETE;
+    return n;
+}
+
 IGraphBuilder* liveGraph() {
     if (!live || !live->video()) return nullptr;
     IGraphBuilder* graph = nullptr;

@@ -39,6 +39,13 @@ HostRecord& hostRecord();
 // Registers both test components with the started framework (once).
 void registerTestComponents();
 
+// The file engine, created once the test components are registered and
+// their record cleared.
+FilePlaybackEngine* createEngineWithTestHosts();
+
+// How many HOST_CMD_PLAYBACK_COMPLETE the hosts were given.
+size_t completionsPosted();
+
 // The graph behind the live host's video window, with a reference; null
 // without a live host.
 IGraphBuilder* liveGraph();
