@@ -4,6 +4,7 @@
 
 #include "../../video/filter/video_decoder_control.h"
 #include "../framework/nx_frame.h"
+#include "file_seeking.h"
 #include "mpeg1_helper_control.h"
 #include "playback_units.h"
 #include "stream_selection.h"
@@ -94,39 +95,12 @@ void FilePlaybackEngineImpl::stop() {
 // back.
 bool FilePlaybackEngineImpl::seeksWhileStreaming() const { return fileClass_ == FILE_CLASS_MPEG2 && streamSelect_; }
 
-LONGLONG FilePlaybackEngineImpl::toMediaTime(LONGLONG value) {
-    GUID format = TIME_FORMAT_MEDIA_TIME;
-    mediaSeeking_->GetTimeFormat(&format);
-    if (IsEqualGUID(format, TIME_FORMAT_MEDIA_TIME)) return value;
-    LONGLONG converted = 0;
-    mediaSeeking_->ConvertTimeFormat(&converted, &TIME_FORMAT_MEDIA_TIME, value, &format);
-    return converted;
-}
+int FilePlaybackEngineImpl::getDuration() { return mediaSeeking_ ? graphDurationSeconds(mediaSeeking_) : 0; }
 
-int FilePlaybackEngineImpl::getDuration() {
-    if (!mediaSeeking_) return 0;
-    LONGLONG duration = 0;
-    mediaSeeking_->GetDuration(&duration);
-    return durationSeconds(toMediaTime(duration));
-}
-
-int FilePlaybackEngineImpl::getPosition() {
-    if (!mediaSeeking_) return 0;
-    LONGLONG position = 0;
-    mediaSeeking_->GetCurrentPosition(&position);
-    return positionSeconds(toMediaTime(position));
-}
+int FilePlaybackEngineImpl::getPosition() { return mediaSeeking_ ? graphPositionSeconds(mediaSeeking_) : 0; }
 
 void FilePlaybackEngineImpl::seek(int seconds) {
     if (!mediaSeeking_) return;
-    LONGLONG target = seekTarget(seconds);
-    GUID format = TIME_FORMAT_MEDIA_TIME;
-    mediaSeeking_->GetTimeFormat(&format);
-    if (!IsEqualGUID(format, TIME_FORMAT_MEDIA_TIME)) {
-        LONGLONG converted = 0;
-        mediaSeeking_->ConvertTimeFormat(&converted, &format, target, &TIME_FORMAT_MEDIA_TIME);
-        target = converted;
-    }
     OAFilterState streaming = State_Stopped;
     if (!mediaControl_ || FAILED(mediaControl_->GetState(0, &streaming))) streaming = State_Stopped;
     // Under Wine a graph that plays is also stopped for the seek, and paused
@@ -137,8 +111,7 @@ void FilePlaybackEngineImpl::seek(int seconds) {
     const bool stopFirst =
         runningUnderWine() && streaming != State_Stopped && (streaming == State_Running || !seeksWhileStreaming());
     if (stopFirst) mediaControl_->Stop();
-    mediaSeeking_->SetPositions(&target, AM_SEEKING_AbsolutePositioning | AM_SEEKING_SeekToKeyFrame, nullptr,
-                                AM_SEEKING_NoPositioning);
+    seekGraphTo(mediaSeeking_, seconds);
     if (!stopFirst) return;
     mediaControl_->Pause();
     if (streaming != State_Running) return;

@@ -62,9 +62,6 @@ private:
     static void onFileHostMessage(unsigned message, WPARAM wParam, LPARAM lParam, void* context);
     // The decoder's control while a class-2 graph holds it, else null.
     IVideoDecoderControl* decoder() const;
-    // A graph time in seconds; converted from the graph's format when it is
-    // not media time.
-    LONGLONG toMediaTime(LONGLONG value);
     // Whether the graph's splitter may be moved while its graph runs or is paused.
     bool seeksWhileStreaming() const;
 

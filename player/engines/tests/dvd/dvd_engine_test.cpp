@@ -15,6 +15,7 @@
 #include "../../dvd_core/engine_rules.h"
 #include "../../dvd_core/time_codes.h"
 #include "../../dvd_identities.h"
+#include "../vtable_slot.h"
 #include "dvd_engine_fixture.h"
 
 namespace {
@@ -857,24 +858,6 @@ TEST_F(DvdEngineTest, PlayMainTitleWithoutARootMenu) {
     EXPECT_EQ(engine->getCurrentTitle(), 1u);
     EXPECT_EQ(domainOf(info2()), DVD_DOMAIN_Title);
 }
-
-namespace {
-
-// The slot a virtual operation occupies in the table packages call by
-// position (this compiler's pointer to a virtual member holds 1 + its byte
-// offset in the table).
-template <class F>
-long slotOf(F member) {
-    struct Raw {
-        uintptr_t ptr;
-        ptrdiff_t adjust;
-    } raw;
-    static_assert(sizeof(F) == sizeof(Raw), "a pointer to member of two words");
-    std::memcpy(&raw, &member, sizeof raw);
-    return (raw.ptr & 1) ? long((raw.ptr - 1) / sizeof(void*)) : -1;
-}
-
-}  // namespace
 
 TEST(DvdEngineTable, FiftyOperationsBehindTheSharedOnesInTheirOrder) {
     using E = DvdPlaybackEngine;

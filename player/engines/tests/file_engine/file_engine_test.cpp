@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,54 +18,13 @@
 #include "player/engines/file_playback_engine.h"
 #include "player/engines/playback_units.h"
 #include "player/framework/nx_frame.h"
+#include "test_files.h"
 #include "test_host.h"
+#include "../test_support.h"
 #include "test_support.h"
 #include "video/filter/video_decoder_identity.h"
 
 namespace {
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// A Unix path as the Windows program sees it.
-std::string windowsPath(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return "Z:" + path;
-}
-
-std::string mediaFile(const char* name) { return windowsPath(env("QUINTARO_MEDIA") + "/" + name); }
-std::string fixtureFile(const char* name) { return windowsPath(env("QUINTARO_FILE_FIXTURES") + "/" + name); }
-
-std::string tempFolder() {
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    std::string path = std::string(folder) + "quintaro_file_engine";
-    CreateDirectoryA(path.c_str(), nullptr);
-    return path;
-}
-
-// `source` copied to `name` (folders made) in the test's temporary folder.
-std::string copyAs(const std::string& source, const std::string& name) {
-    std::string target = tempFolder() + "\\" + name;
-    for (size_t slash = target.find('\\', tempFolder().size() + 1); slash != std::string::npos;
-         slash = target.find('\\', slash + 1))
-        CreateDirectoryA(target.substr(0, slash).c_str(), nullptr);
-    EXPECT_TRUE(CopyFileA(source.c_str(), target.c_str(), FALSE)) << source << " -> " << target;
-    return target;
-}
-
-HRESULT registerLibrary(const char* relative) {
-    HMODULE module = LoadLibraryA((env("QUINTARO_BUILD") + "/" + relative).c_str());
-    if (!module) return E_FAIL;
-    auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-        reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
-    const HRESULT hr = entry ? entry() : E_NOTIMPL;
-    FreeLibrary(module);
-    return hr;
-}
 
 std::wstring filterName(IBaseFilter* filter) {
     FILTER_INFO info{};
@@ -134,9 +94,7 @@ protected:
                                        registerLibrary("platform/mpeg2_splitter/Mpeg2Splitter.ax") == S_OK &&
                                        registerLibrary("platform/overlay_mixer/OverlayMixer.ax") == S_OK;
         ASSERT_TRUE(registered);
-        registerTestComponents();
-        hostRecord().clear();
-        engine = static_cast<FilePlaybackEngine*>(createComponent(COMPONENT_ID_FILE_PLAYBACK_ENGINE));
+        engine = createEngineWithTestHosts();
         ASSERT_TRUE(engine);
     }
     void TearDown() override {
@@ -151,12 +109,6 @@ protected:
         ComPtr<IGraphBuilder> graph(liveGraph());
         if (graph) graph->QueryInterface(iid, reinterpret_cast<void**>(&part));
         return part;
-    }
-
-    size_t completions() {
-        size_t n = 0;
-        for (const PostedCommand& c : hostRecord().commands) n += c.command == HOST_CMD_PLAYBACK_COMPLETE;
-        return n;
     }
 
     bool graphRunning() {
@@ -376,9 +328,9 @@ TEST(FileEngineUnits, SecondsFromMediaTime) {
 TEST_F(FileEngineTest, EndOfStreamPostsOneCompletionAndKeepsPlaying) {
     ASSERT_TRUE(engine->open(mediaFile("two_audio.vob").c_str()));
     engine->play();
-    EXPECT_TRUE(pumpMessagesUntil([&] { return completions() > 0; }, 30000));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return completionsPosted() > 0; }, 30000));
     pumpMessagesFor(500);
-    EXPECT_EQ(completions(), 1u);
+    EXPECT_EQ(completionsPosted(), 1u);
     EXPECT_EQ(hostRecord().commands.size(), 1u);  // other events are only freed
     EXPECT_EQ(hostRecord().commands[0].param1, 0);
     EXPECT_EQ(hostRecord().commands[0].param2, 0);
@@ -387,8 +339,8 @@ TEST_F(FileEngineTest, EndOfStreamPostsOneCompletionAndKeepsPlaying) {
     EXPECT_EQ(engine->getPosition(), 0);
     // Played again from the start, it completes again.
     engine->play();
-    EXPECT_TRUE(pumpMessagesUntil([&] { return completions() > 1; }, 30000));
-    EXPECT_EQ(completions(), 2u);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return completionsPosted() > 1; }, 30000));
+    EXPECT_EQ(completionsPosted(), 2u);
 }
 
 // Wine's GStreamer graphs (MPEG-1, AVI) never end after a seek made while
@@ -405,7 +357,7 @@ TEST_F(FileEngineTest, EndsAgainAfterASeekWhilePlayingAndAfterAStop) {
         EXPECT_EQ(engine->getState(), PLAYBACK_STATE_PLAYING);
         EXPECT_TRUE(graphRunning());
         EXPECT_LE(engine->getPosition(), 1);
-        EXPECT_TRUE(pumpMessagesUntil([&] { return completions() > 0; }, 20000)) << "no end after the seek";
+        EXPECT_TRUE(pumpMessagesUntil([&] { return completionsPosted() > 0; }, 20000)) << "no end after the seek";
         engine->play();
         hostRecord().commands.clear();
         engine->seek(0);
@@ -414,7 +366,7 @@ TEST_F(FileEngineTest, EndsAgainAfterASeekWhilePlayingAndAfterAStop) {
         EXPECT_EQ(engine->getPosition(), 0);
         EXPECT_FALSE(graphRunning());
         engine->play();
-        EXPECT_TRUE(pumpMessagesUntil([&] { return completions() > 0; }, 20000)) << "no end after the stop";
+        EXPECT_TRUE(pumpMessagesUntil([&] { return completionsPosted() > 0; }, 20000)) << "no end after the stop";
         engine->close();
     }
 }
@@ -448,7 +400,8 @@ TEST_F(FileEngineTest, TwoAudioStreamsListedAndSwitched) {
     EXPECT_TRUE(pumpMessagesUntil([&] { return engine->getPosition() >= 1; }, 10000));
     engine->selectStream(1);
     EXPECT_EQ(engine->getCurrentStream(), 1);
-    EXPECT_TRUE(pumpMessagesUntil([&] { return completions() > 0; }, 30000)) << "the switched stream plays to its end";
+    EXPECT_TRUE(pumpMessagesUntil([&] { return completionsPosted() > 0; }, 30000))
+        << "the switched stream plays to its end";
     engine->stop();
     engine->selectStream(0);
     EXPECT_EQ(engine->getCurrentStream(), 0);
@@ -555,4 +508,172 @@ TEST_F(FileEngineTest, OneEnginePerProcess) {
     EXPECT_EQ(engine->refCount, 2);
     again->release();
     EXPECT_EQ(engine->refCount, 1);
+}
+
+TEST_F(FileEngineTest, HostIsAttachedThenGivenTheCallbackThenAskedForItsWindow) {
+    const struct {
+        const char* what;
+        std::string path;
+        bool refuseHost;
+        std::vector<std::string> calls;  // up to and including close
+    } cases[] = {
+        {"video file",
+         fixtureFile("clip.avi"),
+         false,
+         {"attachVideoWindow", "setMessageCallback", "getNotifyWindow", "release"}},
+        {"sound alone gets a host as well",
+         fixtureFile("clip.mp3"),
+         false,
+         {"attachVideoWindow", "setMessageCallback", "getNotifyWindow", "release"}},
+        {"class 2",
+         mediaFile("dvd_program.vob"),
+         false,
+         {"attachVideoWindow", "setMessageCallback", "getNotifyWindow", "release"}},
+        {"host refuses the video window", mediaFile("dvd_program.vob"), true, {"attachVideoWindow", "release"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hostRecord().clear();
+        hostRecord().refuseVideoWindow = c.refuseHost;
+        const bool opened = engine->open(c.path.c_str());
+        EXPECT_EQ(opened, !c.refuseHost);
+        if (opened) {
+            EXPECT_TRUE(hostRecord().callback);
+            EXPECT_EQ(hostRecord().callbackContext, static_cast<void*>(engine));
+            // The graph posts its message to the host's window, instance data 0.
+            MSG posted{};
+            ASSERT_TRUE(liveGraphNotifies(&posted));
+            EXPECT_EQ(posted.hwnd, liveNotifyWindow());
+            EXPECT_EQ(posted.message, WM_FILEGRAPH_NOTIFY);
+            EXPECT_EQ(posted.wParam, WPARAM(0));
+            EXPECT_EQ(posted.lParam, LPARAM(0));
+        }
+        // "release" (not "release while notified"): the notification window
+        // was cleared before the host went.
+        engine->close();
+        EXPECT_EQ(hostRecord().calls, c.calls);
+        EXPECT_EQ(hostRecord().hostsAlive, 0);
+    }
+    hostRecord().refuseVideoWindow = false;
+}
+
+namespace {
+
+// Calls the operation in `slot` of a component's table through the table
+// alone, as a package built on its own does.
+template <typename R, typename... A>
+R callSlot(void* object, int slot, A... args) {
+#if defined(__i386__)
+    using Operation = R(__attribute__((thiscall))*)(void*, A...);
+#else
+    using Operation = R (*)(void*, A...);
+#endif
+    void** table = *static_cast<void***>(object);
+    return reinterpret_cast<Operation>(table[slot])(object, args...);
+}
+
+}  // namespace
+
+TEST_F(FileEngineTest, OwnOperationsAnswerAtTheirPositions) {
+    ASSERT_TRUE(engine->open(mediaFile("two_audio.vob").c_str()));
+    void* table = engine;
+    EXPECT_EQ(callSlot<int>(table, 33), FILE_CLASS_MPEG2);  // getFileClass
+    EXPECT_TRUE(callSlot<bool>(table, 34));                 // hasStreamSelect
+    EXPECT_EQ(callSlot<unsigned>(table, 38), 2u);           // getStreamCount
+    EXPECT_EQ(callSlot<int>(table, 35), 0);                 // getCurrentStream
+    callSlot<void>(table, 36, 1);                           // selectStream
+    EXPECT_EQ(callSlot<int>(table, 35), 1);
+    LCID language = 0x1234;
+    callSlot<void>(table, 37, 1, &language);  // getStreamLanguage
+    EXPECT_EQ(language, 0u);
+    engine->close();
+    ASSERT_TRUE(engine->open(fixtureFile("clip.avi").c_str()));
+    EXPECT_EQ(callSlot<int>(table, 33), FILE_CLASS_VIDEO);
+    EXPECT_FALSE(callSlot<bool>(table, 34));
+    EXPECT_EQ(callSlot<int>(table, 35), -1);
+    EXPECT_EQ(callSlot<unsigned>(table, 38), 0u);
+}
+
+namespace {
+
+std::string writeTemp(const std::string& name, const std::string& bytes) {
+    const std::string path = tempFolder() + "\\" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    EXPECT_TRUE(file) << path;
+    if (file) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+std::string randomBytes(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (char& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = char(seed >> 16);
+    }
+    return bytes;
+}
+
+// The first `size` bytes of a file.
+std::string headOf(const std::string& path, size_t size) { return readTextFile(path).substr(0, size); }
+
+}  // namespace
+
+// Damaged files made here: none crashes or hangs the engine; a file that
+// cannot be played fails open with everything released, one whose start is
+// whole opens and plays what is there to its end.
+TEST_F(FileEngineTest, EmptyRandomAndTruncatedFilesFailOrPlayWhatIsThere) {
+    enum Outcome { kRefused, kPlaysToItsEnd };
+    const std::string vob = readTextFile(mediaFile("dvd_program.vob"));
+    ASSERT_GT(vob.size(), 1000000u);
+    const struct {
+        const char* name;
+        std::string bytes;
+        Outcome outcome;
+        int fileClass;  // when it plays
+    } cases[] = {
+        {"empty.vob", "", kRefused, 0},
+        {"empty.m2v", "", kRefused, 0},
+        {"empty.mpg", "", kRefused, 0},
+        {"empty.avi", "", kRefused, 0},
+        {"empty", "", kRefused, 0},
+        {"random.vob", randomBytes(256 * 1024, 1), kRefused, 0},
+        {"random.m2v", randomBytes(256 * 1024, 2), kRefused, 0},
+        {"random.mpg", randomBytes(256 * 1024, 3), kRefused, 0},
+        {"random.avi", randomBytes(256 * 1024, 4), kRefused, 0},
+        {"random", randomBytes(256 * 1024, 5), kRefused, 0},
+        // The program stream cut inside a pack, a third of the way in.
+        {"cut.vob", vob.substr(0, vob.size() / 3 + 1000), kPlaysToItsEnd, FILE_CLASS_MPEG2},
+        {"cut.m2v", headOf(mediaFile("dvd_program.video.m2v"), 100000), kPlaysToItsEnd, FILE_CLASS_MPEG2},
+        {"cut.mpg", headOf(fixtureFile("clip.mpg"), 60000), kPlaysToItsEnd, FILE_CLASS_MPEG1},
+        {"cut.avi", headOf(fixtureFile("clip.avi"), 60000), kPlaysToItsEnd, FILE_CLASS_VIDEO},
+        {"cut.mp3", headOf(fixtureFile("clip.mp3"), 4000), kPlaysToItsEnd, FILE_CLASS_AUDIO_ONLY},
+        // Only the first pack of the program stream.
+        {"one_pack.vob", vob.substr(0, 2048), kRefused, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hostRecord().commands.clear();
+        const std::string path = writeTemp(c.name, c.bytes);
+        const bool opened = engine->open(path.c_str());
+        EXPECT_EQ(opened, c.outcome == kPlaysToItsEnd);
+        if (opened) {
+            EXPECT_EQ(engine->getFileClass(), c.fileClass);
+            EXPECT_GE(engine->getDuration(), 0);
+            engine->play();
+            EXPECT_TRUE(pumpMessagesUntil([&] { return completionsPosted() > 0; }, 30000))
+                << "no end of playback within 30 s";
+            engine->stop();
+            EXPECT_EQ(engine->getPosition(), 0);
+            engine->close();
+        }
+        EXPECT_EQ(hostRecord().hostsAlive, 0);
+        VideoWindowHost* host = reinterpret_cast<VideoWindowHost*>(1);
+        engine->getHost(&host);
+        EXPECT_EQ(host, nullptr);
+        EXPECT_FALSE(engine->canSnapshot());
+        DeleteFileA(path.c_str());
+    }
 }

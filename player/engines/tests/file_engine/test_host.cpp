@@ -1,5 +1,7 @@
 #include "test_host.h"
 
+#include <evcode.h>
+
 #include "player/framework/component_kinds.h"
 #include "player/framework/nx_frame.h"
 
@@ -11,6 +13,7 @@ TestHost* live = nullptr;
 class TestHost final : public OwnedComponent<VideoWindowHost, TestHost> {
 public:
     ~TestHost() {
+        hostRecord().calls.push_back(graphNotifies(nullptr) ? "release while notified" : "release");
         if (window_) DestroyWindow(window_);
         if (video_) video_->Release();
         --hostRecord().hostsAlive;
@@ -33,6 +36,7 @@ public:
         return true;
     }
     bool attachVideoWindow(IVideoWindow* window) override {
+        hostRecord().calls.push_back("attachVideoWindow");
         if (hostRecord().refuseVideoWindow) return false;
         video_ = window;
         video_->AddRef();
@@ -42,8 +46,14 @@ public:
     }
     void hostSlot5() override {}
     void hostSlot6() override {}
-    HWND getNotifyWindow() override { return window_; }
+    HWND getNotifyWindow() override {
+        hostRecord().calls.push_back("getNotifyWindow");
+        return window_;
+    }
     void setMessageCallback(HostMessageCallback callback, void* context) override {
+        hostRecord().calls.push_back("setMessageCallback");
+        hostRecord().callback = callback;
+        hostRecord().callbackContext = context;
         callback_ = callback;
         context_ = context;
     }
@@ -53,11 +63,29 @@ public:
     void hostSlot12() override {}
     void hostSlot13() override {}
     int postCommand(int command, int param1, int param2) override {
+        hostRecord().calls.push_back("postCommand");
         hostRecord().commands.push_back({command, param1, param2});
         return 1;
     }
 
     IVideoWindow* video() const { return video_; }
+    HWND window() const { return window_; }
+
+    // What the graph posts to this window for an event raised now, after
+    // the messages already waiting there are dropped.
+    bool graphNotifies(MSG* posted) {
+        IMediaEventSink* sink = nullptr;
+        if (!video_ || !window_ || FAILED(video_->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))))
+            return false;
+        MSG message;
+        while (PeekMessageA(&message, window_, 0, 0, PM_REMOVE)) {
+        }
+        sink->Notify(EC_USER, 0, 0);
+        sink->Release();
+        const bool seen = PeekMessageA(&message, window_, 0, 0, PM_REMOVE);
+        if (seen && posted) *posted = message;
+        return seen;
+    }
 
 private:
     static LRESULT CALLBACK relay(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -101,6 +129,18 @@ void registerTestComponents() {
     registerComponent(&extensionComponentRecord);
 }
 
+FilePlaybackEngine* createEngineWithTestHosts() {
+    registerTestComponents();
+    hostRecord().clear();
+    return static_cast<FilePlaybackEngine*>(createComponent(COMPONENT_ID_FILE_PLAYBACK_ENGINE));
+}
+
+size_t completionsPosted() {
+    size_t n = 0;
+    for (const PostedCommand& c : hostRecord().commands) n += c.command == HOST_CMD_PLAYBACK_COMPLETE;
+    return n;
+}
+
 IGraphBuilder* liveGraph() {
     if (!live || !live->video()) return nullptr;
     IGraphBuilder* graph = nullptr;
@@ -108,4 +148,6 @@ IGraphBuilder* liveGraph() {
     return graph;
 }
 
-HWND liveNotifyWindow() { return live ? live->getNotifyWindow() : nullptr; }
+HWND liveNotifyWindow() { return live ? live->window() : nullptr; }
+
+bool liveGraphNotifies(MSG* posted) { return live && live->graphNotifies(posted); }
