@@ -30,4 +30,27 @@ int findPts(ReferenceTime* time) {
     return 0;
 }
 
+int findPictureTime(ReferenceTime* time) {
+    const uint32_t start = ptsMap.pictureStart;
+    uint32_t i = ptsMap.readIndex;
+    bool found = false;
+    ReferenceTime match = 0;
+    for (; i != ptsMap.writeIndex; i = (i + 1) % kPtsSlots) {
+        // How far the entry lies before the start code; entries behind it
+        // come out as more than half the ring (the ring never holds that
+        // much ahead of the read position).
+        const uint32_t before = (start + kRingBytes - ptsMap.entries[i].bytePosition) % kRingBytes;
+        if (before >= kRingBytes / 2) break;
+        // Older ones belong to payloads before this picture's; a newer one
+        // that is still before the start code wins.
+        if (before <= kPtsWindowBytes) {
+            found = true;
+            match = ptsMap.entries[i].time;
+        }
+    }
+    ptsMap.readIndex = i;
+    if (found) *time = match;
+    return found ? 1 : 0;
+}
+
 }  // namespace mpeg2
