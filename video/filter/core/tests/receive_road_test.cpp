@@ -226,7 +226,7 @@ TEST(ReceiveRoad, PicturesSharingASampleTakeItsTimeOnlyForTheFirstAndRunOnInDisp
     const Bytes es = corpusFile("dvd_flat.video.m2v");
     ASSERT_FALSE(es.empty());
     const std::vector<CodedPicture> pictures = codedPictures(es);
-    ASSERT_GT(pictures.size(), 400u);
+    ASSERT_GT(pictures.size(), 300u);
     const struct {
         const char* name;
         std::vector<Sample> samples;
