@@ -36,9 +36,12 @@ int findPictureTime(ReferenceTime* time) {
     bool found = false;
     ReferenceTime match = 0;
     for (; i != ptsMap.writeIndex; i = (i + 1) % kPtsSlots) {
-        // How far the entry lies before the start code; entries behind it
-        // come out as more than half the ring (the ring never holds that
-        // much ahead of the read position).
+        // How far the entry lies before the start code. Entries later in the
+        // stream come out as more than half the ring, as long as less than
+        // half the ring is queued: so on the streaming road, which decodes
+        // at a DVD's full VBV buffer (229,376 bytes). A stream with a larger
+        // buffer may queue more; its farthest entries then read as stale
+        // and go, and their pictures run on from the frames before.
         const uint32_t before = (start + kRingBytes - ptsMap.entries[i].bytePosition) % kRingBytes;
         if (before >= kRingBytes / 2) break;
         // Older ones belong to payloads before this picture's; a newer one
