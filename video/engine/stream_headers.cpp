@@ -2,6 +2,7 @@
 #include "video/engine/stream_headers.h"
 
 #include "video/engine/bitstream_ring.h"
+#include "video/engine/pts_map.h"
 #include "video/engine/quant_matrices.h"
 
 namespace mpeg2 {
@@ -139,8 +140,10 @@ int parseHeadersToPicture() {
     nextStartCode();
     if (DecoderErrorCode) return 0;
     for (;;) {
+        const uint32_t at = (bitstreamRing.readPosition / 8) % kRingBytes;
         uint32_t code = readBits(32);
         if (code == kPictureStartCode) {
+            ptsMap.pictureStart = at;
             parsePictureHeader();
             return DecoderErrorCode == kErrorRingUnderrun ? 0 : 1;
         }

@@ -1,4 +1,6 @@
 // Presentation-time map: window, dropping of older entries, full map.
+#include <vector>
+
 #include "spine_test_support.h"
 #include "video/engine/pts_map.h"
 
@@ -69,6 +71,51 @@ TEST_F(PtsMapTest, EmptyMapLeavesTheTimeUntouched) {
     ReferenceTime t = 42;
     EXPECT_EQ(findPts(&t), 0);
     EXPECT_EQ(t, 42);
+}
+
+// A picture's time: the newest entry at or up to 2,048 bytes before its start
+// code; older entries go, those behind the start code stay.
+TEST_F(PtsMapTest, PictureTakesTheNewestEntryBeforeItsStartCode) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> entries;  // oldest first; entry k has time k + 1
+        uint32_t pictureStart;
+        ReferenceTime time;  // 0: no time
+        uint32_t left;       // entries kept
+    } cases[] = {
+        {"entry at the start code", {5000}, 5000, 1, 0},
+        {"entry 2,048 bytes before", {2952}, 5000, 1, 0},
+        {"entry 2,049 bytes before: stale, dropped", {2951}, 5000, 0, 0},
+        {"entry behind the start code: kept", {5001}, 5000, 0, 1},
+        {"newest before wins, the one behind stays", {3000, 4000, 4900, 6000}, 5000, 3, 1},
+        {"across the ring's wrap", {kRingBytes - 1000, 300}, 500, 2, 0},
+        {"recorded before the wrap, picture after it", {kRingBytes - 1000}, 500, 1, 0},
+        {"picture before the wrap, entry after it: kept", {100}, kRingBytes - 10, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetBitstream();
+        for (size_t k = 0; k < c.entries.size(); ++k) push(c.entries[k], ReferenceTime(k + 1));
+        ptsMap.pictureStart = c.pictureStart;
+        ReferenceTime t = -1;
+        EXPECT_EQ(findPictureTime(&t), c.time != 0 ? 1 : 0);
+        EXPECT_EQ(t, c.time != 0 ? c.time : -1);
+        EXPECT_EQ(entryCount(), c.left);
+    }
+    // A second picture in the payload whose time the first one took has none,
+    // and leaves the next payload's time to its own first picture.
+    resetBitstream();
+    push(1000, 7);
+    push(3000, 8);
+    ptsMap.pictureStart = 1200;
+    ReferenceTime t = 0;
+    EXPECT_EQ(findPictureTime(&t), 1);
+    EXPECT_EQ(t, 7);
+    ptsMap.pictureStart = 1700;
+    EXPECT_EQ(findPictureTime(&t), 0);
+    ptsMap.pictureStart = 3100;
+    EXPECT_EQ(findPictureTime(&t), 1);
+    EXPECT_EQ(t, 8);
 }
 
 }  // namespace

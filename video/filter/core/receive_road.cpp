@@ -76,21 +76,31 @@ void ReceiveRoad::appendPayload(const uint8_t* data, size_t length, const RefTim
     }
 }
 
-bool ReceiveRoad::decodeUntilFrame(int64_t pictureTime, mpeg2::FramePlanes* planes, int64_t* outTime) {
+// A sample's time is its first picture's; the pictures after it in the same
+// sample have none and take the running time, in display order.
+static int64_t timeOfParsedPicture() {
+    mpeg2::ReferenceTime found = 0;
+    return mpeg2::findPictureTime(&found) ? found : 0;
+}
+
+bool ReceiveRoad::decodeUntilFrame(mpeg2::FramePlanes* planes, int64_t* outTime) {
     if (!mpeg2::decodeNextPictureHeaders()) return false;
+    const int64_t pictureTime = timeOfParsedPicture();
     const int codingType = mpeg2::pictureCodingType();
     if (!picturePasses(stream_.pictureState, codingType)) return false;
     if (codingType != kPictureB) noteReferencePicture(stream_.referenceTimes, pictureTime);
     mpeg2::decodePicture(planes);
     while (!mpeg2::isFrameComplete()) {
         if (!mpeg2::decodeNextPictureHeaders()) return false;
+        // A time on the second field is the pair's own: dropped.
+        timeOfParsedPicture();
         mpeg2::decodePicture(planes);
     }
     *outTime = displayTime(stream_.referenceTimes, mpeg2::pictureCodingType(), pictureTime);
     return true;
 }
 
-bool ReceiveRoad::nextDisplayFrame(int64_t pictureTime, mpeg2::FramePlanes* planes, int64_t* outTime) {
+bool ReceiveRoad::nextDisplayFrame(mpeg2::FramePlanes* planes, int64_t* outTime) {
     if (stream_.pictureState == kWaitSequence) {
         mpeg2::SequenceInfo info{};
         if (!mpeg2::openSequence(&info)) return false;
@@ -99,17 +109,15 @@ bool ReceiveRoad::nextDisplayFrame(int64_t pictureTime, mpeg2::FramePlanes* plan
         stream_.baseFrameDuration = baseFrameDuration(info.frameRateCode);
         computeFrameDuration();
     }
-    if (!decodeUntilFrame(pictureTime, planes, outTime)) return false;
+    if (!decodeUntilFrame(planes, outTime)) return false;
     stream_.pictureState = stateAfterPicture(stream_.pictureState);
     return true;
 }
 
 bool ReceiveRoad::deliverNextFrame() {
-    mpeg2::ReferenceTime found = 0;
-    if (!mpeg2::findPts(&found)) found = 0;
     mpeg2::FramePlanes planes = nullptr;
     int64_t outTime = 0;
-    if (!nextDisplayFrame(found, &planes, &outTime)) return false;
+    if (!nextDisplayFrame(&planes, &outTime)) return false;
 
     const RefTime start = frameStartTime(outTime, stream_.lastOutputTime);
     stream_.lastOutputTime = start;
@@ -140,12 +148,10 @@ void ReceiveRoad::deliverDrainedFrame(mpeg2::FramePlanes planes, int64_t outTime
 void ReceiveRoad::drain() {
     mpeg2::signalEndOfStream();
     for (int pass = 0; pass < kMaximumPasses && !mpeg2::isDrained(); ++pass) {
-        mpeg2::ReferenceTime found = 0;
-        if (!mpeg2::findPts(&found)) found = 0;
         mpeg2::FramePlanes planes = nullptr;
         int64_t outTime = 0;
         // Here the frames of the state changes are shown too.
-        if (!nextDisplayFrame(found, &planes, &outTime)) continue;
+        if (!nextDisplayFrame(&planes, &outTime)) continue;
         deliverDrainedFrame(planes, outTime);
     }
     // The newest reference picture is shown only when a next one arrives; at

@@ -97,8 +97,9 @@ public:
 private:
     void appendPayload(const uint8_t* data, size_t length, const RefTime* time);
     bool deliverNextFrame();
-    bool nextDisplayFrame(int64_t pictureTime, mpeg2::FramePlanes* planes, int64_t* outTime);
-    bool decodeUntilFrame(int64_t pictureTime, mpeg2::FramePlanes* planes, int64_t* outTime);
+    // The time stamp of each picture is looked up once its header is found.
+    bool nextDisplayFrame(mpeg2::FramePlanes* planes, int64_t* outTime);
+    bool decodeUntilFrame(mpeg2::FramePlanes* planes, int64_t* outTime);
     void deliverDrainedFrame(mpeg2::FramePlanes planes, int64_t outTime);
     void redeliverStillFrame();
     bool pictureCanBeShown() const { return stream_.pictureState >= kWaitReference; }

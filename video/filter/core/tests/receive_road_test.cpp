@@ -145,6 +145,119 @@ std::string caseName(const ::testing::TestParamInfo<StreamCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ReceiveRoadStreams, ::testing::ValuesIn(kStreams), caseName);
 
+// Times where several pictures start in one sample. A sample's time belongs
+// to the first picture whose start code begins in it; the pictures after it
+// have none and run on from the one before in display order. The stream is
+// small flat pictures (four or five to a DVD pack) in I, P and B pictures,
+// with nine boxes along the top that spell each frame's number.
+struct CodedPicture {
+    size_t offset;     // first byte of its start code
+    int displayIndex;  // the GOP's first picture in decode order plus temporal_reference
+};
+
+std::vector<CodedPicture> codedPictures(const Bytes& es) {
+    std::vector<CodedPicture> pictures;
+    int gopBase = 0;
+    for (size_t i = 0; i + 6 <= es.size(); ++i) {
+        if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1) continue;
+        if (es[i + 3] == 0xB8) gopBase = int(pictures.size());
+        if (es[i + 3] == 0x00) pictures.push_back({i, gopBase + (es[i + 4] << 2 | es[i + 5] >> 6)});
+    }
+    return pictures;
+}
+
+// The number the boxes spell: box b (from the left) is white when bit b is set.
+int boxNumber(const Shown& frame, int width) {
+    int number = 0;
+    for (int b = 0; b < 9; ++b)
+        if (frame.pixels[32 * size_t(width) + 64 + 72 * b] > 160) number |= 1 << b;
+    return number;
+}
+
+struct Sample {
+    size_t begin, end;
+    bool timed;
+    vfilter::RefTime time;
+};
+
+constexpr vfilter::RefTime kFirstTime = 10000000;
+constexpr vfilter::RefTime kFrame = 400000;
+
+// Cuts the stream at the given offsets and stamps each piece with the time
+// of the first picture that starts in it; `keep` says which of those stamps
+// stay (index of the piece).
+std::vector<Sample> cutAt(const Bytes& es, const std::vector<CodedPicture>& pictures, std::vector<size_t> cuts,
+                          bool (*keep)(size_t)) {
+    cuts.push_back(es.size());
+    std::vector<Sample> samples;
+    size_t begin = 0, next = 0;
+    for (size_t cut : cuts) {
+        if (cut <= begin) continue;
+        Sample s{begin, cut, false, 0};
+        while (next < pictures.size() && pictures[next].offset < begin) ++next;
+        if (next < pictures.size() && pictures[next].offset < cut && keep(samples.size())) {
+            s.timed = true;
+            s.time = kFirstTime + pictures[next].displayIndex * kFrame;
+        }
+        samples.push_back(s);
+        begin = cut;
+    }
+    return samples;
+}
+
+// Cut points: a few bytes before every n-th picture start (plus `shift`).
+std::vector<size_t> everyNthPicture(const std::vector<CodedPicture>& pictures, size_t n, long shift) {
+    std::vector<size_t> cuts;
+    for (size_t i = n; i < pictures.size(); i += n) cuts.push_back(size_t(long(pictures[i].offset) + shift));
+    return cuts;
+}
+
+std::vector<size_t> everyNBytes(const Bytes& es, size_t n) {
+    std::vector<size_t> cuts;
+    for (size_t at = n; at < es.size(); at += n) cuts.push_back(at);
+    return cuts;
+}
+
+bool keepAll(size_t) { return true; }
+bool keepEven(size_t piece) { return piece % 2 == 0; }
+
+TEST(ReceiveRoad, PicturesSharingASampleTakeItsTimeOnlyForTheFirstAndRunOnInDisplayOrder) {
+    REQUIRE_MEDIA();
+    const Bytes es = corpusFile("dvd_flat.video.m2v");
+    ASSERT_FALSE(es.empty());
+    const std::vector<CodedPicture> pictures = codedPictures(es);
+    ASSERT_GT(pictures.size(), 300u);
+    const struct {
+        const char* name;
+        std::vector<Sample> samples;
+    } cases[] = {
+        {"one picture per sample", cutAt(es, pictures, everyNthPicture(pictures, 1, 0), keepAll)},
+        {"two pictures per sample", cutAt(es, pictures, everyNthPicture(pictures, 2, -6), keepAll)},
+        {"three pictures per sample", cutAt(es, pictures, everyNthPicture(pictures, 3, -6), keepAll)},
+        {"2048-byte samples, pictures straddling them", cutAt(es, pictures, everyNBytes(es, 2048), keepAll)},
+        // The first byte of a start code decides the sample it starts in.
+        {"start codes split across samples", cutAt(es, pictures, everyNthPicture(pictures, 2, 2), keepAll)},
+        {"every other timed sample without its time", cutAt(es, pictures, everyNBytes(es, 2048), keepEven)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Road r;
+        for (const Sample& s : c.samples) {
+            r.road.applyPendingResets();
+            r.road.receive(es.data() + s.begin, s.end - s.begin, false, s.timed ? &s.time : nullptr);
+        }
+        r.road.drain();
+        const auto& frames = r.recorder.frames;
+        ASSERT_EQ(frames.size(), pictures.size());
+        ASSERT_EQ(r.state.frameDuration, kFrame);
+        const int width = r.road.sequence().codedWidth;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            ASSERT_EQ(boxNumber(frames[i], width), int(i)) << "frame " << i;
+            EXPECT_EQ(frames[i].start, kFirstTime + vfilter::RefTime(i) * kFrame) << "frame " << i;
+        }
+    }
+}
+
 TEST(ReceiveRoad, RefusedBuffersSkipFramesAndLeaveFilmDetectionArmed) {
     REQUIRE_MEDIA();
     Road r;
