@@ -521,7 +521,7 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
     CellPlan plan;
     if (!machine_->plan(plan)) return false;
     const uint32_t generation = machine_->generation();
-    sendPalette();
+    sendPalette(timeline_);
     queueComposite(timeline_);
     VobSet vobs;
     if (!vobs.open(disc_->folder, plan.titleSet, plan.menuVob) || plan.lastSector >= vobs.sectors()) {
