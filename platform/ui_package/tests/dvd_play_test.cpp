@@ -179,7 +179,9 @@ TEST_F(PlayerDvd, AStartPlaceThatCannotBeTakenStartsTheDiscAndSaysSo) {
         EXPECT_TRUE(waitForStatus(c.started, 20000, &first)) << "waited for " << c.where;
         // Title 1 from its start, not from a place near its end that the
         // navigator made of the time (seen a few seconds in, under load).
-        if (c.started != inTheMenu) EXPECT_LT(first.seconds, 4) << "title 1 first seen at " << first.seconds << " s";
+        if (c.started != inTheMenu) {
+            EXPECT_LT(first.seconds, 4) << "title 1 first seen at " << first.seconds << " s";
+        }
         char shown[4096] = {};
         EXPECT_TRUE(waitFor(
             [&] {
