@@ -59,6 +59,8 @@ public:
     // say, at once (held: the lock).
     void sendComposite();
     void postEvents();
+    // The reader holds while the disc waits for a parental level answer.
+    void wakeReader() { changed_.notify_all(); }
     void stillOff();
     void setPaused(bool paused);
     // Forward play at a speed (held: the lock): above 1 a scan that shows the
