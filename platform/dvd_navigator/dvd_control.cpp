@@ -241,12 +241,22 @@ STDMETHODIMP DvdControlObject::SetDVDDirectory(const WCHAR* path) { return setDi
 STDMETHODIMP DvdControlObject::ActivateAtPosition(POINT point) { return atPosition(f_, point, true); }
 STDMETHODIMP DvdControlObject::SelectAtPosition(POINT point) { return atPosition(f_, point, false); }
 STDMETHODIMP DvdControlObject::PlayChaptersAutoStop(ULONG, ULONG, ULONG, DWORD, IDvdCmd**) { return E_NOTIMPL; }
-STDMETHODIMP DvdControlObject::AcceptParentalLevelChange(WINBOOL) { return E_NOTIMPL; }
+STDMETHODIMP DvdControlObject::AcceptParentalLevelChange(WINBOOL accept) {
+    auto held = f_->lock();
+    if (!f_->hasDisc() || !f_->machine().answerParentalLevel(accept != FALSE)) return VFW_E_DVD_INVALIDDOMAIN;
+    // The disc's own course goes on: nothing queued is dropped.
+    f_->postEvents();
+    f_->wakeReader();
+    return S_OK;
+}
 STDMETHODIMP DvdControlObject::SetOption(DVD_OPTION_FLAG flag, WINBOOL option) {
     auto held = f_->lock();
     switch (flag) {
         case DVD_ResetOnStop: f_->resetOnStop = option != FALSE; return S_OK;
-        case DVD_NotifyParentalLevelChange: f_->notifyParentalLevelChange = option != FALSE; return S_OK;
+        case DVD_NotifyParentalLevelChange:
+            f_->notifyParentalLevelChange = option != FALSE;
+            if (f_->hasDisc()) f_->machine().askParentalLevel = f_->notifyParentalLevelChange;
+            return S_OK;
         case DVD_HMSF_TimeCodeEvents: f_->hmsfTimeEvents = option != FALSE; return S_OK;
         default: return E_NOTIMPL;
     }

@@ -140,6 +140,7 @@ HRESULT DvdNavigator::setDirectory(const std::wstring& path) {
     if (openError_ != DiscError::None) return E_INVALIDARG;
     disc_ = std::move(disc);
     machine_ = std::make_unique<PlaybackMachine>(*disc_);
+    machine_->askParentalLevel = notifyParentalLevelChange;
     describeStreams(disc_.get());
     return S_OK;
 }
@@ -172,9 +173,10 @@ HRESULT DvdNavigator::commandDone(std::unique_lock<std::mutex>& held, bool ok, D
     changed_.notify_all();
     if ((flags & DVD_CMD_FLAG_Block) && readerRunning_) {
         uint32_t want = machine_->generation();
+        // A parental question holds the reader until the caller answers.
         changed_.wait_for(held, std::chrono::seconds(3), [&] {
             return !readerRunning_ || (playedGeneration_ == want && readerAtGeneration_) ||
-                   machine_->generation() != want;
+                   machine_->generation() != want || machine_->parentalLevelAsked();
         });
     }
     return S_OK;
@@ -456,7 +458,7 @@ void DvdNavigator::readerLoop() {
     lastPalettePgc_ = nullptr;
     while (readerRunning_) {
         wakePins();
-        changed_.wait(held, [&] { return !readerRunning_ || !paused_; });
+        changed_.wait(held, [&] { return !readerRunning_ || (!paused_ && !machine_->parentalLevelAsked()); });
         if (!readerRunning_) break;
         CellPlan plan;
         if (machine_->domain() == Domain::Stop || !machine_->plan(plan)) {
@@ -521,7 +523,7 @@ bool DvdNavigator::playCell(std::unique_lock<std::mutex>& held) {
     CellPlan plan;
     if (!machine_->plan(plan)) return false;
     const uint32_t generation = machine_->generation();
-    sendPalette();
+    sendPalette(timeline_);
     queueComposite(timeline_);
     VobSet vobs;
     if (!vobs.open(disc_->folder, plan.titleSet, plan.menuVob) || plan.lastSector >= vobs.sectors()) {

@@ -59,6 +59,8 @@ public:
     // say, at once (held: the lock).
     void sendComposite();
     void postEvents();
+    // The reader holds while the disc waits for a parental level answer.
+    void wakeReader() { changed_.notify_all(); }
     void stillOff();
     void setPaused(bool paused);
     // Forward play at a speed (held: the lock): above 1 a scan that shows the
@@ -100,21 +102,27 @@ private:
     void keepPace(REFERENCE_TIME start, uint32_t generation);
     // Whether the cell's end leads to the stop domain (held: the lock).
     bool endsInStop() const;
-    void sendPalette();
-    // Highlight and composite changes that belong to pictures the reader
-    // has read wait until the clock reaches them (due; 0 for as soon as
-    // what was queued before them): a menu's buttons are not drawn over the
-    // end of the title before it, nor removed before the menu's last
-    // picture. A thread of their own hands them over (held: the lock).
+    // The chain's palette at once when nothing of another chain is left to
+    // show (a new segment, a fresh start), else with the chain's first
+    // picture at due (held: the lock).
+    void sendPalette(REFERENCE_TIME due);
+    // Highlight, composite and palette changes that belong to pictures the
+    // reader has read wait until the clock reaches them (due; 0 for as soon
+    // as what was queued before them): a menu's buttons are not drawn over
+    // the end of the title before it, nor removed before the menu's last
+    // picture, and the last subtitles of a chain keep their colours. A
+    // thread of their own hands them over (held: the lock).
     struct TimedProperty {
+        enum class Kind { Highlight, Composite, Palette } kind;
         REFERENCE_TIME due;
-        bool composite;  // else a highlight
         bool action;
         bool menu;
         dvdnav::Highlight highlight;
+        uint8_t palette[64];
     };
     void queueHighlight(REFERENCE_TIME due, bool action);
     void queueComposite(REFERENCE_TIME due);
+    void setPaletteProperty(const uint8_t palette[64]);
     void dropTimedProperties();
     // Hands over what is due; the time until the next one, -1 for none.
     REFERENCE_TIME applyDueProperties();

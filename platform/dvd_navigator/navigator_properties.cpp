@@ -1,7 +1,6 @@
 // The navigator's side of the decoder's subpicture property set: the
 // palette, the button highlight and the composite switch, and the thread
-// that hands over the highlight and composite changes when the pictures
-// they belong to are shown.
+// that hands them over when the pictures they belong to are shown.
 #include "platform/dvd_navigator/navigator_filter.h"
 
 #include <dvdmedia.h>
@@ -22,15 +21,26 @@ bool isMenu(Domain d) { return d == Domain::ManagerMenu || d == Domain::TitleSet
 
 }  // namespace
 
-void DvdNavigator::sendPalette() {
+void DvdNavigator::sendPalette(REFERENCE_TIME due) {
     const Pgc* pgc = machine_->pgc();
     if (!pgc || pgc == lastPalettePgc_) return;
+    const bool otherChainShown = lastPalettePgc_ != nullptr;
     lastPalettePgc_ = pgc;
+    TimedProperty p{TimedProperty::Kind::Palette, due, false, false, Highlight{}, {}};
+    paletteProperty(*pgc, p.palette);
+    if (!otherChainShown) {
+        // Before the chain's first unit reaches the decoder.
+        setPaletteProperty(p.palette);
+        return;
+    }
+    timedProperties_.push_back(p);
+    propertiesQueued_.notify_all();
+}
+
+void DvdNavigator::setPaletteProperty(const uint8_t palette[64]) {
     IKsPropertySet* set = pins_[2]->downstreamProperties();
     if (!set) return;
-    uint8_t palette[64];
-    paletteProperty(*pgc, palette);
-    set->Set(kDvdSubpicturePropertySet, AM_PROPERTY_DVDSUBPIC_PALETTE, nullptr, 0, palette, sizeof palette);
+    set->Set(kDvdSubpicturePropertySet, AM_PROPERTY_DVDSUBPIC_PALETTE, nullptr, 0, const_cast<uint8_t*>(palette), 64);
     set->Release();
 }
 
@@ -50,7 +60,7 @@ void DvdNavigator::sendHighlight(bool action) {
     applyDueProperties();
     lastHighlightButton_ = machine_->hasButtons() ? machine_->selectedButton() : 0;
     const bool waiting = std::any_of(timedProperties_.begin(), timedProperties_.end(),
-                                     [](const TimedProperty& p) { return !p.composite; });
+                                     [](const TimedProperty& p) { return p.kind == TimedProperty::Kind::Highlight; });
     // With nothing waiting the reader's highlight is the screen's. Else a
     // selection shows on the menu on screen; on a title's last pictures it
     // waits for the menu's own highlight, which takes the selection along.
@@ -76,7 +86,7 @@ void DvdNavigator::sendComposite() {
 
 void DvdNavigator::queueHighlight(REFERENCE_TIME due, bool action) {
     lastHighlightButton_ = machine_->hasButtons() ? machine_->selectedButton() : 0;
-    TimedProperty p{due, false, action, false, machine_->highlight()};
+    TimedProperty p{TimedProperty::Kind::Highlight, due, action, false, machine_->highlight(), {}};
     timedProperties_.push_back(p);
     propertiesQueued_.notify_all();
 }
@@ -85,27 +95,32 @@ void DvdNavigator::queueComposite(REFERENCE_TIME due) {
     const int menu = isMenu(machine_->domain()) ? 1 : 0;
     if (menu == lastQueuedMenu_) return;
     lastQueuedMenu_ = menu;
-    TimedProperty p{due, true, false, menu != 0, Highlight{}};
+    TimedProperty p{TimedProperty::Kind::Composite, due, false, menu != 0, Highlight{}, {}};
     timedProperties_.push_back(p);
     propertiesQueued_.notify_all();
 }
 
 void DvdNavigator::dropTimedProperties() {
     // The flush took the pictures they belong to, and the decoder's
-    // highlight with them.
+    // highlight with them; no chain's subtitles are left on screen.
     timedProperties_.clear();
     screenHighlight_ = Highlight{};
     lastQueuedMenu_ = -1;
+    lastPalettePgc_ = nullptr;
 }
 
 void DvdNavigator::applyTimedProperty(const TimedProperty& p) {
-    if (p.composite) {
-        screenMenu_ = p.menu;
-        sendComposite();
-        return;
+    switch (p.kind) {
+        case TimedProperty::Kind::Composite:
+            screenMenu_ = p.menu;
+            sendComposite();
+            break;
+        case TimedProperty::Kind::Palette: setPaletteProperty(p.palette); break;
+        case TimedProperty::Kind::Highlight:
+            screenHighlight_ = p.highlight;
+            sendHighlightOf(screenHighlight_, p.action);
+            break;
     }
-    screenHighlight_ = p.highlight;
-    sendHighlightOf(screenHighlight_, p.action);
 }
 
 bool DvdNavigator::screenTime(REFERENCE_TIME& now) {

@@ -235,10 +235,14 @@ void openPath(HWND window, WindowState& state, const std::string& given, const P
             state.session.play();
             if (command && command->dvdPosition.given && state.session.isDvd()) {
                 const DvdStartPosition& at = command->dvdPosition;
-                bool started = state.session.startAt(at);
+                const PlaybackSession::StartOutcome outcome = state.session.startAt(at);
+                const bool started = outcome == PlaybackSession::StartOutcome::Started;
                 playerServices().trace("QuintaroUi dvd: start at title %u, %02u:%02u:%02u: %s", at.title, at.hours,
                                        at.minutes, at.seconds, started ? "done" : "failed");
-                if (!started) addMessage(state, uiStrNoSuchTitle.getText());
+                if (outcome == PlaybackSession::StartOutcome::NoSuchTitle)
+                    addMessage(state, uiStrNoSuchTitle.getText());
+                if (outcome == PlaybackSession::StartOutcome::PastTitleEnd)
+                    addMessage(state, uiStrStartPlacePastTitleEnd.getText());
             } else if (command && command->dvdPositionRejected && state.session.isDvd()) {
                 // The disc plays from its start.
                 addMessage(state, uiStrStartPlaceNotUnderstood.getText());

@@ -228,16 +228,19 @@ void PlaybackSession::playMainTitle() {
     playerServices().trace("QuintaroUi dvd: main title %u", disc->getMainTitle());
 }
 
-bool PlaybackSession::startAt(const DvdStartPosition& position) {
+PlaybackSession::StartOutcome PlaybackSession::startAt(const DvdStartPosition& position) {
     DvdPlaybackEngine* disc = dvdEngine();
-    if (!disc || position.title < 1 || position.title > disc->getTitleCount()) return false;
+    if (!disc || position.title < 1 || position.title > disc->getTitleCount()) return StartOutcome::NoSuchTitle;
     if (disc->getState() != PLAYBACK_STATE_PLAYING) disc->play();
-    if (FAILED(disc->playTitle(position.title))) return false;
-    // The time is a place in the title: it is taken once the title plays.
+    if (FAILED(disc->playTitle(position.title))) return StartOutcome::NoSuchTitle;
+    // The time is a place in the title: it is taken once the title plays
+    // (and its length is known).
     DWORD start = GetTickCount();
     while (disc->getCurrentTitle() != position.title && GetTickCount() - start < 5000) Sleep(10);
+    if (disc->getCurrentTitle() != position.title) return StartOutcome::NoSuchTitle;
+    if (!startTimeWithinTitle(position, disc->getDuration())) return StartOutcome::PastTitleEnd;
     disc->seek(int(position.hours * 3600 + position.minutes * 60 + position.seconds));
-    return disc->getCurrentTitle() == position.title;
+    return StartOutcome::Started;
 }
 
 bool PlaybackSession::saveBookmark() {

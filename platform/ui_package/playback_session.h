@@ -61,8 +61,11 @@ public:
     DvdPlaybackEngine* dvdEngine() const { return dvd_ && engine_ ? dvdEngine_ : nullptr; }
     // Starts the title with most chapters (the disc's main feature).
     void playMainTitle();
-    // Starts the title at the time given; false when the disc has no such title.
-    bool startAt(const DvdStartPosition& position);
+    // Starts the title at the time given. A title the disc lacks leaves the
+    // disc where it is; a time past the title's end plays the title from
+    // its start.
+    enum class StartOutcome { Started, NoSuchTitle, PastTitleEnd };
+    StartOutcome startAt(const DvdStartPosition& position);
     // The disc's bookmark, one per disc in the user's bookmark folder.
     bool saveBookmark();
     bool loadBookmark();

@@ -47,6 +47,8 @@ LocalizedString uiStrBookmarkNotLoaded(uiStringChain(), "This disc has no bookma
 LocalizedString uiStrNoSuchTitle(uiStringChain(), "The disc has no such title.");
 LocalizedString uiStrStartPlaceNotUnderstood(uiStringChain(),
                                              "The start place (/dvdpos TITLE#HH:MM:SS) was not understood.");
+LocalizedString uiStrStartPlacePastTitleEnd(uiStringChain(),
+                                            "The title is shorter than the start place: it plays from its start.");
 LocalizedString uiStrVolume(uiStringChain(), "Volume");
 LocalizedString uiStrFilterMedia(uiStringChain(), "Media files");
 LocalizedString uiStrFilterAll(uiStringChain(), "All files");

@@ -21,5 +21,5 @@ extern LocalizedString uiStrPathNotAnsi;
 extern LocalizedString uiStrNowPlaying;
 extern LocalizedString uiStrSnapshotSaved, uiStrSnapshotFailed, uiStrPlaybackEnded, uiStrDvdError;
 extern LocalizedString uiStrBookmarkSaved, uiStrBookmarkNotSaved, uiStrBookmarkNotLoaded, uiStrNoSuchTitle;
-extern LocalizedString uiStrStartPlaceNotUnderstood;
+extern LocalizedString uiStrStartPlaceNotUnderstood, uiStrStartPlacePastTitleEnd;
 extern LocalizedString uiStrVolume, uiStrFilterMedia, uiStrFilterAll, uiStrChooseDvdFolder;

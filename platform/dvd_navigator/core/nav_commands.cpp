@@ -263,7 +263,7 @@ struct Machine {
 };
 
 // Runs one command. Returns: -1 the list goes on, 0 break, n > 0 goto line n.
-int runOne(const Command& c, Registers& registers, Evaluation& result) {
+int runOne(const Command& c, Registers& registers, Evaluation& result, bool askParental) {
     Bits b(c);
     Machine m{registers, b};
     Link link;
@@ -275,6 +275,12 @@ int runOne(const Command& c, Registers& registers, Evaluation& result) {
                 case 1: return cond ? int(b.get(7, 8)) : -1;
                 case 2: return cond ? 0 : -1;
                 case 3:
+                    if (cond && askParental) {
+                        result.parentalAsked = true;
+                        result.askedLevel = uint16_t(b.get(11, 4));
+                        result.acceptLine = b.get(7, 8) ? size_t(b.get(7, 8) - 1) : kNoMoreLines;
+                        return 0;
+                    }
                     if (cond) {
                         registers.sprm[kSprmParentalLevel] = uint16_t(b.get(11, 4));
                         return int(b.get(7, 8));
@@ -333,24 +339,30 @@ int runOne(const Command& c, Registers& registers, Evaluation& result) {
 
 }  // namespace
 
-Evaluation evaluate(const std::vector<Command>& commands, Registers& registers) {
+Evaluation evaluate(const std::vector<Command>& commands, Registers& registers, bool askParental, size_t firstLine) {
     Evaluation result;
-    size_t line = 0;
+    size_t line = firstLine;
     for (int executed = 0; line < commands.size(); ++executed) {
         if (executed >= kMaxCommandsPerEvaluation) {
             result.loopCut = true;
             return result;
         }
-        int next = runOne(commands[line], registers, result);
+        int next = runOne(commands[line], registers, result, askParental);
+        if (result.parentalAsked) {
+            result.refuseLine = line + 1 < commands.size() ? line + 1 : kNoMoreLines;
+            return result;
+        }
         if (result.linked || next == 0) return result;
         line = next > 0 ? size_t(next - 1) : line + 1;
     }
     return result;
 }
 
-Evaluation evaluateOne(const Command& command, Registers& registers) {
+Evaluation evaluateOne(const Command& command, Registers& registers, bool askParental) {
     Evaluation result;
-    runOne(command, registers, result);
+    runOne(command, registers, result, askParental);
+    // A goto ends a lone command: nothing follows either answer.
+    result.acceptLine = result.refuseLine = kNoMoreLines;
     return result;
 }
 

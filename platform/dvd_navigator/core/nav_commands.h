@@ -101,16 +101,28 @@ struct Link {
 // commands loop through gotos cannot hang the player.
 constexpr int kMaxCommandsPerEvaluation = 4096;
 
+constexpr size_t kNoMoreLines = SIZE_MAX;
+
 struct Evaluation {
     bool linked = false;   // a link or jump was taken: Link is valid
     bool loopCut = false;  // the bound above was reached
     Link link;
+    // A temporary parental level change asked for with askParental: the
+    // evaluation stopped there. Accepted, the level is set and evaluation
+    // goes on at acceptLine; refused, at refuseLine (0-based; kNoMoreLines
+    // when nothing follows).
+    bool parentalAsked = false;
+    uint16_t askedLevel = 0;
+    size_t acceptLine = kNoMoreLines, refuseLine = kNoMoreLines;
 };
 
-// Runs the commands from the first (1-based lines, gotos within the list)
-// until one links, a break, or the end of the list.
-Evaluation evaluate(const std::vector<Command>& commands, Registers& registers);
+// Runs the commands from firstLine (0-based; gotos name 1-based lines
+// within the list) until one links, a break, or the end of the list. With
+// askParental a temporary parental level change stops the evaluation for
+// an answer, else it is taken at once.
+Evaluation evaluate(const std::vector<Command>& commands, Registers& registers, bool askParental = false,
+                    size_t firstLine = 0);
 // One command alone (a button's or a cell's); gotos end it.
-Evaluation evaluateOne(const Command& command, Registers& registers);
+Evaluation evaluateOne(const Command& command, Registers& registers, bool askParental = false);
 
 }  // namespace dvdnav

@@ -61,18 +61,55 @@ bool PlaybackMachine::pal() const {
 
 Evaluation PlaybackMachine::runCommands(const std::vector<Command>& commands) {
     uint16_t level = regs.sprm[kSprmParentalLevel];
-    Evaluation e = evaluate(commands, regs);
-    if (regs.sprm[kSprmParentalLevel] != level)
-        notify(MachineEvent::ParentalLevelChange, regs.sprm[kSprmParentalLevel]);
+    Evaluation e = evaluate(commands, regs, askParentalLevel);
+    noteParental(e, &commands, level);
     return e;
 }
 
 Evaluation PlaybackMachine::runCommand(const Command& command) {
     uint16_t level = regs.sprm[kSprmParentalLevel];
-    Evaluation e = evaluateOne(command, regs);
-    if (regs.sprm[kSprmParentalLevel] != level)
-        notify(MachineEvent::ParentalLevelChange, regs.sprm[kSprmParentalLevel]);
+    Evaluation e = evaluateOne(command, regs, askParentalLevel);
+    noteParental(e, nullptr, level);
     return e;
+}
+
+void PlaybackMachine::noteParental(const Evaluation& e, const std::vector<Command>* commands, uint16_t levelBefore) {
+    if (e.parentalAsked) {
+        asked_ = ParentalQuestion{};
+        asked_.pending = true;
+        asked_.commands = commands;
+        asked_.acceptLine = e.acceptLine;
+        asked_.refuseLine = e.refuseLine;
+        asked_.level = e.askedLevel;
+        asked_.generation = generation_;
+        notify(MachineEvent::ParentalLevelChange, e.askedLevel);
+    } else if (regs.sprm[kSprmParentalLevel] != levelBefore) {
+        notify(MachineEvent::ParentalLevelChange, regs.sprm[kSprmParentalLevel]);
+    }
+}
+
+bool PlaybackMachine::answerParentalLevel(bool accept) {
+    if (!parentalLevelAsked()) return false;
+    const ParentalQuestion q = asked_;
+    asked_ = ParentalQuestion{};
+    links_ = 0;
+    if (accept) regs.sprm[kSprmParentalLevel] = q.level;
+    const size_t line = accept ? q.acceptLine : q.refuseLine;
+    if (q.commands && line != kNoMoreLines) {
+        const uint16_t level = regs.sprm[kSprmParentalLevel];
+        Evaluation e = evaluate(*q.commands, regs, askParentalLevel, line);
+        noteParental(e, q.commands, level);
+        if (e.linked && process(e)) return true;
+        if (e.parentalAsked) {
+            asked_.then = q.then;
+            asked_.program = q.program;
+            return true;
+        }
+    }
+    const Pgc* p = pgc();
+    if (q.then == ParentalQuestion::Then::ChainStart && p) afterPreCommands(*p, q.program);
+    if (q.then == ParentalQuestion::Then::ChainEnd) afterPostCommands(p);
+    return true;
 }
 
 void PlaybackMachine::clearHighlight() {
@@ -118,7 +155,15 @@ void PlaybackMachine::firstPlay() {
     const Pgc& fp = disc_.vmg.firstPlay;
     Evaluation e = runCommands(fp.preCommands);
     if (e.linked && process(e)) return;
-    if (fp.programCount && playProgram(1)) return;
+    if (e.parentalAsked) {
+        asked_.then = ParentalQuestion::Then::ChainStart;
+        return;
+    }
+    afterPreCommands(fp);
+}
+
+void PlaybackMachine::afterPreCommands(const Pgc& p, int program) {
+    if (p.programCount && playProgram(program)) return;
     afterPgc();
 }
 
@@ -179,8 +224,12 @@ bool PlaybackMachine::enterPgc(Domain domain, int titleSet, int pgcn, bool runPr
     if (runPre) {
         Evaluation e = runCommands(p.preCommands);
         if (e.linked) return process(e) || true;
+        if (e.parentalAsked) {
+            asked_.then = ParentalQuestion::Then::ChainStart;
+            return true;
+        }
     }
-    if (p.programCount == 0 || !playProgram(1)) afterPgc();
+    afterPreCommands(p);
     return true;
 }
 
@@ -219,6 +268,18 @@ void PlaybackMachine::afterPgc() {
     }
     Evaluation e = runCommands(p->postCommands);
     if (e.linked && process(e)) return;
+    if (e.parentalAsked) {
+        asked_.then = ParentalQuestion::Then::ChainEnd;
+        return;
+    }
+    afterPostCommands(p);
+}
+
+void PlaybackMachine::afterPostCommands(const Pgc* p) {
+    if (!p) {
+        toStop();
+        return;
+    }
     if (p->nextPgc && place_.domain != Domain::FirstPlay && bounded() &&
         enterPgc(place_.domain, place_.titleSet, p->nextPgc, true))
         return;
@@ -377,6 +438,15 @@ bool PlaybackMachine::jumpVtsChapter(int titleSet, int vtsTitle, int chapter) {
         chooseStreams();
         Evaluation e = runCommands((*list)[ptt.pgcn - 1].pgc.preCommands);
         if (e.linked) return process(e) || true;
+        if (e.parentalAsked) {
+            ++generation_;
+            startSector_ = 0;
+            seekTicks_ = 0;
+            asked_.generation = generation_;
+            asked_.then = ParentalQuestion::Then::ChainStart;
+            asked_.program = ptt.pgn;
+            return true;
+        }
     }
     ++generation_;
     startSector_ = 0;

@@ -140,6 +140,16 @@ public:
         parentalRefused_ = false;
         return r;
     }
+    // With askParentalLevel (the application asked to be told) a disc's
+    // temporary parental level change waits for an answer: the chain's
+    // commands stop there, the event carries the level asked for, and play
+    // holds while parentalLevelAsked. Without it the change is taken at once.
+    bool askParentalLevel = false;
+    // A command that moves play lets the question lapse.
+    bool parentalLevelAsked() const { return asked_.pending && asked_.generation == generation_; }
+    // Accepted, the level is set and the commands go on at the command's
+    // line; refused, at the next line. False when nothing waits.
+    bool answerParentalLevel(bool accept);
     // Seconds of play have passed: counter registers count, and the
     // navigation timer (SPRM 9) counts down; when it runs out in a title,
     // play links to the chain in SPRM 10.
@@ -210,6 +220,10 @@ private:
     // The disc's commands; a parental level the disc sets is reported.
     Evaluation runCommands(const std::vector<Command>& commands);
     Evaluation runCommand(const Command& command);
+    void noteParental(const Evaluation& e, const std::vector<Command>* commands, uint16_t levelBefore);
+    // What follows a chain's pre and post commands when none linked.
+    void afterPreCommands(const Pgc& p, int program = 1);
+    void afterPostCommands(const Pgc* p);
     void notify(MachineEvent::Kind kind, int32_t value) { events.push_back({kind, value}); }
     bool bounded();
 
@@ -232,6 +246,17 @@ private:
     uint32_t vobuOperations_ = 0;
     bool parentalRefused_ = false;
     bool forcedDone_ = false;  // the current highlight's forced activation ran
+    struct ParentalQuestion {
+        bool pending = false;
+        const std::vector<Command>* commands = nullptr;  // null for a lone command
+        size_t acceptLine = kNoMoreLines, refuseLine = kNoMoreLines;
+        uint16_t level = 0;
+        // What waits for the answer: the chain's first program (its pre
+        // commands asked), or what follows its end (its post commands).
+        enum class Then { Nothing, ChainStart, ChainEnd } then = Then::Nothing;
+        int program = 1;  // where the chain starts
+        uint32_t generation = 0;
+    } asked_;
 };
 
 }  // namespace dvdnav

@@ -130,6 +130,72 @@ TEST_F(NavigatorPlayback, SubpicturePaletteComesBeforeItsPacks) {
     }
 }
 
+// Title 1 and the manager's menu it calls at its end carry different
+// palettes, and the menu follows without a flush: the reader reaches the
+// menu about a second before its pictures show, and the title's last
+// subtitles must keep the title's colours until then.
+TEST_F(NavigatorPlayback, ANewChainsPaletteTakesEffectWithItsFirstPicture) {
+    if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
+    Disc disc;
+    ASSERT_EQ(disc.open(basic()), DiscError::None);
+    ASSERT_FALSE(disc.vmg.menus.empty());
+    ASSERT_FALSE(disc.vmg.menus[0].pgcs.empty());
+    uint8_t titlePalette[64], menuPalette[64];
+    paletteProperty(disc.titleSets[0].pgcs[0].pgc, titlePalette);
+    paletteProperty(disc.vmg.menus[0].pgcs[0].pgc, menuPalette);
+    ASSERT_NE(std::memcmp(titlePalette, menuPalette, 64), 0) << "the disc's two chains share a palette";
+    auto isPalette = [](const PropertyRecord& r, const uint8_t* palette) {
+        return r.kind == PropertyRecord::Set && r.id == AM_PROPERTY_DVDSUBPIC_PALETTE && r.bytes.size() == 64 &&
+               std::memcmp(r.bytes.data(), palette, 64) == 0;
+    };
+    const auto titleVideo = titlePacks(1, PackKind::Video);
+    ASSERT_FALSE(titleVideo.empty());
+
+    ASSERT_NO_FATAL_FAILURE(build(basic()));
+    // A clock, so that the reader keeps its pace and the sink sees when.
+    ComPtr<IReferenceClock> clock;
+    ASSERT_EQ(CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock, clock.outVoid()),
+              S_OK);
+    ComPtr<IMediaFilter> media;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, media.outVoid()), S_OK);
+    ASSERT_EQ(media->SetSyncSource(clock.get()), S_OK);
+    ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
+    run();
+    ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 60000));
+    // The menu's first timed video pack follows the title's last pack.
+    auto menuStart = [&](REFERENCE_TIME& start) {
+        const auto video = videoSink->samples();
+        if (video.size() <= titleVideo.size() || video[titleVideo.size() - 1].bytes != titleVideo.back()) return false;
+        for (size_t i = titleVideo.size(); i < video.size(); ++i)
+            if (video[i].hasStart) {
+                start = video[i].start;
+                return true;
+            }
+        return false;
+    };
+    REFERENCE_TIME firstMenuPicture = 0;
+    std::vector<PropertyRecord> records;
+    size_t menuAt = 0;
+    auto menuPaletteArrived = [&] {
+        records = subpictureSink->records();
+        for (menuAt = 0; menuAt < records.size(); ++menuAt)
+            if (isPalette(records[menuAt], menuPalette)) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return menuStart(firstMenuPicture) && menuPaletteArrived(); }, 60000))
+        << "waited for the menu's first timed picture and its palette";
+    size_t titleAt = records.size();
+    for (size_t i = 0; i < records.size() && titleAt == records.size(); ++i)
+        if (isPalette(records[i], titlePalette)) titleAt = i;
+    ASSERT_LT(titleAt, menuAt) << "the title's palette, then the menu's";
+    ASSERT_GE(records[menuAt].at, 0) << "the menu's palette came while the graph ran";
+    // One frame's slack: the chain's first picture may start a frame into
+    // its first VOBU.
+    EXPECT_GE(records[menuAt].at, firstMenuPicture - 400000)
+        << "the menu's palette came " << double(firstMenuPicture - records[menuAt].at) / 1e4
+        << " ms before the menu's first picture";
+}
+
 TEST_F(NavigatorPlayback, MenuButtonsByDirectionAndPosition) {
     if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
     ASSERT_NO_FATAL_FAILURE(build(basic()));

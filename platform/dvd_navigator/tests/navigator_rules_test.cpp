@@ -152,6 +152,59 @@ TEST_F(NavigatorRules, ParentalLevelBlocksATitle) {
     EXPECT_TRUE(waitForDomain(DVD_DOMAIN_Title));
 }
 
+// Title 1's post command becomes a temporary parental level change to 4.
+// With the application asking to be told, the event comes and play holds at
+// the title's end until the answer: accepted, the level is 4; refused, it
+// stays. Without, the level is taken at once and no event comes.
+TEST_F(NavigatorRules, ATemporaryParentalLevelWaitsForTheApplicationsAnswer) {
+    if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
+    std::string folder = damagedCopy("tmppml", [](const std::string& f) {
+        changeTitleChain(f, [](std::vector<uint8_t>& ifo, size_t pgc) {
+            const size_t table = pgc + (size_t(ifo[pgc + 0xE4]) << 8 | ifo[pgc + 0xE5]);
+            const size_t pre = size_t(ifo[table]) << 8 | ifo[table + 1];
+            const uint8_t setTmpPml[8] = {0x00, 0x03, 0, 0, 0, 0, 0x04, 0x00};
+            std::copy(setTmpPml, setTmpPml + 8, ifo.begin() + std::ptrdiff_t(table + 8 + pre * 8));
+        });
+    });
+    struct Case {
+        const char* what;
+        bool notify;
+        WINBOOL answer;
+        ULONG level;
+    } cases[] = {
+        {"accepted", true, TRUE, 4},
+        {"refused", true, FALSE, 0xFFFFFFFF},
+        {"the application not told", false, FALSE, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        ASSERT_NO_FATAL_FAILURE(build(folder));
+        ASSERT_EQ(dvd->SetOption(DVD_NotifyParentalLevelChange, c.notify), S_OK);
+        ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
+        run();
+        ULONG level = 0;
+        if (c.notify) {
+            ASSERT_TRUE(waitForEvent(EC_DVD_PARENTAL_LEVEL_CHANGE, 4)) << "the level asked for";
+            // Without a clock the sinks take the title as fast as it is read:
+            // unheld, the stop domain would follow at once.
+            EXPECT_FALSE(waitForDomain(DVD_DOMAIN_Stop, 3000)) << "play holds for the answer";
+            ASSERT_EQ(info->GetPlayerParentalLevel(&level, nullptr), S_OK);
+            EXPECT_EQ(level, 0xFFFFFFFFu) << "not taken before the answer";
+            EXPECT_EQ(dvd->AcceptParentalLevelChange(c.answer), S_OK);
+            EXPECT_EQ(dvd->AcceptParentalLevelChange(c.answer), VFW_E_DVD_INVALIDDOMAIN) << "answered once";
+        }
+        EXPECT_TRUE(waitForDomain(DVD_DOMAIN_Stop)) << "the title's end goes on to the stop domain";
+        ASSERT_EQ(info->GetPlayerParentalLevel(&level, nullptr), S_OK);
+        EXPECT_EQ(level, c.level);
+        if (!c.notify) {
+            EXPECT_FALSE(sawEvent(EC_DVD_PARENTAL_LEVEL_CHANGE, 4));
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(NavigatorRules, VobuStillsHoldUntilReleased) {
     if (!corpusConfigured()) GTEST_SKIP() << "QUINTARO_MEDIA is not set";
     // Title 1's first cell in VOBU still mode.

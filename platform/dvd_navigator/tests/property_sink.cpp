@@ -68,6 +68,8 @@ void PropertySink::clear() {
 }
 
 void PropertySink::add(PropertyRecord record) {
+    REFERENCE_TIME now = 0;
+    if (m_State == State_Running && StreamTime(now) == S_OK) record.at = now;
     std::lock_guard<std::mutex> hold(mutex_);
     records_.push_back(std::move(record));
 }

@@ -17,6 +17,7 @@ struct PropertyRecord {
     enum Kind { Set, Pack } kind;
     DWORD id = 0;                // property id for Set
     std::vector<uint8_t> bytes;  // property data, or the pack
+    REFERENCE_TIME at = -1;      // the graph's stream time on arrival; -1 without a running clock
 };
 
 class PropertySink;
@@ -47,6 +48,7 @@ public:
     CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
     std::vector<PropertyRecord> records();
     void clear();
+    // Stamps the record with the stream time and keeps it.
     void add(PropertyRecord record);
 
 private:

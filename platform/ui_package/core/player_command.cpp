@@ -70,6 +70,11 @@ bool parseDvdPosition(const std::string& text, DvdStartPosition& out) {
     return true;
 }
 
+bool startTimeWithinTitle(const DvdStartPosition& at, int titleSeconds) {
+    const uint64_t seconds = uint64_t(at.hours) * 3600 + uint64_t(at.minutes) * 60 + at.seconds;
+    return titleSeconds > 0 && seconds < uint64_t(titleSeconds);
+}
+
 PlayerCommand parsePlayerCommand(const std::string& line) {
     PlayerCommand command;
     std::vector<Token> tokens = splitTokens(line);

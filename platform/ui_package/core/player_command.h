@@ -32,3 +32,8 @@ PlayerCommand parsePlayerCommand(const std::string& line);
 
 // "TITLE#HH:MM:SS": title 1..99, minutes and seconds below 60.
 bool parseDvdPosition(const std::string& text, DvdStartPosition& out);
+
+// Whether the place's time lies inside its title, whose length is given in
+// whole seconds as the DVD engine reports it: a time at or past the end has
+// no picture to start at.
+bool startTimeWithinTitle(const DvdStartPosition& at, int titleSeconds);

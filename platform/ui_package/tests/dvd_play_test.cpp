@@ -146,22 +146,42 @@ TEST_F(PlayerDvd, StartsAtTheDvdposPlace) {
     closePlayer();
 }
 
-// A place the player cannot start at: the disc starts from its beginning
-// (first play, then its menu), the window says why, and a malformed value
-// is no part of the path.
+// A place the player cannot start at: a title the disc lacks or a
+// malformed value starts the disc from its beginning (first play, then its
+// menu), a time past the title's end (title 1 lasts 6 s) starts the title
+// from its start; the window says why, and a malformed value is no part of
+// the path.
 TEST_F(PlayerDvd, AStartPlaceThatCannotBeTakenStartsTheDiscAndSaysSo) {
+    bool (*const inTheMenu)(const Status&) = [](const Status& s) { return s.domain == DOMAIN_VMG_MENU; };
+    bool (*const titleOneFromItsStart)(const Status&) = [](const Status& s) {
+        return s.domain == DOMAIN_TITLE && s.title == 1;
+    };
     struct Case {
         const char* switches;
         const char* message;
+        bool (*started)(const Status&);
+        const char* where;
     } cases[] = {
-        {"/dvdpos 9#00:00:01", "The disc has no such title."},
-        {"/dvdpos 1#00:99:00", "The start place (/dvdpos TITLE#HH:MM:SS) was not understood."},
-        {"/dvdpos 1-00:00:03", "The start place (/dvdpos TITLE#HH:MM:SS) was not understood."},
+        {"/dvdpos 9#00:00:01", "The disc has no such title.", inTheMenu, "the manager's menu"},
+        {"/dvdpos 1#00:99:00", "The start place (/dvdpos TITLE#HH:MM:SS) was not understood.", inTheMenu,
+         "the manager's menu"},
+        {"/dvdpos 1-00:00:03", "The start place (/dvdpos TITLE#HH:MM:SS) was not understood.", inTheMenu,
+         "the manager's menu"},
+        {"/dvdpos 1#00:00:09", "The title is shorter than the start place: it plays from its start.",
+         titleOneFromItsStart, "title 1"},
+        {"/dvdpos 1#01:00:00", "The title is shorter than the start place: it plays from its start.",
+         titleOneFromItsStart, "title 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.switches);
         startPlayer(c.switches);
-        EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_VMG_MENU; }, 20000));
+        Status first;
+        EXPECT_TRUE(waitForStatus(c.started, 20000, &first)) << "waited for " << c.where;
+        // Title 1 from its start, not from a place near its end that the
+        // navigator made of the time (seen a few seconds in, under load).
+        if (c.started != inTheMenu) {
+            EXPECT_LT(first.seconds, 4) << "title 1 first seen at " << first.seconds << " s";
+        }
         char shown[4096] = {};
         EXPECT_TRUE(waitFor(
             [&] {

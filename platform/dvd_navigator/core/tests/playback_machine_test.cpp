@@ -1,6 +1,7 @@
 // The playback machine on the corpus's disc: first play to the menu,
 // buttons to titles, chapters, time play, menus and resume, the chain's end.
 #include "disc_fixture.h"
+#include "platform/dvd_navigator/core/parental.h"
 #include "platform/dvd_navigator/core/playback_machine.h"
 #include "platform/dvd_navigator/core/saved_state.h"
 
@@ -276,4 +277,80 @@ TEST_F(Machine, TemporaryParentalLevelIsReported) {
     for (const auto& e : m.events) reported |= e.kind == MachineEvent::ParentalLevelChange && e.value == 4;
     EXPECT_TRUE(reported);
     EXPECT_EQ(m.regs.sprm[kSprmParentalLevel], 4);
+}
+
+namespace {
+Command commandOf(std::initializer_list<uint8_t> bytes) {
+    Command c{};
+    std::copy(bytes.begin(), bytes.end(), c.bytes);
+    return c;
+}
+}  // namespace
+
+// With the application asking to be told, a temporary parental level
+// change stops the chain's commands until the answer, and play holds: an
+// accepted change sets the level and goes on at the command's line, a
+// refused one at the next line. Title 1's pre commands: SetTmpPML 4 goto
+// line 3; g1 = 1; g2 = 2. Its post commands first: SetTmpPML 4 (break), then
+// the disc's call of the manager's menu.
+TEST_F(Machine, ATemporaryParentalLevelWaitsForTheAnswer) {
+    Disc asking = disc;
+    Pgc& title = asking.titleSets[0].pgcs[0].pgc;
+    title.preCommands = {commandOf({0x00, 0x03, 0, 0, 0, 0, 0x04, 0x03}), commandOf({0x71, 0, 0, 1, 0, 1, 0, 0}),
+                         commandOf({0x71, 0, 0, 2, 0, 2, 0, 0})};
+    title.postCommands.insert(title.postCommands.begin(), commandOf({0x00, 0x03, 0, 0, 0, 0, 0x04, 0x00}));
+    struct Case {
+        const char* what;
+        bool accept;
+        uint16_t level;
+        uint16_t g1;
+        Domain afterTheEnd;
+    } cases[] = {
+        {"accepted", true, 4, 0, Domain::Stop},
+        {"refused", false, kNoParentalLevel, 1, Domain::ManagerMenu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaybackMachine m(asking);
+        m.askParentalLevel = true;
+        ASSERT_TRUE(m.playTitle(1));
+        std::vector<MachineEvent> events(m.events.begin(), m.events.end());
+        m.events.clear();
+        EXPECT_TRUE(has(events, MachineEvent::ParentalLevelChange, 4)) << "the level asked for";
+        EXPECT_TRUE(m.parentalLevelAsked());
+        EXPECT_EQ(m.regs.sprm[kSprmParentalLevel], kNoParentalLevel) << "not taken before the answer";
+        EXPECT_EQ(m.place().cell, 0) << "the chain's first cell waits";
+        EXPECT_EQ(m.regs.gprm[2], 0) << "the commands after it wait";
+
+        ASSERT_TRUE(m.answerParentalLevel(c.accept));
+        EXPECT_FALSE(m.parentalLevelAsked());
+        EXPECT_FALSE(m.answerParentalLevel(c.accept)) << "answered once";
+        EXPECT_EQ(m.regs.sprm[kSprmParentalLevel], c.level);
+        EXPECT_EQ(m.regs.gprm[1], c.g1);
+        EXPECT_EQ(m.regs.gprm[2], 2);
+        EXPECT_EQ(m.domain(), Domain::Title);
+        EXPECT_EQ(m.place().cell, 1) << "play starts after the answer";
+
+        // The chain's end: its post commands ask again, and what follows the
+        // chain waits.
+        for (int i = 0; i < 20 && !m.parentalLevelAsked() && m.domain() == Domain::Title; ++i) m.cellDone();
+        ASSERT_TRUE(m.parentalLevelAsked());
+        EXPECT_EQ(m.domain(), Domain::Title);
+        ASSERT_TRUE(m.answerParentalLevel(c.accept));
+        EXPECT_EQ(m.domain(), c.afterTheEnd);
+    }
+}
+
+TEST_F(Machine, AParentalQuestionLapsesWhenTheApplicationMovesPlay) {
+    Disc asking = disc;
+    asking.titleSets[0].pgcs[0].pgc.preCommands = {commandOf({0x00, 0x03, 0, 0, 0, 0, 0x04, 0x00})};
+    PlaybackMachine m(asking);
+    m.askParentalLevel = true;
+    ASSERT_TRUE(m.playTitle(1));
+    ASSERT_TRUE(m.parentalLevelAsked());
+    ASSERT_TRUE(m.playTitle(2));
+    EXPECT_FALSE(m.parentalLevelAsked());
+    EXPECT_FALSE(m.answerParentalLevel(true));
+    EXPECT_EQ(m.regs.sprm[kSprmParentalLevel], kNoParentalLevel);
+    EXPECT_EQ(m.currentTitle(), 2);
 }

@@ -74,6 +74,35 @@ TEST(PlayerCommand, DvdPositions) {
     }
 }
 
+// The title's length comes in whole seconds: its last second is a place,
+// its end is none.
+TEST(PlayerCommand, AStartTimeMustLieInsideItsTitle) {
+    struct Case {
+        const char* what;
+        const char* place;
+        int titleSeconds;
+        bool within;
+    } cases[] = {
+        {"the start", "1#00:00:00", 6, true},
+        {"inside", "1#00:00:03", 6, true},
+        {"the last second", "1#00:00:05", 6, true},
+        {"the end", "1#00:00:06", 6, false},
+        {"past the end", "1#00:00:09", 6, false},
+        {"minutes count sixty seconds", "1#00:01:00", 60, false},
+        {"minutes inside", "1#00:01:00", 61, true},
+        {"hours count 3,600 seconds", "1#01:00:00", 3600, false},
+        {"hours inside", "1#01:00:00", 3601, true},
+        {"the most hours written", "1#99:59:59", 360000, true},
+        {"a title of no length", "1#00:00:00", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DvdStartPosition at;
+        ASSERT_TRUE(parseDvdPosition(c.place, at));
+        EXPECT_EQ(startTimeWithinTitle(at, c.titleSeconds), c.within);
+    }
+}
+
 TEST(PlayerCommand, DvdPosSwitchKeepsThePositionOrRejects) {
     PlayerCommand good = parsePlayerCommand("/dvdpos 2#00:01:30 /play E:\\VIDEO_TS");
     EXPECT_EQ(good.path, "E:\\VIDEO_TS");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "../../../app/program_strings.h"
@@ -59,6 +60,39 @@ std::string tempPath(const char* name) {
     char dir[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, dir);
     return std::string(dir) + name;
+}
+
+// A copy of the corpus disc whose title 1 ends by asking for a temporary
+// parental level of 4 (its post command, a call of the manager's menu that
+// dvdauthor wrote, becomes the command SetTmpPML 4, which dvdauthor cannot
+// write).
+std::string discAskingForParentalLevel() {
+    const std::string folder = tempPath("quintaro_engine_tmppml");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string basic = corpusDisc();
+    for (const char* file : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_0.BUP",
+                             "VTS_01_0.VOB", "VTS_01_1.VOB"})
+        CopyFileA((basic + "/" + file).c_str(), (folder + "\\" + file).c_str(), FALSE);
+    const std::string ifoPath = folder + "\\VTS_01_0.IFO";
+    std::vector<uint8_t> ifo;
+    {
+        std::ifstream in(ifoPath, std::ios::binary);
+        ifo.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    auto be = [&](size_t at, int bytes) {
+        size_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = v << 8 | ifo.at(at + i);
+        return v;
+    };
+    const size_t chains = be(0xCC, 4) * 2048;
+    const size_t chain = chains + be(chains + 12, 4);
+    const size_t table = chain + be(chain + 0xE4, 2);
+    const size_t post = table + 8 + be(table, 2) * 8;
+    const uint8_t setTmpPml[8] = {0x00, 0x03, 0, 0, 0, 0, 0x04, 0x00};
+    for (int i = 0; i < 8; ++i) ifo.at(post + i) = setTmpPml[i];
+    std::ofstream(ifoPath, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(ifo.data()), std::streamsize(ifo.size()));
+    return folder;
 }
 
 }  // namespace
@@ -356,6 +390,20 @@ TEST_F(DvdEngineTest, EndOfTheDiscTellsTheHost) {
             return false;
         },
         10000));
+}
+
+// The navigator holds play at title 1's end until the engine answers its
+// parental level event; the engine accepts, as a player without a parental
+// password does, and the disc goes on to its end.
+TEST_F(DvdEngineTest, ATemporaryParentalLevelIsAcceptedAndPlayGoesOn) {
+    ASSERT_TRUE(engine->open(discAskingForParentalLevel().c_str()));
+    forgetGraph();
+    ASSERT_TRUE(playToMenu());
+    ASSERT_EQ(engine->playTitle(1), S_OK);
+    ASSERT_TRUE(waitFor([&] { return engine->getCurrentTitle() == 1; })) << "waited for title 1";
+    EXPECT_TRUE(waitFor([&] { return engine->isStopDomain(); }, 60000))
+        << "waited for the stop domain after title 1's end";
+    EXPECT_EQ(engine->getParentalLevel(), 4u);
 }
 
 TEST_F(DvdEngineTest, EveryErrorAndWarningBoxWithItsTextAndCaption) {
