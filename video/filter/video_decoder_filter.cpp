@@ -34,6 +34,7 @@ VideoDecoderFilter::VideoDecoderFilter(IUnknown* outer)
 
 VideoDecoderFilter::~VideoDecoderFilter() {
     stopStillTimer();
+    endStillWorker();
     // The timer must never reach a filter that is gone.
     if (activeFilter == this) activeFilter = nullptr;
     if (mpeg2::engineOwnedBy(this)) {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "dshow/base_classes.h"
 #include "video/engine/video_decoder.h"
@@ -52,8 +55,9 @@ public:
     void requestMediaTypeChange();
     void applyOutputTypeChange(IMediaSample* sample);
 
-    // Called by the still timer on the thread that started streaming.
-    void onStillTimer();
+    // Called by the still timer on the thread that started streaming: hands
+    // the tick to the still worker and returns at once.
+    void stillTimerFired();
 
     // End of stream on "Subpicture In", under the receive lock.
     // The subpicture changed: a still shows it at the still timer's next tick.
@@ -101,6 +105,12 @@ private:
     IMediaSample* deliveryBuffer(BYTE** data);
     void startStillTimer();
     void stopStillTimer();
+    // The tick's work, on the still worker: a delivery may wait in the
+    // renderer until its picture is due, which must not hold the thread
+    // that started streaming (the player's window thread).
+    void onStillTimer();
+    void stillWorkerLoop();
+    void endStillWorker();
     // The subpicture drawn onto a converted frame, before the logo.
     void compositeSubpicture(BYTE* frame, size_t size, REFERENCE_TIME frameStart);
     HRESULT endOutputWhenInputsHaveEnded();
@@ -110,6 +120,11 @@ private:
     ClosedCaptionOutputPin* closedCaptionPin = nullptr;
     UINT_PTR stillTimerId = 0;
     DWORD stillTimerThread = 0;
+    std::thread stillWorker;
+    std::mutex stillWorkMutex;
+    std::condition_variable stillWorkWake;
+    bool stillTickDue = false;
+    bool stillWorkerQuits = false;
     vfilter::ReceiveRoad road;
     // Held while the road decodes; getCurrentFrame copies under it.
     FrameStoreLock frameStores;

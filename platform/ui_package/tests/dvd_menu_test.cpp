@@ -2,7 +2,8 @@
 // tools/make-menu-dvds): a looping menu cell without sound, stills of 2 s
 // and 1 s with sound, a still without sound. In each the highlight follows
 // Down and Up on screen, and after pause and play Down then Enter start the
-// second title. How long the screen took to follow each key is printed (the
+// second title, whose own length the position bar's text shows once its
+// first picture is up. How long the screen and the text took is printed (the
 // README's figures); the bound the test waits for is a generous one.
 #include <windows.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../main_window.h"
 #include "dvd_screen.h"
 #include "player_process.h"
 #include "screen_shot.h"
@@ -86,8 +88,26 @@ TEST_P(PlayerMenu, TheHighlightFollowsTheKeysOnScreenAndEnterPlaysTheSecondTitle
     std::printf("%s: after pause and play, highlight on screen %ld ms after Down\n", shape.c_str(), afterPause);
     mark();
     pressKey(window, VK_RETURN);
-    EXPECT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_TITLE && s.title == 2; }, 15000))
+    ASSERT_TRUE(waitForStatus([](const Status& s) { return s.domain == DOMAIN_TITLE && s.title == 2; }, 15000))
         << shape << ": Enter on the second button did not start title 2";
+
+    // Title 2 lasts 3 s, as no menu does: the text names its length, not
+    // the menu's, once the title's first picture replaced the menu's.
+    ASSERT_TRUE(waitFor([&] { return !closeTo(pictureOnScreen(video).mean(MENU_GAP), MENU_BLUE); }, 15000))
+        << shape << ": title 2's picture never replaced the menu's";
+    const DWORD firstPicture = GetTickCount();
+    HWND timeText = GetDlgItem(window, TIME_TEXT_ID);
+    ASSERT_NE(timeText, nullptr);
+    char shown[64] = "";
+    const bool lengthShown = waitFor(
+        [&] {
+            GetWindowTextA(timeText, shown, sizeof shown);
+            return std::string(shown).find("/ 0:03") != std::string::npos;
+        },
+        15000);
+    EXPECT_TRUE(lengthShown) << shape << ": while title 2 played the position text kept \"" << shown << "\"";
+    std::printf("%s: title 2's length shown %ld ms after its first picture\n", shape.c_str(),
+                lengthShown ? long(GetTickCount() - firstPicture) : -1L);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PlayerMenu,

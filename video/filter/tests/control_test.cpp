@@ -5,8 +5,10 @@
 #include <dvdmedia.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "harness/message_pump.h"
 #include "video/engine/engine_state.h"
@@ -433,6 +435,47 @@ TEST_F(ControlTest, StillFrameIsRedeliveredAfterADiscontinuityAndAStall) {
     const size_t afterStop = sink->sampleCount();
     pumpMessagesFor(300);
     EXPECT_EQ(sink->sampleCount(), afterStop);  // the timer died with the stream
+}
+
+TEST_F(ControlTest, AStillThatWaitsDownstreamLeavesTheTimersThreadPumping) {
+    std::vector<uint8_t> stream;
+    READ_CORPUS_OR_SKIP("intra_default.m2v", stream);
+    std::vector<SourceSample> chunks = elementaryStreamChunks(stream, 4096);
+    chunks.front().discontinuity = true;
+    build(mpeg2InputType(MEDIATYPE_Video, 352, 288, 4, 3), std::move(chunks), MEDIASUBTYPE_RGB32);
+    source->setEndOfStreamAtEnd(false);
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_TRUE(source->waitUntilFinished(20000));
+    auto untimed = [&] {
+        size_t n = 0;
+        for (const CapturedSample& s : sink->samples()) n += !s.hasStart && !s.mediaType;
+        return n;
+    };
+    ASSERT_TRUE(pumpMessagesUntil([&] { return untimed() >= 1; }, 5000));
+    // A renderer that holds a picture until it is due: the next re-delivery
+    // waits in the sink. The thread the timer fires on (the player's window
+    // thread) must go on dispatching meanwhile; were the delivery made on it,
+    // this pump would stay inside the tick until the guard below lets go.
+    sink->blockReceive(true);
+    std::mutex guardMutex;
+    std::condition_variable guardWake;
+    bool testDone = false;
+    std::thread guard([&] {
+        std::unique_lock<std::mutex> held(guardMutex);
+        if (!guardWake.wait_for(held, std::chrono::seconds(30), [&] { return testDone; })) sink->blockReceive(false);
+    });
+    const bool pumpedWhileHeld = pumpMessagesUntil([&] { return sink->waitForBlockedReceive(0); }, 20000);
+    {
+        std::lock_guard<std::mutex> held(guardMutex);
+        testDone = true;
+    }
+    guardWake.notify_one();
+    guard.join();
+    EXPECT_TRUE(pumpedWhileHeld) << "the still's delivery held the thread that started streaming";
+    // The pump came back with the delivery still waiting in the sink.
+    EXPECT_TRUE(sink->waitForBlockedReceive(0));
+    ASSERT_EQ(control->Stop(), S_OK);
+    sink->blockReceive(false);
 }
 
 }  // namespace
