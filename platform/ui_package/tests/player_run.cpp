@@ -32,8 +32,16 @@ void PlayerRun::TearDown() {
 }
 
 std::string windowText(HWND window) {
-    char text[512] = {};
-    GetWindowTextA(window, text, sizeof text);
+    // Asked of the window itself: GetWindowText of another process's window
+    // reads only the text the system keeps, which an edit control does not update.
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 10000, &length)) return {};
+    std::string text(size_t(length) + 1, '\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, WPARAM(text.size()), reinterpret_cast<LPARAM>(&text[0]), SMTO_NORMAL,
+                             10000, &copied))
+        return {};
+    text.resize(size_t(copied));
     return text;
 }
 

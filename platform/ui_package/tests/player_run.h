@@ -34,7 +34,8 @@ protected:
     HWND area_ = nullptr;
 };
 
-// The text of a window (of another process too).
+// The text of a window of the player (its own controls' texts too), empty
+// when the window does not answer within 10 s.
 std::string windowText(HWND window);
 
 }  // namespace playertest
