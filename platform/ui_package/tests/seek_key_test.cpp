@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -41,6 +42,9 @@ const SeekKeyCase seekKeyCases[] = {
     {"LeftInAnElementaryStream", "player\\counter.m2v", 20, false, VK_LEFT, -SEEK_STEP_SECONDS},
     {"RightWhilePaused", "player\\counter_silent.vob", 10, true, VK_RIGHT, SEEK_STEP_SECONDS},
 };
+
+// Where a step from a position lands: within the file.
+int landing(int position, int step, int duration) { return std::max(0, std::min(duration, position + step)); }
 
 int secondsOf(const std::string& text) {
     int minutes = -1, seconds = -1;
@@ -90,9 +94,9 @@ TEST_P(SeekKeys, ThePositionTextAndThePictureGoWhereTheKeyAsks) {
         << "no seek traced after the key";
     const int target = seekTarget();
     // Playing, the position may have gone on a second between the text and the key.
-    const int expected = steppedPosition(from, c.step, duration);
+    const int expected = landing(from, c.step, duration);
     EXPECT_GE(target, expected) << "position " << before;
-    EXPECT_LE(target, c.paused ? expected : steppedPosition(from + 1, c.step, duration)) << "position " << before;
+    EXPECT_LE(target, c.paused ? expected : landing(from + 1, c.step, duration)) << "position " << before;
     ASSERT_GE(seen.frame, 0) << "no new picture within 30 s of the key; the last one read was " << seen.lastBefore
                              << ", the seek to " << target << " s";
     const int targetFrame = target * kFramesPerSecond;

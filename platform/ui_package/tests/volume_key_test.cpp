@@ -19,6 +19,8 @@ using namespace playertest;
 
 namespace {
 
+// The loudest the engines take.
+constexpr int kTop = 250;
 const char* const kSettingsKey = "Software\\Quintaro\\Player";
 
 void keepVolume(DWORD volume) {
@@ -48,7 +50,7 @@ struct VolumeCase {
 const VolumeCase volumeCases[] = {
     {"UpStepsUp", 100, {VK_UP, VK_UP}, {100 + VOLUME_STEP, 100 + 2 * VOLUME_STEP}},
     {"DownStepsDown", 100, {VK_DOWN}, {100 - VOLUME_STEP}},
-    {"UpStopsAtTheTop", VOLUME_MAX - VOLUME_STEP / 2, {VK_UP, VK_UP}, {VOLUME_MAX, VOLUME_MAX}},
+    {"UpStopsAtTheTop", kTop - VOLUME_STEP / 2, {VK_UP, VK_UP}, {kTop, kTop}},
     {"DownStopsAtSilence", VOLUME_STEP / 2, {VK_DOWN, VK_DOWN, VK_UP}, {0, 0, VOLUME_STEP}},
 };
 
