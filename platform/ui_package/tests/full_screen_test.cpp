@@ -61,7 +61,16 @@ protected:
     // The picture plays on where the area shows it.
     void expectPlayingPicture(const char* where) {
         const int now = firstPicture(area_, kShape, 30000);
-        EXPECT_GE(now, 0) << "no counter picture readable " << where;
+        if (now < 0) {
+            RECT shown{}, area{};
+            GetWindowRect(picture(), &shown);
+            GetWindowRect(area_, &area);
+            saveScreenShot(window_, (std::string(GetParam().name) + " " + where + ".bmp").c_str());
+            ADD_FAILURE() << "no counter picture readable " << where << ": the picture at " << rectText(shown)
+                          << (IsWindowVisible(picture()) ? " shown" : " hidden") << ", the area at " << rectText(area)
+                          << ", the foreground window " << GetForegroundWindow() << " (the player's " << window_ << ")";
+            return;
+        }
         EXPECT_GT(waitForLaterPicture(area_, kShape, now, 20000, nullptr), now) << "the pictures stop " << where;
     }
 };
