@@ -43,7 +43,7 @@ OpenResult PlaybackSession::open(const std::string& path) {
     dvd_ = dvd;
     path_ = path;
     audioStream_ = 0;
-    engine_->setVolume(unsigned(volume_));
+    applyVolume();
     if (DvdPlaybackEngine* disc = dvdEngine()) {
         // A disc's captions come through its Line 21 Decoder, which opens with them off.
         if (captions_ && disc->hasLine21Decoder()) disc->setCaptions(1);
@@ -103,7 +103,13 @@ bool PlaybackSession::hasVideo() const {
 
 void PlaybackSession::setVolume(int volume) {
     volume_ = steppedVolume(volume, 0);
-    if (engine_) engine_->setVolume(unsigned(volume_));
+    if (engine_) applyVolume();
+}
+
+void PlaybackSession::applyVolume() {
+    engine_->setVolume(unsigned(volume_));
+    // What the graph's renderer took, read back: scripted runs check that the volume arrived.
+    playerServices().trace("QuintaroUi playback: volume %d, the graph's %d", volume_, engine_->getVolume());
 }
 
 namespace {

@@ -73,6 +73,8 @@ public:
     bool snapshot(const std::string& file);
 
 private:
+    // Hands the volume to the open engine.
+    void applyVolume();
     PlaybackEngine* engineFor(bool dvd);
     // Empty without a disc id or a folder to keep it in.
     std::string bookmarkFile();

@@ -54,6 +54,27 @@ int frameOnScreen(HWND area, double shape) {
     return frame;
 }
 
+int waitForStillPicture(HWND area, double shape, DWORD boundMs) {
+    const double begin = nowMs();
+    while (nowMs() - begin < boundMs) {
+        const int first = frameOnScreen(area, shape);
+        Sleep(500);
+        const int again = frameOnScreen(area, shape);
+        if (first >= 0 && first == again) return first;
+    }
+    return -1;
+}
+
+int firstPicture(HWND area, double shape, DWORD boundMs) {
+    const double begin = nowMs();
+    while (nowMs() - begin < boundMs) {
+        const int frame = frameOnScreen(area, shape);
+        if (frame >= 0) return frame;
+        Sleep(2);
+    }
+    return -1;
+}
+
 double nowMs() {
     static LARGE_INTEGER frequency = [] {
         LARGE_INTEGER f;

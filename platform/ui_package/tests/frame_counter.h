@@ -12,6 +12,13 @@ namespace playertest {
 // `shape` is the picture's display width over its height.
 int frameOnScreen(HWND area, double shape);
 
+// Waits until the area shows one readable picture twice, half a second
+// apart (the picture stands: paused), for at most `boundMs`; that picture, or -1.
+int waitForStillPicture(HWND area, double shape, DWORD boundMs);
+
+// The first readable picture the area shows within `boundMs`, or -1.
+int firstPicture(HWND area, double shape, DWORD boundMs);
+
 // Milliseconds on a steady clock.
 double nowMs();
 

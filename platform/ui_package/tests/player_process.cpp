@@ -99,6 +99,12 @@ std::string lastLineStarting(const std::string& prefix) {
         if (line.rfind(prefix, 0) == 0) last = line;
     return last;
 }
+std::vector<std::string> linesStarting(const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : sinceMark())
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+}
 bool waitForLine(const std::string& prefix, DWORD timeoutMs) {
     return waitFor([&] { return !lineStarting(prefix).empty(); }, timeoutMs);
 }

@@ -37,6 +37,8 @@ std::string lineStarting(const std::string& prefix);
 // The last such line, or empty.
 std::string lastLineStarting(const std::string& prefix);
 bool waitForLine(const std::string& prefix, DWORD timeoutMs);
+// Every such line since the mark, in order.
+std::vector<std::string> linesStarting(const std::string& prefix);
 
 std::string player();
 std::string media(const char* name);

@@ -91,17 +91,8 @@ TEST_P(Seeking, RightWhilePlayingShowsThePictureAtTheTargetAndGoesOn) {
 
 TEST_P(Seeking, RightWhilePausedShowsTheTargetAndSpacePlaysOnFromIt) {
     PostMessageA(window_, WM_KEYDOWN, kSpace, 0);
-    // Paused: the picture stays the same over half a second.
-    int paused = -1;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const int first = frameOnScreen(area_, kShape);
-            Sleep(500);
-            paused = frameOnScreen(area_, kShape);
-            return first >= 0 && first == paused;
-        },
-        30000))
-        << "the picture did not stop after Space";
+    const int paused = waitForStillPicture(area_, kShape, 30000);
+    ASSERT_GE(paused, 0) << "the picture did not stop after Space";
     const SeekSeen seen = pressAndWatch(window_, area_, kShape, kRight, 30000);
     const int target = seekTarget() * kFramesPerSecond;
     ASSERT_GE(seen.frame, 0) << "no new picture within 30 s of the key while paused at " << paused;
