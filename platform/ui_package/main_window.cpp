@@ -205,9 +205,13 @@ void setFullScreen(HWND window, WindowState& state, bool on) {
 
 // A disc's root (or any folder holding a VIDEO_TS with its VIDEO_TS.IFO)
 // stands for the disc; every other path stands for itself.
-std::string discOrPath(const std::string& path) {
+bool isFolder(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return path;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string discOrPath(const std::string& path) {
+    if (!isFolder(path)) return path;
     std::string disc = discFolderIn(path);
     return disc.empty() ? path : disc;
 }
@@ -224,7 +228,12 @@ void openPath(HWND window, WindowState& state, const std::string& given, const P
                        dvdFolderOf(path).empty() ? uiStrFileNotAvailable.getText() : uiStrDvdNotAvailable.getText());
             break;
         case OpenResult::Failed:
-            addMessage(state, uiStrCannotPlay.getText());
+            // A folder that holds no disc (dropped or named on the command
+            // line) is told as the Open DVD command tells it.
+            if (isFolder(path))
+                addMessage(state, uiStrNotADvdFolder.getText());
+            else
+                addMessage(state, uiStrCannotPlay.getText());
             // Paths come as ANSI text: a character outside its code page
             // arrives as "?", which no Windows file name holds.
             if (path.find('?') != std::string::npos) addMessage(state, uiStrPathNotAnsi.getText());

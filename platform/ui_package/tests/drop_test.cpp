@@ -81,16 +81,21 @@ struct DropCase {
     const char* playingBefore;  // a file the player plays when the drop comes, or null
     std::vector<Dropped> dropped;
     const char* plays;  // the trace's name of what then plays, or null when nothing can
+    const char* says;   // what the player says when nothing plays
 };
 
 const DropCase dropCases[] = {
     {"AFilePlays", nullptr, {Dropped::CounterFile}, "counter_silent.vob"},
     {"OfSeveralFilesTheFirstPlays", nullptr, {Dropped::Mpeg1File, Dropped::CounterFile}, "mpeg1.mpg"},
-    {"AFileThatCannotBePlayedIsSaidSo", nullptr, {Dropped::Noise}, nullptr},
+    {"AFileThatCannotBePlayedIsSaidSo", nullptr, {Dropped::Noise}, nullptr, "This file cannot be played."},
     {"ADiscsFolderPlaysTheDisc", nullptr, {Dropped::DiscFolder}, "VIDEO_TS"},
-    {"AFolderWithoutADiscIsSaidSo", nullptr, {Dropped::PlainFolder}, nullptr},
+    {"AFolderWithoutADiscIsSaidSo", nullptr, {Dropped::PlainFolder}, nullptr, "This folder holds no VIDEO_TS folder."},
     {"AFileOntoAPlayingFileTakesItsPlace", "player\\counter_silent.vob", {Dropped::Mpeg1File}, "mpeg1.mpg"},
-    {"WhatCannotBePlayedOntoAPlayingFile", "player\\counter_silent.vob", {Dropped::Noise}, nullptr},
+    {"WhatCannotBePlayedOntoAPlayingFile",
+     "player\\counter_silent.vob",
+     {Dropped::Noise},
+     nullptr,
+     "This file cannot be played."},
 };
 
 class Drops : public PlayerRun, public testing::WithParamInterface<DropCase> {};
@@ -125,13 +130,13 @@ TEST_P(Drops, PlayOrSayWhy) {
             EXPECT_GT(waitForLaterPicture(area_, kShape, first, 20000, nullptr), first) << "the pictures stop";
         }
     } else {
-        ASSERT_TRUE(waitForLine("QuintaroUi playback: This file cannot be played.", 60000)) << "not said";
+        ASSERT_TRUE(waitForLine(std::string("QuintaroUi playback: ") + c.says, 60000)) << "not said: " << c.says;
         EXPECT_EQ(lineStarting("QuintaroUi playback: playing "), "");
         EXPECT_EQ(windowText(window_), "Quintaro");
         // The viewer sees it.
         HWND messages = GetDlgItem(window_, MESSAGE_CONTROL_ID);
         EXPECT_TRUE(waitFor([&] { return IsWindowVisible(messages) != FALSE; }, 20000)) << "the messages are hidden";
-        EXPECT_NE(windowText(messages).find("This file cannot be played."), std::string::npos) << windowText(messages);
+        EXPECT_NE(windowText(messages).find(c.says), std::string::npos) << windowText(messages);
     }
     // Only the first of several is taken.
     for (size_t i = 1; i < paths.size(); ++i)
