@@ -53,6 +53,12 @@ void VideoDecoderFilter::onStillTimer() {
     FILTER_STATE state = State_Stopped;
     if (GetState(0, &state) != S_OK || state != State_Running) return;
     CAutoLock lock(&m_csReceive);
+    // A tick that waited for the lock behind an end of stream or a stop
+    // (which end the timer under that lock) would re-deliver after the end.
+    {
+        CAutoLock timer(&timerLock);
+        if (!stillTimerId) return;
+    }
     FrameStoreLock::Scope stores(frameStores);
     road.stillTimerTick();
 }
