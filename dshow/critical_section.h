@@ -12,8 +12,6 @@ public:
 
     void Lock() { EnterCriticalSection(&section_); }
     void Unlock() { LeaveCriticalSection(&section_); }
-    // Takes the lock only when no other thread holds it; true when taken.
-    bool TryLock() { return TryEnterCriticalSection(&section_) != FALSE; }
 
 private:
     CRITICAL_SECTION section_;

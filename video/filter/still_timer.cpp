@@ -52,17 +52,9 @@ void VideoDecoderFilter::onStillTimer() {
     if (videoStreamState.flushPending || videoStreamState.resetPending) return;
     FILTER_STATE state = State_Stopped;
     if (GetState(0, &state) != S_OK || state != State_Running) return;
-    // Never waits for the receive lock: this is the thread of the window's
-    // messages, and the lock's holder (a flush or an end of stream passed to
-    // a renderer) may be waiting for that thread. While it is held the stream
-    // is not stalled; the next tick looks again.
-    if (!m_csReceive.TryLock()) return;
-    struct Held {
-        CCritSec& lock;
-        ~Held() { lock.Unlock(); }
-    } held{m_csReceive};
-    // A tick after an end of stream or a stop (which end the timer under
-    // that lock) would re-deliver after the end.
+    CAutoLock lock(&m_csReceive);
+    // A tick that waited for the lock behind an end of stream or a stop
+    // (which end the timer under that lock) would re-deliver after the end.
     {
         CAutoLock timer(&timerLock);
         if (!stillTimerId) return;
