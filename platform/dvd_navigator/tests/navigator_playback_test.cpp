@@ -3,7 +3,9 @@
 // chapter and time play.
 #include <dvdevcod.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "navigator_fixture.h"
 #include "platform/dvd_navigator/core/subpicture_properties.h"
@@ -328,6 +330,20 @@ TEST_F(NavigatorPlayback, TitleTwoPlaysAfterTheMenuOrTitleOneHasPlayed) {
     ASSERT_NO_FATAL_FAILURE(buildWithDecoders(basic(), true));
     run();
     ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 60000));
+    // What a wait that ran out found: the navigator's place and the graph's state.
+    auto placeAndState = [&] {
+        DVD_PLAYBACK_LOCATION2 where{};
+        DVD_DOMAIN domain{};
+        OAFilterState state = -1;
+        const HRESULT located = info->GetCurrentLocation(&where);
+        info->GetCurrentDomain(&domain);
+        const HRESULT settled = control->GetState(0, &state);
+        char text[160];
+        std::snprintf(text, sizeof text, "domain %d, title %lu at %u:%02u.%02u (0x%lx), graph state %ld (0x%lx)",
+                      int(domain), where.TitleNum, where.TimeCode.bMinutes, where.TimeCode.bSeconds,
+                      where.TimeCode.bFrames, static_cast<unsigned long>(located), long(state), static_cast<unsigned long>(settled));
+        return std::string(text);
+    };
     auto advancesInTitleTwo = [&] {
         DVD_PLAYBACK_LOCATION2 where{};
         return info->GetCurrentLocation(&where) == S_OK && where.TitleNum == 2 &&
@@ -339,7 +355,7 @@ TEST_F(NavigatorPlayback, TitleTwoPlaysAfterTheMenuOrTitleOneHasPlayed) {
         ASSERT_TRUE(waitFor([&] {
             DVD_PLAYBACK_LOCATION2 where{};
             return info->GetCurrentLocation(&where) == S_OK && where.TitleNum == 1 && where.TimeCode.bSeconds >= 1;
-        }));
+        })) << "title 1 never passed its first second: " << placeAndState();
         if (round % 2 == 0) {
             ASSERT_EQ(dvd->PlayTitle(2, DVD_CMD_FLAG_None, nullptr), S_OK);
         } else {
@@ -353,7 +369,7 @@ TEST_F(NavigatorPlayback, TitleTwoPlaysAfterTheMenuOrTitleOneHasPlayed) {
             })) << "the manager menu's two buttons never came";
             ASSERT_EQ(dvd->SelectAndActivateButton(2), S_OK);
         }
-        EXPECT_TRUE(waitFor(advancesInTitleTwo, 60000)) << "title 2 stays at its start";
+        EXPECT_TRUE(waitFor(advancesInTitleTwo, 60000)) << "title 2 stays at its start: " << placeAndState();
         // It ends in the stop domain after its two seconds.
         EXPECT_TRUE(waitForDomain(DVD_DOMAIN_Stop, 60000));
     }

@@ -333,6 +333,10 @@ TEST_F(NavigatorRules, ForwardScanShowsFirstReferencePictures) {
     DWORD took = GetTickCount() - start;
     EXPECT_GT(took, 800u) << "six seconds at four times the speed";
     EXPECT_LT(took, 4000u);
+    // Without a clock the reader is at the menu before the pins' threads have
+    // passed on all it queued: what the sinks get is waited for.
+    ASSERT_TRUE(waitFor([&] { return videoSink->sampleCount() >= want.size(); }, 60000))
+        << "the scan's " << want.size() << " video packs never all came";
     auto got = videoSink->samples();
     ASSERT_GE(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
@@ -351,19 +355,29 @@ TEST_F(NavigatorRules, ForwardScanShowsFirstReferencePictures) {
     ASSERT_EQ(dvd->PlayForwards(4.0, DVD_CMD_FLAG_None, nullptr), S_OK);
     ASSERT_TRUE(waitFor([&] { return samplesAfterLastFlush(videoSink.get()).size() >= 3; }));
     ASSERT_EQ(dvd->PlayForwards(1.0, DVD_CMD_FLAG_Block, nullptr), S_OK);
-    const size_t videoFrom = videoSink->sampleCount(), audioFrom = audioSink->sampleCount();
     ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 60000));
-    auto sound = audioSink->samples();
-    EXPECT_TRUE(std::any_of(sound.begin() + audioFrom, sound.end(), [&](const CapturedSample& a) {
-        return std::find(titleSound.begin(), titleSound.end(), a.bytes) != titleSound.end();
-    })) << "the title's sound";
-    // The title's own pictures with their times (the menu's follow them).
+    // Normal play from here starts with a flush of every pin. Without a clock
+    // the reader queues the rest of the title at once and is at the menu
+    // before the sinks have it all, and the sinks may take some of it before
+    // this thread looks: what came after that flush is judged, waited for.
     auto titleVideo = titlePacks(1, PackKind::Video);
-    auto pictures = videoSink->samples();
-    size_t timed = std::count_if(pictures.begin() + videoFrom, pictures.end(), [&](const CapturedSample& v) {
-        return v.hasStart && std::find(titleVideo.begin(), titleVideo.end(), v.bytes) != titleVideo.end();
-    });
-    EXPECT_GT(timed, 2u) << "pictures with their times";
+    size_t timed = 0;
+    bool titleSoundCame = false;
+    auto judge = [&] {
+        auto sound = samplesAfterLastFlush(audioSink.get());
+        titleSoundCame = std::any_of(sound.begin(), sound.end(), [&](const CapturedSample& a) {
+            return std::find(titleSound.begin(), titleSound.end(), a.bytes) != titleSound.end();
+        });
+        // The title's own pictures with their times (the menu's follow them).
+        auto pictures = samplesAfterLastFlush(videoSink.get());
+        timed = std::count_if(pictures.begin(), pictures.end(), [&](const CapturedSample& v) {
+            return v.hasStart && std::find(titleVideo.begin(), titleVideo.end(), v.bytes) != titleVideo.end();
+        });
+        return titleSoundCame && timed > 2;
+    };
+    waitFor(judge, 60000);
+    EXPECT_TRUE(titleSoundCame) << "the title's sound after the return to normal speed (waited 60 s)";
+    EXPECT_GT(timed, 2u) << "pictures with their times after the return to normal speed (waited 60 s)";
 }
 
 // A navigation pack whose VOBU end address is the largest there is, in title
