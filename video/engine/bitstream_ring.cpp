@@ -63,12 +63,79 @@ uint32_t vbvThresholdBits() {
     return uint32_t(units) * 16384;
 }
 
+namespace {
+
+// The queued bytes from the byte holding the read position, seen through the
+// ring's wrap.
+class QueuedBytes {
+public:
+    QueuedBytes()
+        : base_((bitstreamRing.readPosition / 8) % kRingBytes),
+          count_(uint32_t((uint64_t(bitstreamRing.readPosition % 8) + bitstreamRing.bitsAvailable) / 8)) {}
+    uint32_t count() const { return count_; }
+    uint8_t at(uint32_t i) const { return bitstreamRing.ring[(base_ + i) % kRingBytes]; }
+    // The offset of the next 01 byte at or after i, or count().
+    uint32_t nextOne(uint32_t i) const {
+        while (i < count_) {
+            const uint32_t start = (base_ + i) % kRingBytes;
+            const uint32_t run = std::min(count_ - i, kRingBytes - start);
+            const void* hit = std::memchr(bitstreamRing.ring + start, 0x01, run);
+            if (hit) return i + uint32_t(static_cast<const uint8_t*>(hit) - (bitstreamRing.ring + start));
+            i += run;
+        }
+        return count_;
+    }
+
+private:
+    uint32_t base_;
+    uint32_t count_;
+};
+
+constexpr uint8_t kPictureStartValue = 0x00;
+constexpr uint8_t kExtensionStartValue = 0xB5;
+constexpr uint8_t kPictureCodingExtensionId = 8;
+constexpr uint8_t kFrameStructure = 3;
+
+// Start codes after which no byte belongs to the picture before them.
+bool endsPicture(uint8_t value) { return value == 0x00 || value == 0xB3 || value == 0xB7 || value == 0xB8; }
+
+}  // namespace
+
+int hasWholePicture() {
+    if (bitstreamRing.bitsAvailable > kRingBits) {
+        resetBitstream();
+        return 0;
+    }
+    const QueuedBytes q;
+    // A first field is decoded together with its second, so both must be in.
+    int needed = 1, whole = 0;
+    bool inPicture = false, first = true;
+    for (uint32_t i = q.nextOne(2); i + 1 < q.count(); i = q.nextOne(i + 1)) {
+        if (q.at(i - 1) != 0 || q.at(i - 2) != 0) continue;
+        const uint8_t value = q.at(i + 1);
+        if (inPicture && endsPicture(value)) {
+            if (++whole == needed) return 1;
+            inPicture = false;
+            first = false;
+        }
+        if (value == kPictureStartValue) {
+            inPicture = true;
+        } else if (inPicture && first && value == kExtensionStartValue && i + 4 < q.count() &&
+                   (q.at(i + 2) >> 4) == kPictureCodingExtensionId) {
+            const bool fieldPicture = (q.at(i + 4) & 3) != kFrameStructure;
+            needed = fieldPicture && !decoderState.secondFieldPending ? 2 : 1;
+        }
+    }
+    return 0;
+}
+
 int hasDecodableData() {
     if (bitstreamRing.bitsAvailable > kRingBits) {
         resetBitstream();
         return 0;
     }
-    return bitstreamRing.bitsAvailable >= vbvThresholdBits() ? 1 : 0;
+    if (bitstreamRing.bitsAvailable >= vbvThresholdBits()) return 1;
+    return hasWholePicture();
 }
 
 int isDrained() {

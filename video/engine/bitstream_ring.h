@@ -81,9 +81,14 @@ void nextStartCode();
 // its first byte (for pushPts). Payloads longer than the overrun area are
 // stored in pieces; the returned position is that of the first piece.
 uint32_t appendBitstream(const uint8_t* data, uint32_t length);
-// 1 when a full VBV buffer is queued (see vbvThresholdBits); empties an
-// over-full ring and returns 0.
+// 1 when a full VBV buffer is queued (see vbvThresholdBits) or when
+// hasWholePicture; empties an over-full ring and returns 0.
 int hasDecodableData();
+// 1 when all the data of the next picture (with the headers before it) is
+// queued: the start code after it (picture, sequence header, GOP or
+// sequence end) is in the ring. A first field counts only with its second
+// field, which is decoded with it. Empties an over-full ring and returns 0.
+int hasWholePicture();
 // 1 when at most 16,384 bits remain (or, after end of stream, when no further
 // picture can be queued); empties an over-full ring and returns 1.
 int isDrained();

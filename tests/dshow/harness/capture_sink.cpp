@@ -314,6 +314,13 @@ size_t CaptureSink::sampleCount() {
     return samples_.size();
 }
 
+size_t CaptureSink::timedSampleCount() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    size_t timed = 0;
+    for (const CapturedSample& s : samples_) timed += s.hasStart ? 1 : 0;
+    return timed;
+}
+
 size_t CaptureSink::refusedCount() {
     std::lock_guard<std::mutex> guard(mutex_);
     return refused_;

@@ -103,6 +103,7 @@ public:
     std::vector<CapturedSample> samples();
     std::vector<CaptureEvent> events();
     size_t sampleCount();
+    size_t timedSampleCount();  // those with a start time
     size_t refusedCount();
     size_t endOfStreamCount();
     size_t heldBufferCount();

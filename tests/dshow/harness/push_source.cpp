@@ -302,6 +302,7 @@ void PushSource::run() {
             if (endOfStreamAtEnd_) pin_->DeliverEndOfStream();
             break;
         }
+        if (beforeDeliver_) beforeDeliver_(i);
         if (!deliverOne(samples_[i], first)) {
             bool refused;
             {

@@ -8,6 +8,7 @@
 #include <dshow.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -78,6 +79,9 @@ public:
     void schedule(const ScheduledCommand& command);
     // Whether the end of the list is followed by end of stream (default yes).
     void setEndOfStreamAtEnd(bool send) { endOfStreamAtEnd_ = send; }
+    // Called on the streaming thread with each sample's index just before it
+    // is delivered (e.g. to move a test clock along with the stream).
+    void setBeforeDeliver(std::function<void(size_t)> hook) { beforeDeliver_ = std::move(hook); }
 
     // At most this many samples are delivered per streaming run (from the
     // start or from the last seek); the thread waits at the limit until the
@@ -119,6 +123,7 @@ private:
     std::vector<ScheduledCommand> commands_;
     long bufferCount_ = 4;
     bool endOfStreamAtEnd_ = true;
+    std::function<void(size_t)> beforeDeliver_;
     REFERENCE_TIME position_ = 0;
 
     std::mutex mutex_;

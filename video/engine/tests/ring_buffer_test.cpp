@@ -146,6 +146,96 @@ TEST_F(RingTest, FillTestsAtTheirThresholds) {
     }
 }
 
+// A picture is decodable once the start code after it is queued, however
+// little of the VBV buffer it fills; data that only continues it (slices,
+// user data, extensions) does not end it.
+namespace whole {
+using Bytes = std::vector<uint8_t>;
+Bytes code(uint8_t value) { return {0x00, 0x00, 0x01, value}; }
+Bytes picture() { return {0x00, 0x00, 0x01, 0x00, 0x00, 0x0F, 0xFF, 0xF8}; }
+// Picture coding extension with picture_structure 1..3.
+Bytes codingExtension(int structure) { return {0x00, 0x00, 0x01, 0xB5, 0x8F, 0xFF, uint8_t(0xF0 | structure), 0x80}; }
+Bytes slice(size_t n) {
+    Bytes b = code(0x01);
+    for (size_t i = 0; i < n; ++i) b.push_back(uint8_t(0x5A + i % 3));  // no 00 00 01 in it
+    return b;
+}
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+}  // namespace whole
+
+TEST_F(RingTest, APictureIsWholeOnceTheStartCodeAfterItIsQueued) {
+    using namespace whole;
+    const Bytes frame = cat({picture(), codingExtension(3), slice(3000)});
+    const Bytes topField = cat({picture(), codingExtension(1), slice(1500)});
+    const Bytes bottomField = cat({picture(), codingExtension(2), slice(1500)});
+    const Bytes headers = cat({code(0xB3), Bytes(8, 0x11), code(0xB8), Bytes(4, 0x22)});
+    const struct {
+        const char* name;
+        Bytes queued;
+        int whole;
+    } cases[] = {
+        {"nothing", {}, 0},
+        {"headers only", headers, 0},
+        {"picture cut in its slices", cat({headers, frame}), 0},
+        {"next picture's start code", cat({headers, frame, picture()}), 1},
+        {"next picture's start code not all in", cat({headers, frame, {0x00, 0x00, 0x01}}), 0},
+        {"a GOP header after it", cat({frame, code(0xB8)}), 1},
+        {"a sequence header after it", cat({frame, code(0xB3)}), 1},
+        {"the sequence end after it", cat({frame, code(0xB7)}), 1},
+        {"only user data after it", cat({frame, code(0xB2), Bytes(6, 0x33)}), 0},
+        {"only an extension after it", cat({frame, code(0xB5), Bytes(6, 0x44)}), 0},
+        {"a picture without extensions", cat({picture(), slice(40), picture()}), 1},
+        {"first field alone", cat({topField, picture()}), 0},
+        {"both fields", cat({topField, bottomField, picture()}), 1},
+        {"both fields, the second cut", cat({topField, bottomField}), 0},
+        {"a tiny picture among zero stuffing", cat({Bytes(50, 0), frame, Bytes(20, 0), code(0xB7)}), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        spine_test::EngineTest::SetUp();
+        if (!c.queued.empty()) append(c.queued);
+        EXPECT_EQ(hasWholePicture(), c.whole);
+        EXPECT_EQ(hasDecodableData(), c.whole);  // far below the VBV buffer: only a whole picture decodes
+    }
+}
+
+TEST_F(RingTest, AWholePictureIsFoundAcrossTheRingEndAndFromAnyReadBit) {
+    using namespace whole;
+    const Bytes stream = cat({picture(), codingExtension(3), slice(200), code(0x00)});
+    // Read points so that the closing start code, the picture's own, or the
+    // bytes between them straddle the ring end.
+    const uint32_t placements[] = {kRingBytes - 2, kRingBytes - 100, kRingBytes - uint32_t(stream.size()) + 2,
+                                   kRingBytes - 4000};
+    for (uint32_t at : placements) {
+        SCOPED_TRACE(at);
+        spine_test::EngineTest::SetUp();
+        placeReader(at, 0);
+        append(Bytes(stream.begin(), stream.end() - 1));
+        EXPECT_EQ(hasWholePicture(), 0);
+        append({0x00});
+        EXPECT_EQ(hasWholePicture(), 1);
+    }
+    // A read position inside a byte: that byte's bits still count.
+    spine_test::EngineTest::SetUp();
+    append(cat({{0xFF}, stream}));
+    skipBits(3);
+    EXPECT_EQ(hasWholePicture(), 1);
+}
+
+// A buffer filled with the data of one picture decodes on the full-buffer
+// rule even before its end is seen.
+TEST_F(RingTest, AFullVbvBufferStaysDecodableWithoutAWholePicture) {
+    using namespace whole;
+    const Bytes big = cat({picture(), codingExtension(3), slice(229376)});
+    append(big);
+    EXPECT_EQ(hasWholePicture(), 0);
+    EXPECT_EQ(hasDecodableData(), 1);
+}
+
 TEST_F(RingTest, OverfullRingIsEmptiedByTheFillTests) {
     ReferenceTime t = 5;
     pushPts(0, &t);

@@ -77,7 +77,8 @@ public:
     // chooses its converter again).
     bool applyPendingResets();
     // One sample's data: in pack mode the DVD pack around the payload;
-    // time null when the sample has none. Decodes while enough is queued.
+    // time null when the sample has none. Decodes while a picture is wholly
+    // queued (or a full VBV buffer).
     void receive(const uint8_t* data, size_t length, bool packMode, const RefTime* time);
     // The still timer's tick: when the still rule holds, decodes what is
     // queued and shows the newest reference picture again (the last parsed

@@ -258,6 +258,64 @@ TEST(ReceiveRoad, PicturesSharingASampleTakeItsTimeOnlyForTheFirstAndRunOnInDisp
     }
 }
 
+// The offsets at which each picture of an elementary stream is wholly in:
+// just past the first start code after it that ends it (a picture, sequence
+// header, GOP or sequence end).
+std::vector<size_t> pictureEnds(const Bytes& es) {
+    std::vector<size_t> ends;
+    bool inPicture = false;
+    for (size_t i = 0; i + 4 <= es.size(); ++i) {
+        if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1) continue;
+        const uint8_t value = es[i + 3];
+        const bool ends_ = value == 0x00 || value == 0xB3 || value == 0xB7 || value == 0xB8;
+        if (inPicture && ends_) ends.push_back(i + 4);
+        if (ends_) inPicture = value == 0x00;
+    }
+    return ends;
+}
+
+// Small flat pictures fill a fraction of the VBV buffer: each must be decoded
+// as soon as its data is whole, never seconds of stream later, and never
+// before its end is in.
+TEST(ReceiveRoad, EachSmallPictureIsDecodedOnceTheStartCodeAfterItIsQueued) {
+    REQUIRE_MEDIA();
+    const Bytes es = corpusFile("dvd_flat.video.m2v");
+    ASSERT_FALSE(es.empty());
+    const std::vector<CodedPicture> pictures = codedPictures(es);
+    const std::vector<size_t> ends = pictureEnds(es);
+    ASSERT_GT(pictures.size(), 300u);
+    // The file has no sequence end: its last picture ends only with the drain.
+    ASSERT_EQ(ends.size(), pictures.size() - 1);
+    const struct {
+        const char* name;
+        std::vector<size_t> cuts;
+    } cases[] = {
+        {"samples cut at picture starts", everyNthPicture(pictures, 1, 0)},
+        {"samples cut inside the start codes", everyNthPicture(pictures, 1, 2)},
+        {"2048-byte samples", everyNBytes(es, 2048)},
+        {"500-byte samples, pictures cut in their data", everyNBytes(es, 500)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Road r;
+        std::vector<size_t> cuts = c.cuts;
+        cuts.push_back(es.size());
+        size_t begin = 0;
+        for (size_t cut : cuts) {
+            r.road.applyPendingResets();
+            r.road.receive(es.data() + begin, cut - begin, false, nullptr);
+            begin = cut;
+            // Decoded: the pictures wholly in. Shown: all but the newest
+            // reference, and the first picture opens the stream unshown.
+            const size_t whole = size_t(std::upper_bound(ends.begin(), ends.end(), cut) - ends.begin());
+            ASSERT_EQ(r.recorder.frames.size(), whole > 1 ? whole - 1 : 0) << "after " << cut << " bytes";
+        }
+        const int width = r.road.sequence().codedWidth;
+        for (size_t i = 0; i < r.recorder.frames.size(); ++i)
+            ASSERT_EQ(boxNumber(r.recorder.frames[i], width), int(i)) << "frame " << i;
+    }
+}
+
 TEST(ReceiveRoad, RefusedBuffersSkipFramesAndLeaveFilmDetectionArmed) {
     REQUIRE_MEDIA();
     Road r;
