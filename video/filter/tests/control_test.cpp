@@ -41,6 +41,24 @@ protected:
         for (const CapturedSample& s : sink->samples()) n += s.mediaType.has_value();
         return n;
     }
+    // Intra pictures after a discontinuity, then no more data and no end of
+    // stream: the stall the still timer answers.
+    void runIntoAStill() {
+        std::vector<uint8_t> stream;
+        READ_CORPUS_OR_SKIP("intra_default.m2v", stream);
+        std::vector<SourceSample> chunks = elementaryStreamChunks(stream, 4096);
+        chunks.front().discontinuity = true;
+        build(mpeg2InputType(MEDIATYPE_Video, 352, 288, 4, 3), std::move(chunks), MEDIASUBTYPE_RGB32);
+        source->setEndOfStreamAtEnd(false);
+        ASSERT_EQ(control->Run(), S_OK);
+        ASSERT_TRUE(source->waitUntilFinished(20000));
+    }
+    // Still re-deliveries: untimed frames, not media-type samples.
+    size_t redeliveries() {
+        size_t n = 0;
+        for (const CapturedSample& s : sink->samples()) n += !s.hasStart && !s.mediaType;
+        return n;
+    }
 };
 
 TEST_F(ControlTest, BrightnessContrastFlipStride) {
@@ -416,20 +434,10 @@ TEST_F(ControlTest, ClosedCaptionsAndPinConnections) {
 }
 
 TEST_F(ControlTest, StillFrameIsRedeliveredAfterADiscontinuityAndAStall) {
-    std::vector<uint8_t> stream;
-    READ_CORPUS_OR_SKIP("intra_default.m2v", stream);
-    std::vector<SourceSample> chunks = elementaryStreamChunks(stream, 4096);
-    chunks.front().discontinuity = true;
-    build(mpeg2InputType(MEDIATYPE_Video, 352, 288, 4, 3), std::move(chunks), MEDIASUBTYPE_RGB32);
-    source->setEndOfStreamAtEnd(false);
-    ASSERT_EQ(control->Run(), S_OK);
-    ASSERT_TRUE(source->waitUntilFinished(20000));
+    ASSERT_NO_FATAL_FAILURE(runIntoAStill());
+    if (IsSkipped()) return;
     // The graph thread pumps: the timer fires there.
-    auto untimed = [&] {
-        size_t n = 0;
-        for (const CapturedSample& s : sink->samples()) n += !s.hasStart && !s.mediaType;
-        return n;
-    };
+    auto untimed = [&] { return redeliveries(); };
     EXPECT_TRUE(pumpMessagesUntil([&] { return untimed() >= 3; }, 5000)) << untimed();
     ASSERT_EQ(control->Stop(), S_OK);
     const size_t afterStop = sink->sampleCount();
@@ -438,19 +446,9 @@ TEST_F(ControlTest, StillFrameIsRedeliveredAfterADiscontinuityAndAStall) {
 }
 
 TEST_F(ControlTest, AStillThatWaitsDownstreamLeavesTheTimersThreadPumping) {
-    std::vector<uint8_t> stream;
-    READ_CORPUS_OR_SKIP("intra_default.m2v", stream);
-    std::vector<SourceSample> chunks = elementaryStreamChunks(stream, 4096);
-    chunks.front().discontinuity = true;
-    build(mpeg2InputType(MEDIATYPE_Video, 352, 288, 4, 3), std::move(chunks), MEDIASUBTYPE_RGB32);
-    source->setEndOfStreamAtEnd(false);
-    ASSERT_EQ(control->Run(), S_OK);
-    ASSERT_TRUE(source->waitUntilFinished(20000));
-    auto untimed = [&] {
-        size_t n = 0;
-        for (const CapturedSample& s : sink->samples()) n += !s.hasStart && !s.mediaType;
-        return n;
-    };
+    ASSERT_NO_FATAL_FAILURE(runIntoAStill());
+    if (IsSkipped()) return;
+    auto untimed = [&] { return redeliveries(); };
     ASSERT_TRUE(pumpMessagesUntil([&] { return untimed() >= 1; }, 5000));
     // A renderer that holds a picture until it is due: the next re-delivery
     // waits in the sink. The thread the timer fires on (the player's window
