@@ -273,14 +273,26 @@ TEST_P(RenderProgramStream, RunsThroughTheSplitterAndBothDecoders) {
     ComPtr<IGraphBuilder> graph;
     ASSERT_HRESULT_SUCCEEDED(
         CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid()));
-    ASSERT_HRESULT_SUCCEEDED(graph->RenderFile(file.c_str(), nullptr));
+    const HRESULT rendered = graph->RenderFile(file.c_str(), nullptr);
+    ASSERT_HRESULT_SUCCEEDED(rendered);
 
     ComPtr<IBaseFilter> splitter(findByClass(graph.get(), kMpeg2SplitterClsid));
     ASSERT_TRUE(splitter) << "the graph holds no MPEG-2 Splitter";
     ComPtr<IPin> videoOut(findPin(splitter.get(), L"Video")), audioOut(findPin(splitter.get(), L"Audio"));
     ASSERT_TRUE(videoOut && audioOut);
     ComPtr<IBaseFilter> video(downstreamOf(videoOut.get())), audio(downstreamOf(audioOut.get()));
-    ASSERT_TRUE(video && audio);
+    // Say what the graph was made of when a stream stayed unrendered.
+    std::string held;
+    {
+        ComPtr<IEnumFilters> filters;
+        graph->EnumFilters(filters.out());
+        for (IBaseFilter* f = nullptr; filters->Next(1, &f, nullptr) == S_OK; f->Release()) {
+            const std::wstring name = filterName(f);
+            held += " \"" + std::string(name.begin(), name.end()) + "\"";
+        }
+    }
+    ASSERT_TRUE(video && audio) << (video ? "" : "Video unconnected; ") << (audio ? "" : "Audio unconnected; ")
+                                << "RenderFile 0x" << std::hex << unsigned(rendered) << ", the graph holds" << held;
     EXPECT_EQ(filterClass(video.get()), CLSID_VideoDecoderFilter);
     EXPECT_EQ(filterClass(audio.get()), CLSID_AudioDecoderFilter);
     ComPtr<IPin> decodedVideo(firstPin(video.get(), PINDIR_OUTPUT)), decodedAudio(firstPin(audio.get(), PINDIR_OUTPUT));
