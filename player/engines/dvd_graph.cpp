@@ -185,6 +185,7 @@ void DvdPlaybackEngineImpl::findMainTitle() {
 
 void DvdPlaybackEngineImpl::close() {
     if (mediaControl_) mediaControl_->Stop();
+    streamStart_.stop();
     if (mediaEvent_) mediaEvent_->SetNotifyWindow(0, WM_DVDGRAPH_NOTIFY, 0);
     releaseAndClear(videoDecoder_);
     releaseAndClear(audioDecoder_);

@@ -9,6 +9,7 @@
 
 #include "../framework/component_kinds.h"
 #include "../framework/dvd_playback_engine.h"
+#include "dvd_core/stream_start.h"
 #include "dvd_core/time_codes.h"
 #include "dvd_identities.h"
 
@@ -110,6 +111,15 @@ public:
 
 private:
     bool buildDvdGraph(const char* path);
+    // Runs the graph from a start time of the engine's own (see
+    // dvd_core/stream_start.h) once it has cued; a graph without a clock
+    // runs as the graph itself would. Nothing when it runs already.
+    void runGraph();
+    // Pauses the graph, keeping the stream time it reached for the next run.
+    void pauseGraph();
+    // The graph's clock (counted; null when it has none) and its media
+    // filter (counted; null when it has none).
+    IReferenceClock* graphClock(IMediaFilter** filter);
     void findMainTitle();
     // GetCurrentDomain through whichever information interface is held; 0
     // when none answers.
@@ -150,6 +160,7 @@ private:
     LCID menuLanguages_[32] = {};
     uint32_t mainTitle_ = 0;
     int state_ = 0;
+    dvdcore::StreamStart streamStart_;
     DecoderExtension* decoderExtension_ = nullptr;
     SnapshotWriter* snapshotWriter_ = nullptr;
     bool changed_ = false;

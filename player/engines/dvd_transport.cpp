@@ -7,17 +7,62 @@
 
 using namespace dvdcore;
 
+namespace {
+
+// How long a run waits for the renderers to hold their first samples (as
+// the file engine after a seek); a graph that takes longer starts anyway.
+constexpr DWORD kCueWaitMs = 1000;
+
+}  // namespace
+
+IReferenceClock* DvdPlaybackEngineImpl::graphClock(IMediaFilter** filter) {
+    *filter = nullptr;
+    IReferenceClock* clock = nullptr;
+    if (!graph_ || FAILED(graph_->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(filter)))) return nullptr;
+    if (FAILED((*filter)->GetSyncSource(&clock))) clock = nullptr;
+    return clock;
+}
+
+void DvdPlaybackEngineImpl::runGraph() {
+    OAFilterState state = State_Stopped;
+    if (SUCCEEDED(mediaControl_->GetState(0, &state)) && state == State_Running) return;
+    // Paused first: the graph cues, and a graph leaving stop takes its clock.
+    mediaControl_->Pause();
+    IMediaFilter* filter = nullptr;
+    IReferenceClock* clock = graphClock(&filter);
+    REFERENCE_TIME now = 0;
+    if (clock && SUCCEEDED(clock->GetTime(&now))) {
+        mediaControl_->GetState(kCueWaitMs, &state);
+        clock->GetTime(&now);
+        filter->Run(streamStart_.run(now));
+    } else {
+        mediaControl_->Run();
+    }
+    if (clock) clock->Release();
+    if (filter) filter->Release();
+}
+
+void DvdPlaybackEngineImpl::pauseGraph() {
+    IMediaFilter* filter = nullptr;
+    IReferenceClock* clock = graphClock(&filter);
+    REFERENCE_TIME now = 0;
+    if (clock && SUCCEEDED(clock->GetTime(&now))) streamStart_.pause(now);
+    if (clock) clock->Release();
+    if (filter) filter->Release();
+    mediaControl_->Pause();
+}
+
 void DvdPlaybackEngineImpl::play() {
     if (!mediaControl_) return;
     const TransportStep step = transportStep(TransportOp::Play, state_);
     if (step.call == TransportCall::RunThenPlayForwards) {
-        mediaControl_->Run();
+        runGraph();
         if (dvdControl2_)
             dvdControl2_->PlayForwards(1.0, DVD_CMD_FLAG_Block, nullptr);
         else if (dvdControl_)
             dvdControl_->ForwardScan(1.0);
     } else if (step.call == TransportCall::RunThenResume) {
-        mediaControl_->Run();
+        runGraph();
         if (dvdControl2_)
             dvdControl2_->Resume(DVD_CMD_FLAG_Block, nullptr);
         else if (dvdControl_)
@@ -29,14 +74,17 @@ void DvdPlaybackEngineImpl::play() {
 void DvdPlaybackEngineImpl::pause() {
     if (!mediaControl_) return;
     const TransportStep step = transportStep(TransportOp::Pause, state_);
-    if (step.call == TransportCall::PauseGraph) mediaControl_->Pause();
+    if (step.call == TransportCall::PauseGraph) pauseGraph();
     state_ = step.state;
 }
 
 void DvdPlaybackEngineImpl::stop() {
     if (!mediaControl_) return;
     const TransportStep step = transportStep(TransportOp::Stop, state_);
-    if (step.call == TransportCall::StopGraph) mediaControl_->Stop();
+    if (step.call == TransportCall::StopGraph) {
+        mediaControl_->Stop();
+        streamStart_.stop();
+    }
     state_ = step.state;
 }
 

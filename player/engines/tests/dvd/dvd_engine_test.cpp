@@ -5,6 +5,7 @@
 #include <dvdevcod.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "../../dvd_identities.h"
 #include "../vtable_slot.h"
 #include "dvd_engine_fixture.h"
+#include "start_probe.h"
 
 namespace {
 
@@ -231,6 +233,44 @@ TEST_F(DvdEngineTest, TransportFollowsTheTableInTheRealGraph) {
     engine->play();
     EXPECT_EQ(graphState(), State_Running);
     EXPECT_EQ(engine->getState(), PLAYBACK_STATE_PLAYING);
+}
+
+// Each play starts the stream a moment from now (left to itself Wine's
+// graph starts it 200 ms later, and a menu cued while paused answers its
+// first key only then); after a pause the stream goes on from where it was,
+// after a stop from its start.
+TEST_F(DvdEngineTest, PlayStartsTheStreamAMomentFromNowAndGoesOnFromThePause) {
+    constexpr REFERENCE_TIME ms = 10000;
+    ASSERT_TRUE(openDisc());
+    StartProbe* probe = StartProbe::addTo(graphOfEngine());
+    ASSERT_NE(probe, nullptr);
+    ASSERT_TRUE(playToMenu());
+    pump(500);
+    engine->pause();
+    engine->play();
+    ASSERT_TRUE(waitFor([&] { return buttonCount(info2()) == 2; })) << "the menu's buttons after pause and play";
+    pump(500);
+    engine->stop();
+    engine->play();
+    ASSERT_EQ(graphState(), State_Running);
+    ASSERT_EQ(probe->runs.size(), 3u);
+    ASSERT_GE(probe->pauses.size(), 1u);  // the graph may pause its filters on the way to stop too
+    const char* runs[] = {"play from stop", "play after pause", "play after stop"};
+    for (int i : {0, 2}) {
+        const StartProbe::Started& run = probe->runs[i];
+        EXPECT_LE(run.start - run.now, 100 * ms)
+            << runs[i] << ": the stream starts " << (run.start - run.now) / ms << " ms after the run";
+        EXPECT_GE(run.start - run.now, -1000 * ms)
+            << runs[i] << ": the stream started " << (run.now - run.start) / ms << " ms before the run";
+    }
+    // A stream that went on from elsewhere (its start, or a start the graph
+    // reckoned on books the engine's own runs left behind) lies seconds or
+    // more away from the pause.
+    const REFERENCE_TIME paused = probe->pauses[0] - probe->runs[0].start;
+    const REFERENCE_TIME resumed = probe->runs[1].now - probe->runs[1].start;
+    EXPECT_LT(std::llabs(resumed - paused), 1000 * ms)
+        << "paused at " << paused / ms << " ms of the stream, played on at " << resumed / ms << " ms";
+    probe->Release();
 }
 
 TEST_F(DvdEngineTest, CloseStopsSoThatPlayOnTheNextDiscRunsIt) {
