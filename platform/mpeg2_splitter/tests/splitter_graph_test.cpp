@@ -9,6 +9,7 @@
 #include <mmreg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -336,6 +337,73 @@ TEST_P(RenderProgramStream, RunsThroughTheSplitterAndBothDecoders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RenderProgramStream, ::testing::Values(L".vob", L".mpg", L".bin"));
+
+namespace {
+
+// Wine's device enumerator deletes its list of sound devices (the "Default
+// DirectSound Device" among them) and writes it again each time the sound
+// renderers are enumerated, and the mapper enumerates them for every pin a
+// graph connects: any graph built in the prefix, by any program, does so.
+// This lists them over and over on a thread of its own while it lives.
+class SoundDeviceLister {
+public:
+    SoundDeviceLister() : thread_(CreateThread(nullptr, 0, entry, this, 0, nullptr)) {}
+    ~SoundDeviceLister() {
+        done_ = true;
+        if (!thread_) return;
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+    }
+    bool running() const { return thread_ != nullptr; }
+
+private:
+    static DWORD WINAPI entry(void* self) {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        ComPtr<ICreateDevEnum> devices;
+        if (SUCCEEDED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                       devices.outVoid())))
+            while (!static_cast<SoundDeviceLister*>(self)->done_) {
+                ComPtr<IEnumMoniker> found;
+                devices->CreateClassEnumerator(CLSID_AudioRendererCategory, found.out(), 0);
+            }
+        CoUninitialize();
+        return 0;
+    }
+    std::atomic<bool> done_{false};
+    HANDLE thread_;
+};
+
+}  // namespace
+
+// The sound renderer is found while another graph of the prefix lists the
+// sound devices, as graph programs run side by side do: through the fixed
+// entry tools/wine-env gives the prefix (without it most of these graphs
+// lost their audio).
+TEST_F(SplitterGraphTest, RenderFileFindsTheSoundRendererWhileTheDevicesAreListedAgain) {
+    SoundDeviceLister lister;
+    ASSERT_TRUE(lister.running());
+    int unrendered = 0, undecoded = 0;
+    HRESULT lastUnrendered = S_OK;
+    constexpr int kRenders = 10;
+    for (int i = 0; i < kRenders; ++i) {
+        ComPtr<IGraphBuilder> graph;
+        ASSERT_HRESULT_SUCCEEDED(
+            CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.outVoid()));
+        const HRESULT rendered = graph->RenderFile(mediaPath("dvd_program.vob").c_str(), nullptr);
+        EXPECT_HRESULT_SUCCEEDED(rendered);
+        ComPtr<IBaseFilter> splitter(findByClass(graph.get(), kMpeg2SplitterClsid));
+        ComPtr<IPin> audioOut(splitter ? findPin(splitter.get(), L"Audio") : nullptr);
+        ComPtr<IBaseFilter> audio(audioOut ? downstreamOf(audioOut.get()) : nullptr);
+        ComPtr<IPin> decoded(audio ? firstPin(audio.get(), PINDIR_OUTPUT) : nullptr);
+        ComPtr<IBaseFilter> renderer(decoded ? downstreamOf(decoded.get()) : nullptr);
+        if (renderer) continue;
+        ++unrendered;
+        undecoded += !audio;
+        lastUnrendered = rendered;
+    }
+    EXPECT_EQ(unrendered, 0) << "of " << kRenders << " graphs, " << undecoded << " of them without the decoder"
+                             << "; RenderFile 0x" << std::hex << unsigned(lastUnrendered);
+}
 
 TEST_F(SplitterGraphTest, EveryFrameOfTheProgramReachesTheRenderer) {
     const long expected = referenceFrames("dvd_program.video.ffmpeg.yuv", 720, 576);
