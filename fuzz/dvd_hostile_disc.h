@@ -21,11 +21,17 @@ namespace fuzzing {
 inline dvdnav::Command hostileCommand(Schedule& u) {
     uint64_t v = u.next();
     v = (v & ~(7ull << 61)) | uint64_t(u.range(0, 6)) << 61;
+    // The set operation or system set kind, the comparison (often none, so
+    // that the command acts) and the link or jump kind.
+    if (!u.oneIn(4)) v = (v & ~(0xFull << 56)) | uint64_t(u.range(0, 11)) << 56;
+    if (u.oneIn(2)) v &= ~(7ull << 52);
     if (!u.oneIn(4)) v = (v & ~(0xFull << 48)) | uint64_t(u.range(0, 9)) << 48;
     for (int byte = 2; byte < 8; ++byte)
         if (!u.oneIn(3)) {
+            // Some fields take the byte's top bits (a menu call's domain).
             const int shift = (7 - byte) * 8;
-            v = (v & ~(0xFFull << shift)) | uint64_t(u.oneIn(3) ? 0 : u.range(1, 17)) << shift;
+            const uint64_t small = u.oneIn(3) ? 0 : u.range(1, 17);
+            v = (v & ~(0xFFull << shift)) | (small | (u.oneIn(4) ? uint64_t(u.range(0, 3)) << 6 : 0)) << shift;
         }
     dvdnav::Command c;
     for (int i = 0; i < 8; ++i) c.bytes[i] = uint8_t(v >> (56 - 8 * i));
@@ -94,7 +100,8 @@ inline void programDisc(dvdnav::Disc& disc, Schedule& u) {
 // A parental table as rated discs carry one: titles with parental ids, and
 // per country, level and title set the ids that may play.
 inline void rateDisc(dvdnav::Disc& disc, Schedule& u) {
-    if (!disc.vmg.parental.empty() || !u.oneIn(3)) return;
+    if (!u.oneIn(3)) return;
+    disc.vmg.parental.clear();
     for (auto& t : disc.vmg.titles) t.parentalMask = uint16_t(u.oneIn(2) ? 1u << u.range(0, 15) : 0);
     const uint32_t countries = u.range(1, 2);
     for (uint32_t c = 0; c < countries; ++c) {
