@@ -20,9 +20,10 @@
 // in its chains, angle blocks, stills and parental tables
 // (dvd_hostile_disc.h), and adds what the filter and the application do
 // besides: the player's parental level and country, parental questions
-// answered, time play, highlights with hostile buttons, the cell end the
-// reader probes on a copy of the machine, bookmarks restored before first
-// play. Play that leaves its chain must say so to the reader.
+// answered, time play, highlights with hostile buttons, minutes of play at
+// once, the cell end the reader probes on a copy of the machine, bookmarks
+// restored before first play. Play that leaves its chain must say so to the
+// reader.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -123,7 +124,7 @@ void restoreRaw(PlaybackMachine& m, const Disc& disc, const Input& in, size_t& s
 // What the application and the filter do besides the user's requests.
 void aside(PlaybackMachine& m, const Disc& disc, const Input& in, size_t& state, fuzzing::Schedule& u) {
     const int titles = int(disc.vmg.titles.size());
-    switch (u.range(0, 8)) {
+    switch (u.range(0, 9)) {
         case 0: m.askParentalLevel = u.oneIn(2); break;
         case 1: m.answerParentalLevel(u.oneIn(2)); break;
         case 2:
@@ -144,7 +145,12 @@ void aside(PlaybackMachine& m, const Disc& disc, const Input& in, size_t& state,
             m.setHighlight(fuzzing::hostileHighlight(u));
             m.presentationTime(u.range(0, 1u << 20));
             break;
-        case 6: {
+        case 6:
+            // Minutes of play at once, as the clock passes them after a
+            // still or a pause: the navigation timer runs out.
+            m.advanceClock(u.range(2, 300));
+            break;
+        case 7: {
             // The reader asks whether the disc ends after the cell.
             PlaybackMachine probe(m);
             probe.cellDone();
