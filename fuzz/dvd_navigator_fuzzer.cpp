@@ -90,11 +90,14 @@ void checkCourse(const PlaybackMachine& m, const Place& before, uint32_t generat
     if (moved && m.generation() == generation) __builtin_trap();
 }
 
-// A restored bookmark's title is one of the disc's titles.
+// A restored bookmark's title is one of the disc's titles, and its cell
+// plays.
 void restoreChecked(PlaybackMachine& m, const Disc& disc, const PlaybackMachine::Snapshot& snap) {
     if (!m.restore(snap)) return;
     const int title = m.currentTitle();
     if (m.domain() == Domain::Title && (title < 1 || title > int(disc.vmg.titles.size()))) __builtin_trap();
+    CellPlan plan;
+    if (!m.plan(plan)) __builtin_trap();
 }
 
 // The second schedule, from the same seed bytes.
