@@ -15,11 +15,20 @@
 // menu requests, button activations from the packs' highlights, menu
 // language and angle changes, the raw saved states restored and snapshots
 // of its own restored under another menu language, seconds of play for the
-// timers; the loop bounds keep every step finite.
+// timers; the loop bounds keep every step finite. A second schedule (so that
+// the first draws as before) gives the disc in memory commands of every kind
+// in its chains, angle blocks, stills and parental tables
+// (dvd_hostile_disc.h), and adds what the filter and the application do
+// besides: the player's parental level and country, parental questions
+// answered, time play, highlights with hostile buttons, minutes of play at
+// once, the cell end the reader probes on a copy of the machine, bookmarks
+// restored before first play. Play that leaves its chain must say so to the
+// reader.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "fuzz/dvd_hostile_disc.h"
 #include "fuzz/fuzz_schedule.h"
 #include "platform/dvd_navigator/core/disc.h"
 #include "platform/dvd_navigator/core/ifo_reader.h"
@@ -27,6 +36,7 @@
 #include "platform/dvd_navigator/core/parental.h"
 #include "platform/dvd_navigator/core/playback_machine.h"
 #include "platform/dvd_navigator/core/saved_state.h"
+#include "platform/dvd_navigator/core/subpicture_properties.h"
 
 using namespace dvdnav;
 
@@ -41,14 +51,21 @@ struct Input {
 // Everything a caller can ask of the machine without changing it, and what
 // must hold whatever the disc and the bookmarks: the cell is one of the
 // playing chain's (a read past its cells need not reach a sanitizer's red
-// zone).
+// zone), and the reader starts within the cell it plans.
 void observe(PlaybackMachine& m) {
     const Pgc* p = m.pgc();
     if (p && m.place().cell > p->cellCount) __builtin_trap();
     CellPlan plan;
-    m.plan(plan);
+    if (m.plan(plan) && (plan.startSector < plan.firstSector || plan.startSector > plan.lastSector)) __builtin_trap();
+    // What the navigator hands the subpicture decoder.
+    uint8_t palette[64], record[24];
+    if (p) paletteProperty(*p, palette);
+    highlightProperty(m.highlight(), m.selectedButton(), true, record);
     m.prohibitedOperations();
     m.takeParentalRefusal();
+    m.audioStream();
+    m.subpictureStream();
+    m.subpictureShown();
     m.audioSubstream();
     m.subpictureSubstream();
     m.audioCount();
@@ -65,11 +82,29 @@ void observe(PlaybackMachine& m) {
     m.events.clear();
 }
 
-// A restored bookmark's title is one of the disc's titles.
+// Play that leaves its chain tells the reader so by a new generation; a
+// reader told nothing plays on in the chain it was reading.
+void checkCourse(const PlaybackMachine& m, const Place& before, uint32_t generation) {
+    const Place& now = m.place();
+    const bool moved = now.domain != before.domain || now.titleSet != before.titleSet || now.pgcn != before.pgcn;
+    if (moved && m.generation() == generation) __builtin_trap();
+}
+
+// A restored bookmark's title is one of the disc's titles, and its cell
+// plays.
 void restoreChecked(PlaybackMachine& m, const Disc& disc, const PlaybackMachine::Snapshot& snap) {
     if (!m.restore(snap)) return;
     const int title = m.currentTitle();
     if (m.domain() == Domain::Title && (title < 1 || title > int(disc.vmg.titles.size()))) __builtin_trap();
+    CellPlan plan;
+    if (!m.plan(plan)) __builtin_trap();
+}
+
+// The second schedule, from the same seed bytes.
+fuzzing::Schedule secondSchedule(const uint8_t* seed, size_t size) {
+    uint8_t bytes[fuzzing::kScheduleBytes] = {};
+    for (size_t i = 0; i < fuzzing::kScheduleBytes && i < size; ++i) bytes[i] = uint8_t(seed[i] ^ 0xA5);
+    return fuzzing::Schedule(bytes, sizeof bytes);
 }
 
 uint16_t menuLanguage(const Disc& disc, fuzzing::Schedule& s) {
@@ -81,14 +116,72 @@ uint16_t menuLanguage(const Disc& disc, fuzzing::Schedule& s) {
     return codes[s.range(0, uint32_t(codes.size() - 1))];
 }
 
-void drive(const Disc& disc, const Input& in, fuzzing::Schedule& s) {
+// A raw saved state of the input, restored as SetState restores it.
+void restoreRaw(PlaybackMachine& m, const Disc& disc, const Input& in, size_t& state) {
+    if (in.states.empty()) return;
+    SavedState saved;
+    const auto& bytes = in.states[state++ % in.states.size()];
+    if (decodeState(bytes.data(), bytes.size(), saved)) restoreChecked(m, disc, saved.snapshot);
+}
+
+// What the application and the filter do besides the user's requests.
+void aside(PlaybackMachine& m, const Disc& disc, const Input& in, size_t& state, fuzzing::Schedule& u) {
+    const int titles = int(disc.vmg.titles.size());
+    switch (u.range(0, 9)) {
+        case 0: m.askParentalLevel = u.oneIn(2); break;
+        case 1: m.answerParentalLevel(u.oneIn(2)); break;
+        case 2:
+            // SelectParentalLevel (15: none) and SelectParentalCountry.
+            m.regs.sprm[kSprmParentalLevel] = uint16_t(u.oneIn(3) ? kNoParentalLevel : u.range(1, 8));
+            if (u.oneIn(2)) m.regs.sprm[kSprmCountry] = uint16_t(u.oneIn(2) ? 'U' << 8 | 'S' : u.next());
+            break;
+        case 3: m.playTitleAtTime(int(u.range(0, uint32_t(titles + 1))), uint64_t(u.range(0, 1u << 24))); break;
+        case 4: {
+            // Time play within the chain, or just past its end.
+            const uint64_t length = m.chainTicks() + 90000;
+            m.playAtTime(u.range(0, uint32_t(length < 0xFFFFFFFFu ? length : 0xFFFFFFFFu)));
+            break;
+        }
+        case 5:
+            // A navigation pack's buttons, and the time that ends their
+            // selection.
+            m.setHighlight(fuzzing::hostileHighlight(u));
+            m.presentationTime(u.range(0, 1u << 20));
+            break;
+        case 6:
+            // Minutes of play at once, as the clock passes them after a
+            // still or a pause: the navigation timer runs out.
+            m.advanceClock(u.range(2, 300));
+            break;
+        case 7: {
+            // The reader asks whether the disc ends after the cell.
+            PlaybackMachine probe(m);
+            probe.cellDone();
+            observe(probe);
+            break;
+        }
+        default:
+            // A bookmark restored into a machine that has not started.
+            PlaybackMachine fresh(disc);
+            restoreRaw(fresh, disc, in, state);
+            observe(fresh);
+            fresh.cellDone();
+            observe(fresh);
+            break;
+    }
+}
+
+void drive(const Disc& disc, const Input& in, fuzzing::Schedule& s, fuzzing::Schedule& u) {
     PlaybackMachine m(disc);
     if (s.oneIn(4)) m.regs.sprm[kSprmMenuLanguage] = menuLanguage(disc, s);
+    m.askParentalLevel = u.oneIn(2);
     m.startFirstPlay();
     std::vector<PlaybackMachine::Snapshot> taken;
     size_t pack = 0, state = 0;
     const int titles = int(disc.vmg.titles.size());
     for (int step = 0; step < 96; ++step) {
+        const Place before = m.place();
+        const uint32_t generation = m.generation();
         switch (s.range(0, 19)) {
             case 0:
             case 1:
@@ -104,13 +197,7 @@ void drive(const Disc& disc, const Input& in, fuzzing::Schedule& s) {
                 m.selectAngle(int(s.range(0, 10)));
                 m.angleCount();
                 break;
-            case 11:
-                if (!in.states.empty()) {
-                    SavedState saved;
-                    const auto& bytes = in.states[state++ % in.states.size()];
-                    if (decodeState(bytes.data(), bytes.size(), saved)) restoreChecked(m, disc, saved.snapshot);
-                }
-                break;
+            case 11: restoreRaw(m, disc, in, state); break;
             case 12:
                 if (taken.size() < 8) taken.push_back(m.snapshot());
                 break;
@@ -168,6 +255,11 @@ void drive(const Disc& disc, const Input& in, fuzzing::Schedule& s) {
         // A second of play: counter registers and the navigation timer.
         m.advanceClock(s.range(0, 1));
         observe(m);
+        if (u.oneIn(3)) {
+            aside(m, disc, in, state, u);
+            observe(m);
+        }
+        checkCourse(m, before, generation);
     }
     for (int t = 0; t <= titles; ++t) titleLevels(disc.vmg, t, 'U' << 8 | 'S');
     SavedState saved{disc.discId, m.currentTitle(), m.currentChapter(), m.titleTicks(), m.snapshot()};
@@ -250,8 +342,11 @@ int wholeDisc(const uint8_t* data, size_t size) {
         disc.titleSets.emplace_back();
         disc.usable.push_back(false);
     }
+    fuzzing::Schedule u = secondSchedule(data, size);
     varyDisc(disc, s);
-    drive(disc, in, s);
+    fuzzing::programDisc(disc, u);
+    fuzzing::rateDisc(disc, u);
+    drive(disc, in, s, u);
     return 0;
 }
 
@@ -275,13 +370,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The file's own bytes as a saved state too.
     in.states.emplace_back(data, data + (size < kSavedStateBytes ? size : kSavedStateBytes));
     fuzzing::Schedule s(data + size - fuzzing::kScheduleBytes, fuzzing::kScheduleBytes);
+    fuzzing::Schedule u = secondSchedule(data + size - fuzzing::kScheduleBytes, fuzzing::kScheduleBytes);
 
     Disc disc;
     if (std::memcmp(data, "DVDVIDEO-VMG", 12) == 0) {
         if (parseVmg(data, fileBytes, disc.vmg) != IfoError::None) return 0;
         disc.titleSets.assign(disc.vmg.titleSetCount, VtsInfo{});
         disc.usable.assign(disc.vmg.titleSetCount, false);
-        drive(disc, in, s);
+        fuzzing::programDisc(disc, u);
+        fuzzing::rateDisc(disc, u);
+        drive(disc, in, s, u);
         return 0;
     }
     VtsInfo vts;
@@ -306,6 +404,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     disc.titleSets.push_back(std::move(vts));
     disc.usable.push_back(true);
     varyDisc(disc, s);
-    drive(disc, in, s);
+    fuzzing::programDisc(disc, u);
+    fuzzing::rateDisc(disc, u);
+    drive(disc, in, s, u);
     return 0;
 }

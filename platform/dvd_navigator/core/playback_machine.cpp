@@ -434,15 +434,17 @@ bool PlaybackMachine::jumpVtsChapter(int titleSet, int vtsTitle, int chapter) {
         place_.pgcn = ptt.pgcn;
         place_.pgn = 0;
         place_.cell = 0;
+        // Play has left its course before the pre commands run: a link of
+        // theirs that leads nowhere leaves play here, not in the cell the
+        // reader was at, and a question of the chain before lapses.
+        ++generation_;
+        startSector_ = 0;
+        seekTicks_ = 0;
         clearHighlight();
         chooseStreams();
         Evaluation e = runCommands((*list)[ptt.pgcn - 1].pgc.preCommands);
         if (e.linked) return process(e) || true;
         if (e.parentalAsked) {
-            ++generation_;
-            startSector_ = 0;
-            seekTicks_ = 0;
-            asked_.generation = generation_;
             asked_.then = ParentalQuestion::Then::ChainStart;
             asked_.program = ptt.pgn;
             return true;

@@ -1,5 +1,7 @@
 // The playback machine on the corpus's disc: first play to the menu,
 // buttons to titles, chapters, time play, menus and resume, the chain's end.
+#include <functional>
+
 #include "disc_fixture.h"
 #include "platform/dvd_navigator/core/parental.h"
 #include "platform/dvd_navigator/core/playback_machine.h"
@@ -353,4 +355,53 @@ TEST_F(Machine, AParentalQuestionLapsesWhenTheApplicationMovesPlay) {
     EXPECT_FALSE(m.answerParentalLevel(true));
     EXPECT_EQ(m.regs.sprm[kSprmParentalLevel], kNoParentalLevel);
     EXPECT_EQ(m.currentTitle(), 2);
+}
+
+// Play that enters another chain leaves its course whatever the chain's pre
+// commands do. When they link to a chain the disc lacks, play stays at the
+// new chain's start: the reader must not go on with the cell it was
+// reading, and a question of the chain before must not be answered in this
+// one. Title 1's pre commands ask for level 4; title 2's link nowhere.
+TEST_F(Machine, AChainWhosePreCommandsLinkNowhereIsEnteredAsAnyOther) {
+    Disc hostile = disc;
+    ASSERT_GE(hostile.titleSets[0].pgcs.size(), 2u);
+    hostile.titleSets[0].pgcs[0].pgc.preCommands = {commandOf({0x00, 0x03, 0, 0, 0, 0, 0x04, 0x00})};
+    hostile.titleSets[0].pgcs[1].pgc.preCommands = {commandOf({0x20, 0x04, 0, 0, 0, 0, 0, 99})};  // LinkPGCN 99
+    // A button whose command enters title 2.
+    auto press = [](PlaybackMachine& m, Command c) {
+        Highlight h;
+        h.status = 1;
+        h.buttonCount = 1;
+        h.buttons[0].command = c;
+        m.setHighlight(h);
+        return m.activateButton();
+    };
+    struct Case {
+        const char* how;
+        std::function<bool(PlaybackMachine&)> enter;
+    } cases[] = {
+        {"the application's title play", [](PlaybackMachine& m) { return m.playTitle(2); }},
+        {"the disc's title jump",
+         [&](PlaybackMachine& m) {
+             return press(m, commandOf({0x30, 0x02, 0, 0, 0, 2, 0, 0}));
+         }},
+        {"the disc's title set title jump",
+         [&](PlaybackMachine& m) {
+             return press(m, commandOf({0x30, 0x03, 0, 0, 0, 2, 0, 0}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        PlaybackMachine m(hostile);
+        m.askParentalLevel = true;
+        ASSERT_TRUE(m.playTitle(1));
+        ASSERT_TRUE(m.parentalLevelAsked());
+        const uint32_t before = m.generation();
+        ASSERT_TRUE(c.enter(m));
+        EXPECT_EQ(m.place().pgcn, 2);
+        EXPECT_NE(m.generation(), before) << "the reader is told to leave its cell";
+        EXPECT_FALSE(m.parentalLevelAsked());
+        EXPECT_FALSE(m.answerParentalLevel(true));
+        EXPECT_EQ(m.regs.sprm[kSprmParentalLevel], kNoParentalLevel);
+    }
 }
