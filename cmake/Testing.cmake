@@ -42,6 +42,12 @@ function(quintaro_test name target)
   if(NOT T_COST)
     set(T_COST 10)
   endif()
+  # A host test's time is all processor time (sanitizers, qemu-i386), which
+  # a machine busy with the other trees' tests and fuzzing side by side
+  # stretches several times over: its bound guards against a hang only.
+  if(NOT WIN32)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+  endif()
   if(T_ARGS MATCHES "--gtest_")
     set(T_GTEST ON)
   endif()

@@ -68,7 +68,8 @@ TEST_P(StartPosition, TheFirstPictureIsTheOneAtTheStartTime) {
 TEST_F(PlayerRun, AStartPastTheEndEndsThePlay) {
     ASSERT_NO_FATAL_FAILURE(startPlayer("/start 600000 \"" + media(kFile) + "\"", ""));
     ASSERT_TRUE(waitForLine("QuintaroUi playback: complete at ", 60000)) << "the play did not end";
-    EXPECT_NE(lineStarting("QuintaroUi playback: Playback ended."), "");
+    // The pane's line is traced after the completion it follows.
+    EXPECT_TRUE(waitForLine("QuintaroUi playback: Playback ended.", 60000)) << "the end was not said";
     const int shown = frameOnScreen(area_, kShape);
     EXPECT_TRUE(shown == -1 || shown >= 39 * kFramesPerSecond - kEarly) << "picture " << shown << " shows";
 }
