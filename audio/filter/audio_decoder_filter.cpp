@@ -126,6 +126,11 @@ HRESULT AudioDecoderFilter::StopStreaming() {
     CAutoLock lock(&m_csFilter);
     CAutoLock receiveLock(&m_csReceive);
     resetPending_ = true;
+    {
+        // Stopping ends a flush under way, as it does at the input pin.
+        std::lock_guard<std::mutex> hold(deliveryMutex_);
+        flushing_ = false;
+    }
     if (ac3::decoderOwnedBy(this)) ac3::ac3DecoderStop();
     ac3::stopDecoderStreaming(this);
     return S_OK;
@@ -133,10 +138,8 @@ HRESULT AudioDecoderFilter::StopStreaming() {
 
 HRESULT AudioDecoderFilter::Receive(IMediaSample* sample) {
     CAutoLock lock(&m_csReceive);
-    if (resetPending_) {
-        resetPending_ = false;
-        audiofilter::resetStreamBuffer(streamBuffer);
-    }
+    const uint32_t flushes = flushCount();
+    if (resetPending_.exchange(false)) audiofilter::resetStreamBuffer(streamBuffer);
     BYTE* data = nullptr;
     if (FAILED(sample->GetPointer(&data)) || !data) return S_OK;
     long length = sample->GetActualDataLength();
@@ -156,10 +159,28 @@ HRESULT AudioDecoderFilter::Receive(IMediaSample* sample) {
     if (at >= 0 && (timed == S_OK || timed == VFW_S_NO_STOP_TIME)) {
         audiofilter::notePendingTimestamp(streamBuffer, at, start);
     }
-    return decodeQueued(false);
+    return decodeQueued(false, flushes);
 }
 
-HRESULT AudioDecoderFilter::decodeQueued(bool draining) {
+uint32_t AudioDecoderFilter::flushCount() {
+    std::lock_guard<std::mutex> hold(deliveryMutex_);
+    return flushes_;
+}
+
+bool AudioDecoderFilter::beginDelivery(Delivery kind, uint32_t flushes) {
+    std::lock_guard<std::mutex> hold(deliveryMutex_);
+    if (flushing_ || flushes != flushes_) return false;
+    delivering_ = kind;
+    return true;
+}
+
+void AudioDecoderFilter::endDelivery() {
+    std::lock_guard<std::mutex> hold(deliveryMutex_);
+    delivering_ = Delivery::None;
+    deliveryDone_.notify_all();
+}
+
+HRESULT AudioDecoderFilter::decodeQueued(bool draining, uint32_t flushes) {
     for (;;) {
         uint32_t length = audiofilter::kDecodeWindow;
         const uint8_t* window =
@@ -176,7 +197,7 @@ HRESULT AudioDecoderFilter::decodeQueued(bool draining) {
         REFERENCE_TIME stamp = 0;
         audiofilter::takePendingTimestamp(streamBuffer, &stamp);
         int bytes = ac3::decodeFrame(window, &length, pcm);
-        HRESULT hr = bytes > 0 ? deliverFrame(out, bytes, stamp) : S_OK;
+        HRESULT hr = bytes > 0 ? deliverFrame(out, bytes, stamp, flushes) : S_OK;
         audiofilter::consumeInput(streamBuffer, length);
         out->Release();
         if (hr != S_OK) return hr;
@@ -185,7 +206,7 @@ HRESULT AudioDecoderFilter::decodeQueued(bool draining) {
     }
 }
 
-HRESULT AudioDecoderFilter::deliverFrame(IMediaSample* out, int bytes, REFERENCE_TIME stamp) {
+HRESULT AudioDecoderFilter::deliverFrame(IMediaSample* out, int bytes, REFERENCE_TIME stamp, uint32_t flushes) {
     REFERENCE_TIME streamTime = 0;
     bool haveStreamTime = stamp != 0 && StreamTime(streamTime) == S_OK;
     std::optional<int64_t> start =
@@ -200,7 +221,11 @@ HRESULT AudioDecoderFilter::deliverFrame(IMediaSample* out, int bytes, REFERENCE
     }
     followStreamRate(out);
     out->SetActualDataLength(bytes);
-    return m_pOutput->Deliver(out);
+    // What was decoded before a flush is not delivered after it.
+    if (!beginDelivery(Delivery::Sample, flushes)) return S_FALSE;
+    HRESULT hr = m_pOutput->Deliver(out);
+    endDelivery();
+    return hr;
 }
 
 void AudioDecoderFilter::followStreamRate(IMediaSample* out) {
@@ -219,19 +244,34 @@ void AudioDecoderFilter::followStreamRate(IMediaSample* out) {
 
 HRESULT AudioDecoderFilter::EndOfStream() {
     CAutoLock lock(&m_csReceive);
-    if (resetPending_) {
-        resetPending_ = false;
-        audiofilter::resetStreamBuffer(streamBuffer);
-    }
+    const uint32_t flushes = flushCount();
+    if (resetPending_.exchange(false)) audiofilter::resetStreamBuffer(streamBuffer);
     // The last frames (up to a window's worth) are decoded before the end
     // is passed on, so short clips and stream ends are heard.
-    decodeQueued(true);
+    decodeQueued(true, flushes);
     resetPending_ = true;
-    return CTransformFilter::EndOfStream();
+    if (!beginDelivery(Delivery::End, flushes)) return S_OK;  // the flush ended this stream
+    HRESULT hr = CTransformFilter::EndOfStream();
+    endDelivery();
+    return hr;
+}
+
+HRESULT AudioDecoderFilter::BeginFlush() {
+    {
+        std::lock_guard<std::mutex> hold(deliveryMutex_);
+        flushing_ = true;
+        ++flushes_;
+    }
+    // Downstream first lets go of a sample it holds in Receive.
+    return CTransformFilter::BeginFlush();
 }
 
 HRESULT AudioDecoderFilter::EndFlush() {
-    CAutoLock lock(&m_csReceive);
+    {
+        std::unique_lock<std::mutex> hold(deliveryMutex_);
+        deliveryDone_.wait(hold, [&] { return delivering_ != Delivery::Sample; });
+        flushing_ = false;
+    }
     resetPending_ = true;
     return CTransformFilter::EndFlush();
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "audio/filter/audio_decoder_control.h"
 #include "dshow/base_classes.h"
@@ -33,6 +35,9 @@ public:
     HRESULT StopStreaming() override;
     HRESULT Receive(IMediaSample* sample) override;
     HRESULT EndOfStream() override;
+    HRESULT BeginFlush() override;
+    // Without the receive lock: an end of stream may hold it, waiting in a
+    // renderer that returns only when the flush is over, or never.
     HRESULT EndFlush() override;
 
     // IAudioDecoderControl
@@ -47,14 +52,28 @@ public:
 private:
     // Decodes queued frames and delivers them: while a window is open, or on
     // draining every complete frame still queued.
-    HRESULT decodeQueued(bool draining);
+    HRESULT decodeQueued(bool draining, uint32_t flushes);
     // Stamps (or not) and labels one decoded frame, then delivers it.
-    HRESULT deliverFrame(IMediaSample* out, int bytes, REFERENCE_TIME stamp);
+    HRESULT deliverFrame(IMediaSample* out, int bytes, REFERENCE_TIME stamp, uint32_t flushes);
+    // A streaming call's delivery downstream: refused once a flush began
+    // after the call took its count of flushes.
+    enum class Delivery { None, Sample, End };
+    uint32_t flushCount();
+    bool beginDelivery(Delivery kind, uint32_t flushes);
+    void endDelivery();
     // Labels the sample with the stream's own rate when it differs from the
     // connected one and downstream takes it.
     void followStreamRate(IMediaSample* out);
 
-    bool resetPending_ = false;
+    // Set by a flush outside the receive lock, taken under it.
+    std::atomic<bool> resetPending_{false};
+    // A flush waits for a sample under way downstream (downstream lets it go
+    // once it flushes), never for an end of stream under way.
+    std::mutex deliveryMutex_;
+    std::condition_variable deliveryDone_;
+    uint32_t flushes_ = 0;
+    bool flushing_ = false;
+    Delivery delivering_ = Delivery::None;
     bool packMode_ = false;
     // The player writes it from its own thread while we stream.
     std::atomic<int64_t> timeOffset_{0};

@@ -2,10 +2,13 @@
 // the PCM equals the reference decode byte for byte; time stamps, offset,
 // sync points and the clock window; end of stream, flushes and failures.
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "audio/filter/core/pack_payload.h"
+#include "harness/message_pump.h"
 #include "audio_test_support.h"
 
 namespace {
@@ -103,6 +106,35 @@ TEST_F(AudioGraphTest, AClipShorterThanTheDecodeThresholdIsDecodedAtTheEnd) {
     std::vector<CaptureEvent> events = sink->events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().kind, CaptureEvent::Kind::EndOfStream);
+}
+
+// A renderer may hold its end of stream until its flush is over (Wine's
+// sound renderer plays out its buffer there): the decoder's flush returns
+// all the same.
+TEST_F(AudioGraphTest, AFlushReturnsWhileDownstreamHoldsTheEndOfStream) {
+    std::vector<uint8_t> stream;
+    READ_CORPUS_OR_SKIP("ac3_tone_stereo.ac3", stream);
+    stream.resize(8000);
+    build(ac3InputType(false, 48000), elementaryStreamChunks(stream, 1000));
+    sink->holdEndOfStream(true);
+    pauseToEnd();
+    ComPtr<IPin> in;
+    ASSERT_EQ(filter->FindPin(L"In", in.out()), S_OK);
+    std::atomic<bool> flushed{false};
+    std::thread flusher([&] {
+        in->BeginFlush();
+        in->EndFlush();
+        flushed = true;
+    });
+    const bool returned = pumpMessagesUntil([&] { return flushed.load(); }, 10000);
+    // Let a flush that waits go, so that the test ends either way.
+    sink->holdEndOfStream(false);
+    flusher.join();
+    EXPECT_TRUE(returned) << "the flush waited for the end of stream held downstream";
+    std::vector<CaptureEvent> events = sink->events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2].kind, CaptureEvent::Kind::BeginFlush);
+    EXPECT_EQ(events.back().kind, CaptureEvent::Kind::EndFlush);
 }
 
 TEST_F(AudioGraphTest, AFailedDeliveryIsReturnedUpstream) {

@@ -349,11 +349,29 @@ TEST_F(NavigatorRules, ForwardScanShowsFirstReferencePictures) {
     for (const auto& a : audioSink->samples())
         EXPECT_TRUE(std::find(titleSound.begin(), titleSound.end(), a.bytes) == titleSound.end()) << "no sound";
 
-    // Back to normal speed mid-title: sound again, and whole VOBUs.
+    // Back to normal speed mid-title: sound again, and whole VOBUs. The
+    // scan reaches the title's end some 1.5 s after its first picture (by
+    // the wall clock), and a return to normal speed in the menu changes
+    // nothing: the return follows that first picture at once, and the
+    // looks for it copy no packs.
     seen.clear();
+    videoSink->clear();
+    audioSink->clear();
     ASSERT_EQ(dvd->PlayTitle(1, DVD_CMD_FLAG_None, nullptr), S_OK);
     ASSERT_EQ(dvd->PlayForwards(4.0, DVD_CMD_FLAG_None, nullptr), S_OK);
-    ASSERT_TRUE(waitFor([&] { return samplesAfterLastFlush(videoSink.get()).size() >= 3; }));
+    ASSERT_TRUE(waitFor([&] {
+        size_t after = 0;
+        bool flushed = false;
+        for (const CaptureEvent& e : videoSink->events()) {
+            if (e.kind == CaptureEvent::Kind::BeginFlush) {
+                flushed = true;
+                after = 0;
+            } else if (e.kind == CaptureEvent::Kind::Sample && flushed) {
+                ++after;
+            }
+        }
+        return after > 0;
+    })) << "the scan's first picture never came";
     ASSERT_EQ(dvd->PlayForwards(1.0, DVD_CMD_FLAG_Block, nullptr), S_OK);
     ASSERT_TRUE(waitForDomain(DVD_DOMAIN_VideoManagerMenu, 60000));
     // Normal play from here starts with a flush of every pin. Without a clock

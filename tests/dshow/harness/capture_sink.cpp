@@ -49,6 +49,7 @@ STDMETHODIMP CaptureInputPin::Receive(IMediaSample* sample) {
 STDMETHODIMP CaptureInputPin::EndOfStream() {
     sink_->recordEvent({CaptureEvent::Kind::EndOfStream});
     sink_->endOfStream();
+    sink_->waitForEndFlushAfterEndOfStream();
     return S_OK;
 }
 
@@ -61,7 +62,9 @@ STDMETHODIMP CaptureInputPin::BeginFlush() {
 
 STDMETHODIMP CaptureInputPin::EndFlush() {
     sink_->recordEvent({CaptureEvent::Kind::EndFlush});
-    return CBaseInputPin::EndFlush();
+    HRESULT hr = CBaseInputPin::EndFlush();
+    sink_->endFlushed();
+    return hr;
 }
 
 STDMETHODIMP CaptureInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
@@ -221,6 +224,24 @@ void CaptureSink::blockReceive(bool block) {
     changed_.notify_all();
 }
 
+void CaptureSink::holdEndOfStream(bool hold) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    holdEos_ = hold;
+    changed_.notify_all();
+}
+
+void CaptureSink::waitForEndFlushAfterEndOfStream() {
+    std::unique_lock<std::mutex> guard(mutex_);
+    const size_t seen = endFlushes_;
+    changed_.wait(guard, [&] { return !holdEos_ || !active_ || endFlushes_ != seen; });
+}
+
+void CaptureSink::endFlushed() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ++endFlushes_;
+    changed_.notify_all();
+}
+
 void CaptureSink::wakeBlocked() {
     std::lock_guard<std::mutex> guard(mutex_);
     changed_.notify_all();
@@ -236,6 +257,7 @@ void CaptureSink::releaseAll() {
         std::lock_guard<std::mutex> guard(mutex_);
         active_ = false;
         block_ = false;
+        holdEos_ = false;
         changed_.notify_all();
     }
     releaseHeldBuffers();

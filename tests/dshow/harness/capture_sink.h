@@ -96,6 +96,10 @@ public:
     void releaseHeldBuffers();
     // Block the streaming thread in Receive until unblocked, flushed or stopped.
     void blockReceive(bool block);
+    // Hold the streaming thread in EndOfStream until the flush after it has
+    // ended (EndFlush) or the sink stops, as a renderer that plays out its
+    // buffer in its end of stream may.
+    void holdEndOfStream(bool hold);
     // Record samples without their bytes (a null renderer for benchmarks);
     // set before the graph runs.
     void keepBytes(bool keep) { keepBytes_ = keep; }
@@ -119,6 +123,8 @@ public:
     HRESULT record(IMediaSample* sample);
     void recordEvent(CaptureEvent event);
     void endOfStream();
+    void waitForEndFlushAfterEndOfStream();
+    void endFlushed();
     void wakeBlocked();
     void setActive(bool active);
     // Stopping: refuse further samples, wake a blocked Receive, give back held
@@ -141,6 +147,8 @@ private:
     bool hold_ = false;
     bool block_ = false;
     bool blocked_ = false;
+    bool holdEos_ = false;
+    size_t endFlushes_ = 0;
     bool eosPending_ = false;  // end of stream seen while paused
     bool active_ = false;
     bool offerAllocator_ = true;
