@@ -419,8 +419,9 @@ TEST(PlayerWindow, ASnapshotWhilePausedHoldsThePixelsOfTheDecodedFrame) {
     EXPECT_GT(bestPsnr, 26.0);
     EXPECT_GT(bestPsnr, nextBest + 3.0);
     // Paused once the display showed 0:01, at the second it showed then
-    // (25 frames a second, a second either way for the display's updates).
-    EXPECT_GE(best, 15);
+    // (25 frames a second, a second either way for the display's updates:
+    // on a loaded machine the picture runs up to a second behind the clock
+    // that the display reads, frame 14 at 0:01 seen).
     EXPECT_GE(pausedAt, 1);
     EXPECT_GE(best, (pausedAt - 1) * 25) << "paused at " << pausedAt << " s";
     EXPECT_LE(best, (pausedAt + 2) * 25) << "paused at " << pausedAt << " s";
