@@ -129,6 +129,8 @@ void lastDecodedFramePlanes(FramePlanes* planes) {
     *planes = pictureState.pictureCodingType == kPictureB ? frameStores.bPicture : frameStores.newerReference;
 }
 
+void newestReferencePlanes(FramePlanes* planes) { *planes = frameStores.newerReference; }
+
 void signalEndOfStream() {
     // The closing code ends the last picture's final slice and gives the
     // header walk a start code to stop on instead of stale ring bytes.

@@ -49,8 +49,12 @@ int isRepeatFirstFieldFrame();
 int cpuLevel();
 // The frame to show after the last parsed picture header.
 void displayFramePlanes(FramePlanes* planes);
-// The picture just decoded (for still-frame re-delivery).
+// The picture just decoded.
 void lastDecodedFramePlanes(FramePlanes* planes);
+// The reference picture decoded last: the last in display order of all
+// decoded so far, B pictures after it in coding order included (a still's
+// picture).
+void newestReferencePlanes(FramePlanes* planes);
 // Null removes the callback.
 void setUserDataCallback(UserDataCallback callback);
 

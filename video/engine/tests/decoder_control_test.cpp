@@ -173,12 +173,18 @@ TEST_F(DecoderControlTest, NoDecodingIntoStoresTooSmallForTheGeometry) {
 
 TEST_F(DecoderControlTest, DisplayOrderFollowsTheReferenceRotation) {
     ASSERT_EQ(open(64, 32), 1);
-    // Coded I0 P1 B2 B3 P4: which picture each decode shows.
+    // Coded I0 P1 B2 B3 P4: which picture each decode shows, and which is
+    // the newest reference (the last in display order, a still's picture).
     struct Step {
         const char* name;
         int type;
         const char* shown;
-    } steps[] = {{"I0", 1, "nothing"}, {"P1", 2, "I0"}, {"B2", 3, "B2"}, {"B3", 3, "B3"}, {"P4", 2, "P1"}};
+        const char* newest;
+    } steps[] = {{"I0", 1, "nothing", "I0"},
+                 {"P1", 2, "I0", "P1"},
+                 {"B2", 3, "B2", "P1"},
+                 {"B3", 3, "B3", "P1"},
+                 {"P4", 2, "P1", "P4"}};
     std::map<uint8_t*, std::string> content = {{frameStores.newerReference[0], "nothing"},
                                                {frameStores.olderReference[0], "nothing"}};
     for (const Step& s : steps) {
@@ -187,11 +193,13 @@ TEST_F(DecoderControlTest, DisplayOrderFollowsTheReferenceRotation) {
         EXPECT_EQ(decode(s.type, kFramePicture, &display), 0);
         content[decoderState.currentPlanes[0]] = s.name;
         EXPECT_EQ(content[display[0]], s.shown);
-        FramePlanes shown, last;
+        FramePlanes shown, last, newest;
         displayFramePlanes(&shown);
         lastDecodedFramePlanes(&last);
+        newestReferencePlanes(&newest);
         EXPECT_EQ(shown, display);
         EXPECT_EQ(content[last[0]], s.name);
+        EXPECT_EQ(content[newest[0]], s.newest);
     }
     // Once a B header is parsed, both accessors give the B store at once.
     pictureState.pictureCodingType = kPictureB;

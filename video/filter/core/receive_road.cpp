@@ -162,12 +162,14 @@ void ReceiveRoad::drain() {
 }
 
 void ReceiveRoad::redeliverStillFrame() {
-    // After a B picture the newest reference is not the frame just decoded.
-    const int type = mpeg2::pictureCodingType();
-    if (!pictureCanBeShown() || (type != kPictureI && type != kPictureP)) return;
+    // The newest reference, also when B pictures followed it in coding
+    // order (a menu cell of I B B P groups ends so): it is the last picture
+    // in display order, and refusing to show it again left a still's new
+    // highlight undrawn.
+    if (!pictureCanBeShown()) return;
     if (!output_.takeBuffer()) return;
     mpeg2::FramePlanes planes = nullptr;
-    mpeg2::lastDecodedFramePlanes(&planes);
+    mpeg2::newestReferencePlanes(&planes);
     output_.deliver(RoadFrame{planes, 0, 0, FrameKind::Still});
 }
 

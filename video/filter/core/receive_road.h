@@ -81,8 +81,8 @@ public:
     // queued (or a full VBV buffer).
     void receive(const uint8_t* data, size_t length, bool packMode, const RefTime* time);
     // The still timer's tick: when the still rule holds, decodes what is
-    // queued and shows the newest reference picture again (the last parsed
-    // picture is an I or a P picture: it is the last in display order).
+    // queued and shows the newest reference picture again, the last in
+    // display order whatever came after it in coding order.
     void stillTimerTick();
     // End of stream: decodes and shows everything left, the newest
     // reference picture last.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -433,6 +434,18 @@ TEST(ReceiveRoad, StillTimerShowsTheNewestReferencePictureOnlyAfterADiscontinuit
         // A still cell ending in a P picture (a 2 s menu of 12-picture
         // groups): that picture is the last in display order.
         {"last picture predicted", "ip_only.m2v", true, 0, false, {150, 300}, 2},
+        // A cell of I B B P groups, B pictures last in coding order (as the
+        // menu discs' cells are): the reference before them is the last in
+        // display order, and a new highlight is drawn on it.
+        {"last pictures bidirectional", "ipb_progressive.m2v", true, 0, false, {150, 300}, 2},
+        {"last pictures bidirectional, a new highlight after the window",
+         "ipb_progressive.m2v",
+         true,
+         1900,
+         false,
+         {150, 300, 450, 490},
+         3,
+         300},
         // A cell longer than the discontinuity's window: a new highlight
         // starts the re-delivery, which then goes on.
         {"discontinuity too old, then a new highlight",
@@ -461,6 +474,14 @@ TEST(ReceiveRoad, StillTimerShowsTheNewestReferencePictureOnlyAfterADiscontinuit
         }
         r.recorder.now = kFed;
         r.feed(corpusFile(c.stream), 2048, false, 0);
+        // Each still is the stream's last picture in display order: the last
+        // of ffmpeg's decode.
+        const Bytes reference = corpusFile(std::string(c.stream, std::strlen(c.stream) - 4) + ".ffmpeg.yuv");
+        const auto& seq = r.road.sequence();
+        const size_t luma = size_t(seq.codedWidth) * seq.codedHeight;
+        ASSERT_GT(luma, 0u);
+        ASSERT_GE(reference.size(), luma * 3 / 2);
+        const uint8_t* lastPicture = reference.data() + reference.size() - luma * 3 / 2;
         if (c.resetDue) r.road.newSegment(1.0);
         // What the ticks decode goes by the streaming road; count the stills.
         int stills = 0;
@@ -473,9 +494,11 @@ TEST(ReceiveRoad, StillTimerShowsTheNewestReferencePictureOnlyAfterADiscontinuit
                 const Shown& f = r.recorder.frames[i];
                 if (f.kind != vfilter::FrameKind::Still) continue;
                 ++stills;
-                mpeg2::FramePlanes last = nullptr;
-                mpeg2::lastDecodedFramePlanes(&last);
-                EXPECT_EQ(f.luma, last[0]);
+                mpeg2::FramePlanes newest = nullptr;
+                mpeg2::newestReferencePlanes(&newest);
+                EXPECT_EQ(f.luma, newest[0]);
+                EXPECT_GE(psnr(f.pixels.data(), lastPicture, luma), 40.0) << "still " << stills;
+                EXPECT_GE(psnr(f.pixels.data() + luma, lastPicture + luma, luma / 2), 40.0) << "still " << stills;
                 EXPECT_EQ(f.start, 0);
                 EXPECT_EQ(f.stop, 0);
             }
