@@ -8,6 +8,7 @@
 
 #include "../../player/engines/under_wine.h"
 #include "core/video_fit.h"
+#include "drawing_place.h"
 #include "ui_package.h"
 
 namespace {
@@ -16,6 +17,10 @@ namespace {
 constexpr long OA_TRUE = -1, OA_FALSE = 0;
 constexpr const char* NOTIFY_CLASS = "QuintaroVideoHostNotify";
 constexpr const char* FRAME_CLASS = "QuintaroVideoFrame";
+// How often the renderer's drawing is checked to go where its window is:
+// about once a picture, so that a wrong place is seldom seen.
+constexpr UINT_PTR PLACE_TIMER = 1;
+constexpr UINT PLACE_CHECK_MS = 40;
 
 HWND videoArea = nullptr;
 HWND commandWindow = nullptr;
@@ -310,6 +315,7 @@ bool VideoWindowHostImpl::attachVideoWindow(IVideoWindow* window) {
         layout();
         window->put_Visible(OA_TRUE);
         if (ownFrame_) ShowWindow(ownFrame_, SW_SHOWNORMAL);
+        if (runningUnderWine()) SetTimer(notifyWindow_, PLACE_TIMER, PLACE_CHECK_MS, nullptr);
     }
     playerServices().trace("QuintaroUi playback: video window attached (%s, %ldx%ld, aspect %ld:%ld)",
                            hasVideo_ ? "video" : "no video", videoWidth_, videoHeight_, aspectX_, aspectY_);
@@ -319,6 +325,7 @@ bool VideoWindowHostImpl::attachVideoWindow(IVideoWindow* window) {
 
 void VideoWindowHostImpl::detach() {
     if (!videoWindow_) return;
+    KillTimer(notifyWindow_, PLACE_TIMER);
     // The renderer's window must not outlive its owner as a child of it.
     if (hasVideo_) {
         videoWindow_->put_Visible(OA_FALSE);
@@ -406,6 +413,19 @@ void VideoWindowHostImpl::redrawPausedPicture() {
     basic->Release();
 }
 
+// Wine can leave the renderer drawing where its window was on the way to
+// its place (drawing_place.h): once mended, all that drawing went over is
+// drawn again.
+void VideoWindowHostImpl::keepPictureInPlace() {
+    if (!videoWindow_ || !hasVideo_ || !area_) return;
+    HWND picture = GetWindow(area_, GW_CHILD);
+    if (!picture || !IsWindowVisible(picture) || !keepDrawingInPlace(picture)) return;
+    playerServices().trace("QuintaroUi playback: the picture was drawn at an old place of its window; drawn again");
+    RedrawWindow(GetAncestor(area_, GA_ROOT), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    redrawPausedPicture();
+}
+
 IFilterGraph* VideoWindowHostImpl::graph() const { return videoWindow_ ? graphOf(videoWindow_) : nullptr; }
 
 void VideoWindowHostImpl::setVisible(bool visible) {
@@ -461,6 +481,9 @@ LRESULT VideoWindowHostImpl::onNotifyMessage(UINT message, WPARAM wParam, LPARAM
             if (commandWindow) PostMessageA(commandWindow, WM_PLAYER_VIDEO_DOUBLE_CLICK, wParam, lParam);
             return 0;
         case WM_HOST_COMMAND: return 0;  // no main window to act on it
+        case WM_TIMER:
+            if (wParam == PLACE_TIMER) keepPictureInPlace();
+            return 0;
     }
     return DefWindowProcA(notifyWindow_, message, wParam, lParam);
 }

@@ -56,6 +56,7 @@ private:
     LRESULT onNotifyMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void readPictureShape();
     void redrawPausedPicture();
+    void keepPictureInPlace();
     void detach();
     void toCallback(unsigned message, WPARAM wParam, LPARAM lParam);
     LPARAM videoWindowPointToVideo(LPARAM lParam);
