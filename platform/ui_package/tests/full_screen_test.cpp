@@ -111,18 +111,35 @@ TEST_P(FullScreen, CoversTheScreenWithThePictureScaledAndComesBack) {
         20000))
         << "the picture is at " << rectText(shown) << ", expected " << rectText(fitted);
     expectPlayingPicture("in full screen");
-    // Beside the picture the area is black.
-    const ScreenImage image = saveScreenShot(area_, (std::string(c.name) + "-full.bmp").c_str());
+    // Beside the picture the area is black once the picture is drawn at its
+    // place (under Wine a drawing left at an earlier place of the way in is
+    // mended by the host within a few frames).
+    const POINT bands[] = {{width / 2, fitted.top / 2},
+                           {width / 2, (fitted.bottom + height) / 2},
+                           {fitted.left / 2, height / 2},
+                           {(fitted.right + width) / 2, height / 2}};
+    ScreenImage image;
+    POINT notBlack{-1, -1};
+    waitFor(
+        [&] {
+            image = captureClient(area_);
+            if (image.width != width || image.height != height) return false;
+            notBlack = POINT{-1, -1};
+            // (The middle of each band the picture leaves, where it leaves one.)
+            for (POINT p : bands) {
+                const bool inside =
+                    p.x >= fitted.left && p.x < fitted.right && p.y >= fitted.top && p.y < fitted.bottom;
+                if (inside || p.x >= width || p.y >= height) continue;
+                const uint8_t* bgr = image.at(int(p.x), int(p.y));
+                if (bgr[0] + bgr[1] + bgr[2] >= 3 * 16) notBlack = p;
+            }
+            return notBlack.x < 0;
+        },
+        5000);
+    saveScreenShot(area_, (std::string(c.name) + "-full.bmp").c_str());
     ASSERT_EQ(image.width, width);
     ASSERT_EQ(image.height, height);
-    // (The middle of each band the picture leaves, where it leaves one.)
-    for (POINT p : {POINT{width / 2, fitted.top / 2}, POINT{width / 2, (fitted.bottom + height) / 2},
-                    POINT{fitted.left / 2, height / 2}, POINT{(fitted.right + width) / 2, height / 2}}) {
-        const bool inside = p.x >= fitted.left && p.x < fitted.right && p.y >= fitted.top && p.y < fitted.bottom;
-        if (inside || p.x >= width || p.y >= height) continue;
-        const uint8_t* bgr = image.at(int(p.x), int(p.y));
-        EXPECT_LT(bgr[0] + bgr[1] + bgr[2], 3 * 16) << "not black beside the picture at " << p.x << "," << p.y;
-    }
+    EXPECT_LT(notBlack.x, 0) << "not black beside the picture at " << notBlack.x << "," << notBlack.y << " for 5 s";
 
     toggle(c.off);
     ASSERT_TRUE(waitForLine("QuintaroUi playback: full screen off", 20000)) << "the way back not traced";
