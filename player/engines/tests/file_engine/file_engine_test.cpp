@@ -655,6 +655,10 @@ TEST_F(FileEngineTest, EmptyRandomAndTruncatedFilesFailOrPlayWhatIsThere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A call that never returns prints no trace: the file it hangs on
+        // is the last one named here.
+        std::printf("[ FILE     ] %s\n", c.name);
+        std::fflush(stdout);
         hostRecord().commands.clear();
         const std::string path = writeTemp(c.name, c.bytes);
         const bool opened = engine->open(path.c_str());
