@@ -12,6 +12,8 @@
 #include "file_classes.h"
 #include "file_playback_engine.h"
 #include "mpeg1_helper_control.h"
+#include "under_wine.h"
+#include "wine_splitter_guard.h"
 
 namespace {
 
@@ -65,6 +67,9 @@ bool FilePlaybackEngineImpl::buildFileGraph(const char* path) {
     } else if (byExtension == FILE_CLASS_MPEG2) {
         addMpeg2Filters();
         fileClass_ = FILE_CLASS_MPEG2;
+        // What the MPEG-2 Splitter refuses fails to open rather than
+        // going to Wine's own splitter, which can hang on it.
+        if (runningUnderWine()) keepWineSplitterOut(graph_);
     }
 
     WCHAR wide[MAX_PATH];

@@ -621,6 +621,22 @@ std::string headOf(const std::string& path, size_t size) { return readTextFile(p
 
 }  // namespace
 
+// Wine's GStreamer splitter takes no part in a graph the MPEG-2 Splitter
+// is meant to split: a ".vob" the stand-in refuses (an MPEG-1 system stream
+// here) fails to open rather than playing past the own decoders. Under load
+// that splitter never came back from a lone navigation pack.
+TEST_F(FileEngineTest, AVobTheMpeg2SplitterRefusesIsNotRenderedByWinesSplitter) {
+    const std::string path = copyAs(fixtureFile("clip.mpg"), "mpeg1.vob");
+    EXPECT_FALSE(engine->open(path.c_str()));
+    EXPECT_EQ(hostRecord().hostsAlive, 0);
+    DeleteFileA(path.c_str());
+    // The same file under its own name still plays through Wine's splitter.
+    const std::string mpeg1 = copyAs(fixtureFile("clip.mpg"), "mpeg1.mpg");
+    EXPECT_TRUE(engine->open(mpeg1.c_str()));
+    engine->close();
+    DeleteFileA(mpeg1.c_str());
+}
+
 // Damaged files made here: none crashes or hangs the engine; a file that
 // cannot be played fails open with everything released, one whose start is
 // whole opens and plays what is there to its end.
@@ -655,6 +671,10 @@ TEST_F(FileEngineTest, EmptyRandomAndTruncatedFilesFailOrPlayWhatIsThere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A call that never returns prints no trace: the file it hangs on
+        // is the last one named here.
+        std::printf("[ FILE     ] %s\n", c.name);
+        std::fflush(stdout);
         hostRecord().commands.clear();
         const std::string path = writeTemp(c.name, c.bytes);
         const bool opened = engine->open(path.c_str());
